@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace korvane::launcher {
+
+inline constexpr std::string_view kApplicationTitle = "Korvane";
+inline constexpr std::string_view kWindowCaption = "   Korvane    1.6                        ";
+inline constexpr std::string_view kHelpFileName = "KORVANE.html";
+
+inline constexpr std::string_view kInputDeckFilter =
+    "SPICE input (*.cir, *.sp)|*.cir; *.sp|all (*.*)|*.*";
+inline constexpr std::string_view kInputDialogTitle = "Start";
+inline constexpr std::string_view kNewFileDialogTitle = "Start SPICE3 with new input file";
+inline constexpr std::string_view kSimulatorDialogTitle = "Search for Spice3.exe";
+inline constexpr std::string_view kSimulatorDialogFileName = "spice3.exe";
+
+inline constexpr std::string_view kSimulatorNotFound =
+    "Spice3.exe not found !\rPlease correct korvane.ini !";
+
+}  // namespace korvane::launcher

@@ -1,0 +1,262 @@
+#include "launcher/main_form.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVariant>
+#include <exception>
+#include <utility>
+
+#include "gui/error_report.h"
+#include "gui/path_text.h"
+#include "gui/start_up_trigger.h"
+#include "launcher/launcher_texts.h"
+#include "platform/run_external.h"
+#include "shared/file_checks.h"
+#include "shared/path_rules.h"
+#include "shared/simulator.h"
+
+namespace korvane {
+namespace {
+
+using namespace launcher;
+
+constexpr int kClientWidth = 434;
+constexpr int kClientHeight = 146;
+constexpr int kButtonWidth = 81;
+constexpr int kButtonHeight = 25;
+
+// Context help looks this property up on the focused control and its parents.
+constexpr const char* kHelpContextProperty = "helpContext";
+
+QFrame* addBevel(QWidget* parent, const char* name, QRect geometry, QFrame::Shape shape) {
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(QString::fromLatin1(name));
+    bevel->setFrameShape(shape);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(geometry);
+    return bevel;
+}
+
+}  // namespace
+
+TForm1::TForm1(LauncherContext context, QWidget* parent)
+    : QMainWindow(parent), context_(std::move(context)) {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(
+        QString::fromLatin1(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size())));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
+    setProperty(kHelpContextProperty, 1);
+    createControls();
+    move(298, 144);
+
+    OpenDialog1_.title = kInputDialogTitle;
+    OpenDialog1_.filter = kInputDeckFilter;
+    OpenDialog1_.initialDir = ".";
+    OpenDialog2_.filter = kSimulatorDialogFilter;
+    OpenDialog2_.fileName = kSimulatorDialogFileName;
+    new StartUpTrigger(this, [this] { go(); });
+}
+
+void TForm1::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    addBevel(client, "Bevel3", QRect(0, 0, 433, 2), QFrame::HLine);
+    addBevel(client, "Bevel2", QRect(0, 8, 433, 37), QFrame::Box);
+    Edit1_ = new QLineEdit(client);
+    Edit1_->setObjectName(QStringLiteral("Edit1"));
+    Edit1_->setGeometry(8, 15, 417, 24);
+    Edit1_->setToolTip(QStringLiteral("Startdatei, manuelle Eingabe möglich"));
+    Edit1_->setProperty(kHelpContextProperty, 1);
+    connect(Edit1_, &QLineEdit::textChanged, this,
+            [this] { atHandlerEdge([this] { Edit1Change(); }); });
+    addBevel(client, "Bevel1", QRect(0, 48, 433, 97), QFrame::Box);
+
+    QPushButton* batch =
+        addButton("BatchButton", 16, 62, "Start batch", "start SPICE3 in batch mode", 2);
+    QPushButton* newFile =
+        addButton("NeuDatButton", 120, 62, "New file", "select new input file", 3);
+    QPushButton* plot = addButton("PlotButton", 224, 62, "Plot", "plot output file", 11);
+    QPushButton* end = addButton("PlotEnd_Button", 328, 62, "End", "quit Korvane", 4);
+    QPushButton* interactive = addButton("Interaktiv_Button", 16, 104, "Start interact.",
+                                         "start Spice3f5 in interactive mode", 6);
+    QPushButton* edit =
+        addButton("EditButton", 120, 104, "Edit input", "edit the displayed input file", 7);
+    QPushButton* output = addButton("AusButton", 224, 104, "View output", "view output file", 8);
+    QPushButton* log = addButton("Log_Button", 328, 104, "View *.log", "view log file", 9);
+
+    connect(batch, &QPushButton::clicked, this,
+            [this, batch] { atHandlerEdge([this, batch] { BatchButtonClick(batch); }); });
+    connect(interactive, &QPushButton::clicked, this, [this, interactive] {
+        atHandlerEdge([this, interactive] { Interaktiv_ButtonClick(interactive); });
+    });
+    connect(newFile, &QPushButton::clicked, this,
+            [this, newFile] { atHandlerEdge([this, newFile] { NeuDatButtonClick(newFile); }); });
+    connect(end, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { PlotEnd_ButtonClick(); }); });
+
+    const QWidget* tabOrder[] = {Edit1_, batch, interactive, newFile, end, plot, edit, output, log};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
+        setTabOrder(const_cast<QWidget*>(tabOrder[i]), const_cast<QWidget*>(tabOrder[i + 1]));
+    }
+}
+
+QPushButton* TForm1::addButton(const char* name, int left, int top, const char* caption,
+                               const char* hint, int helpContext) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), centralWidget());
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, top, kButtonWidth, kButtonHeight);
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setProperty(kHelpContextProperty, helpContext);
+    button->setAutoDefault(false);
+    return button;
+}
+
+template <typename Handler>
+void TForm1::atHandlerEdge(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        reportError(context_.dialogs, std::string(kApplicationTitle), error);
+    }
+}
+
+void TForm1::go() {
+    atHandlerEdge([this] { startUp(); });
+}
+
+void TForm1::startUp() {
+    state_.ProgramDir = directoryPart(context_.executablePath);
+    state_.BaseName.clear();
+    state_.HelpFile = state_.ProgramDir + std::string(kHelpFileName);
+
+    state_.SpicePath = readSetting(kSimulatorSection, kSimulatorKey);
+    if (!storedSimulatorPasses()) {
+        OpenDialog2_.title = kSimulatorDialogTitle;
+        OpenDialog2_.initialDir = state_.ProgramDir;
+        const std::string besideUs = state_.ProgramDir + std::string(kSimulatorFileName);
+        if (isExistingFile(besideUs)) {
+            state_.SpicePath = besideUs;
+        } else if (context_.dialogs.executeOpenDialog(OpenDialog2_)) {
+            state_.SpicePath = OpenDialog2_.fileName;
+        } else {
+            context_.application.terminate();
+            return;
+        }
+        writeSetting(state_.ProgramDir, kSimulatorSection, kSimulatorKey, state_.SpicePath);
+    }
+
+    if (context_.arguments.empty()) {
+        state_.InputFile = readSetting(kLastFileSection, kFileKey);
+        if (state_.InputFile.empty()) {
+            NeuDatButtonClick(nullptr);
+        }
+        putIntoEdit1(state_.InputFile);
+    } else {
+        std::string joined;
+        for (const std::string& argument : context_.arguments) {
+            joined += (joined.empty() ? "" : " ") + argument;
+        }
+        state_.InputFile = joined;
+        putIntoEdit1(state_.InputFile);
+        BatchButtonClick(nullptr);
+    }
+    state_.InputDir = directoryPart(state_.InputFile);
+}
+
+bool TForm1::storedSimulatorPasses() const {
+    return !state_.SpicePath.empty() && isExistingFile(state_.SpicePath) &&
+           fileNamePart(state_.SpicePath) == kSimulatorFileName;
+}
+
+std::string TForm1::readSetting(std::string_view section, std::string_view key) {
+    return korvane::readSetting(Memo1_, state_.ProgramDir, section, key);
+}
+
+void TForm1::putIntoEdit1(const std::string& path) {
+    edit1Path_ = path;
+    Edit1_->setText(pathToText(path));
+}
+
+void TForm1::Edit1Change() {
+    const QString text = Edit1_->text();
+    state_.InputFile = text == pathToText(edit1Path_) ? edit1Path_ : textToPath(text);
+    state_.InputDir = directoryPart(state_.InputFile);
+}
+
+void TForm1::PlotEnd_ButtonClick() {
+    close();
+}
+
+void TForm1::showError(const std::string& text) {
+    context_.dialogs.showMessage(MessageType::Error, text, {MessageButton::Abort});
+}
+
+void TForm1::BatchButtonClick(QObject* /*sender*/) {
+    if (!isExistingFile(state_.InputFile)) {
+        showError("file " + state_.InputFile + " not found");
+        return;
+    }
+    putIntoEdit1(state_.InputFile);
+    writeSetting(state_.ProgramDir, kLastFileSection, kFileKey, state_.InputFile);
+    state_.BaseName = baseName(state_.InputFile);
+
+    const std::string results = state_.InputDir + state_.BaseName;
+    state_.LogParams = {"-o", asArgument(results + ".log")};
+    state_.BatchParams = {asArgument(state_.InputFile), "-b", "-r", asArgument(results + ".out")};
+    state_.BatchParams.insert(state_.BatchParams.end(), state_.LogParams.begin(),
+                              state_.LogParams.end());
+
+    const int result = context_.starter.RunExternal(state_.SpicePath, state_.BatchParams,
+                                                    directoryPart(state_.SpicePath));
+    if (result == kShellFileNotFound) {
+        showError(std::string(kSimulatorNotFound));
+        context_.application.terminate();
+    }
+}
+
+void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
+    if (!isExistingFile(state_.InputFile)) {
+        showError("file " + state_.InputFile + " not found");
+        return;
+    }
+    writeSetting(state_.ProgramDir, kLastFileSection, kFileKey, state_.InputFile);
+    putIntoEdit1(state_.InputFile);
+    state_.BaseName = baseName(state_.InputFile);
+
+    const int result = context_.starter.RunExternal(
+        state_.SpicePath, {asArgument(state_.InputFile)}, directoryPart(state_.SpicePath));
+    if (result == kShellFileNotFound) {
+        showError(state_.SpicePath + " not found!");
+        context_.application.terminate();
+    }
+}
+
+void TForm1::NeuDatButtonClick(QObject* sender) {
+    try {
+        OpenDialog1_.initialDir =
+            state_.InputFile.empty() ? state_.ProgramDir : directoryPart(state_.InputFile);
+        OpenDialog1_.title = kNewFileDialogTitle;
+        if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
+            return;
+        }
+        state_.InputFile = OpenDialog1_.fileName;
+        if (!isExistingFile(state_.InputFile)) {
+            showError("file " + state_.InputFile + " not found");
+            return;
+        }
+        state_.InputDir = directoryPart(state_.InputFile);
+        BatchButtonClick(sender);
+    } catch (const std::exception&) {
+        // Whatever fails here, the user learns it as a deck that could not be used.
+        showError("file " + state_.InputFile + " not found");
+    }
+}
+
+}  // namespace korvane

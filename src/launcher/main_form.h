@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+#include <vector>
+
+#include "gui/user_dialogs.h"
+#include "shared/settings.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace korvane {
+
+class ProgramStarter;
+
+// What the launcher's form is given from outside: its own path, its command line and the
+// interfaces through which it reaches other programs and the user.
+struct LauncherContext {
+    std::string executablePath;
+    std::vector<std::string> arguments;
+    ProgramStarter& starter;
+    UserDialogs& dialogs;
+    ApplicationControl& application;
+};
+
+// The launcher's program-wide strings; all empty at start.
+struct LauncherState {
+    std::string ProgramDir;
+    std::string SpicePath;
+    std::string InputFile;
+    std::string InputDir;
+    std::string BaseName;
+    std::vector<std::string> BatchParams;
+    std::vector<std::string> LogParams;
+    std::string EditFile;
+    std::string HelpFile;
+};
+
+// The launcher's main window. Handlers carry the names users of the form know them by;
+// those that are bound to controls report their own errors, the others let them pass.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(LauncherContext context, QWidget* parent = nullptr);
+
+    const LauncherState& state() const { return state_; }
+    const ScratchList& Memo1() const { return Memo1_; }
+    const OpenDialog& OpenDialog1() const { return OpenDialog1_; }
+    const OpenDialog& OpenDialog2() const { return OpenDialog2_; }
+
+    // Start-up; runs once, at the first activation of the window.
+    void go();
+
+    void Edit1Change();
+    void PlotEnd_ButtonClick();
+    void BatchButtonClick(QObject* sender);
+    void Interaktiv_ButtonClick(QObject* sender);
+    void NeuDatButtonClick(QObject* sender);
+
+  private:
+    void createControls();
+    QPushButton* addButton(const char* name, int left, int top, const char* caption,
+                           const char* hint, int helpContext);
+    // Runs a handler bound to a control or an event; an error becomes the error report.
+    template <typename Handler>
+    void atHandlerEdge(Handler&& handler);
+
+    void startUp();
+    bool storedSimulatorPasses() const;
+    void putIntoEdit1(const std::string& path);
+    void showError(const std::string& text);
+    std::string readSetting(std::string_view section, std::string_view key);
+
+    LauncherContext context_;
+    LauncherState state_;
+    ScratchList Memo1_{"Memo1"};
+    OpenDialog OpenDialog1_;
+    OpenDialog OpenDialog2_;
+    QLineEdit* Edit1_ = nullptr;
+    // The bytes last put into Edit1 from code, so that a path the widget cannot show
+    // exactly still reaches InputFile unchanged.
+    std::string edit1Path_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,273 @@
+#include "platform/run_external.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace korvane {
+
+namespace {
+
+// Any failure the shell numbering has no closer code for: too many processes, an argument
+// list over the system's limit, a busy executable, ...
+constexpr int kShellOtherFailure = 31;
+
+std::string currentDirectory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(buffer.find('\0'));
+            return buffer;
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// `path` made absolute against `base`: the child changes directory before exec, so a
+// relative name would otherwise be looked up in the wrong place.
+std::string absoluteFrom(const std::string& base, const std::string& path) {
+    if (!path.empty() && path.front() == '/') {
+        return path;
+    }
+    if (base.empty() || base.back() == '/') {
+        return base + path;
+    }
+    return base + '/' + path;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isExecutable(const std::string& path) {
+    return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::string searchPath() {
+    if (const char* path = getenv("PATH")) {
+        return path;
+    }
+    // What execvp searches when PATH is unset.
+    const size_t length = confstr(_CS_PATH, nullptr, 0);
+    std::string fallback(length, '\0');
+    if (length > 0) {
+        confstr(_CS_PATH, fallback.data(), length);
+        fallback.pop_back();
+    }
+    return fallback;
+}
+
+struct Lookup {
+    std::optional<std::string> program;
+    int failure = kShellFileNotFound;
+};
+
+// A bare name: `workDir` first, then each PATH entry (an empty entry is the caller's own
+// directory). Like execvp, a file that cannot be executed is passed over in favour of a later
+// one, and reported only when nothing runnable turns up.
+Lookup findBareName(const std::string& name, const std::string& workDir,
+                    const std::string& callerDir) {
+    Lookup result;
+    auto consider = [&](const std::string& candidate) {
+        if (!isRegularFile(candidate)) {
+            return false;
+        }
+        if (!isExecutable(candidate)) {
+            result.failure = kShellAccessDenied;
+            return false;
+        }
+        result.program = candidate;
+        return true;
+    };
+    if (consider(absoluteFrom(workDir, name))) {
+        return result;
+    }
+    const std::string path = searchPath();
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = path.find(':', begin);
+        const std::string entry = path.substr(begin, end == std::string::npos ? end : end - begin);
+        const std::string entryDir = entry.empty() ? callerDir : absoluteFrom(callerDir, entry);
+        if (consider(absoluteFrom(entryDir, name))) {
+            return result;
+        }
+        if (end == std::string::npos) {
+            return result;
+        }
+        begin = end + 1;
+    }
+}
+
+int shellCodeForSpawnError(int error) {
+    switch (error) {
+        case ENOENT:
+            return kShellFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return kShellPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return kShellAccessDenied;
+        case ENOEXEC:
+        case ELIBBAD:
+            return kShellBadFormat;
+        case ENOMEM:
+            return kShellOutOfMemory;
+        default:
+            return kShellOtherFailure;
+    }
+}
+
+// The caller never waits, so each child gets a detached thread that blocks in waitpid for
+// that one pid and so keeps it from lingering as a zombie. Waiting for the pid alone leaves
+// the SIGCHLD disposition and every other child (a toolkit's own processes) untouched.
+void reapInBackground(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the program still runs; only its exit status lingers.
+    }
+}
+
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        fileActionsOk_ = posix_spawn_file_actions_init(&fileActions_) == 0;
+        attributesOk_ = posix_spawnattr_init(&attributes_) == 0;
+    }
+    ~SpawnSetup() {
+        if (fileActionsOk_) {
+            posix_spawn_file_actions_destroy(&fileActions_);
+        }
+        if (attributesOk_) {
+            posix_spawnattr_destroy(&attributes_);
+        }
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // 0 or the errno of the first step that failed.
+    int prepare(const std::string& dir) {
+        if (!fileActionsOk_ || !attributesOk_) {
+            return ENOMEM;
+        }
+        if (!dir.empty()) {
+            if (const int error =
+                    posix_spawn_file_actions_addchdir_np(&fileActions_, dir.c_str())) {
+                return error;
+            }
+        }
+        // A session of its own keeps the terminal's Ctrl+C and hang-up away from the started
+        // program; the caller's blocked or ignored signals are not passed on to it.
+        sigset_t noSignals;
+        sigset_t allSignals;
+        sigemptyset(&noSignals);
+        sigfillset(&allSignals);
+        if (const int error =
+                posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                           POSIX_SPAWN_SETSIGDEF)) {
+            return error;
+        }
+        if (const int error = posix_spawnattr_setsigmask(&attributes_, &noSignals)) {
+            return error;
+        }
+        return posix_spawnattr_setsigdefault(&attributes_, &allSignals);
+    }
+
+    const posix_spawn_file_actions_t* fileActions() const { return &fileActions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+  private:
+    posix_spawn_file_actions_t fileActions_{};
+    posix_spawnattr_t attributes_{};
+    bool fileActionsOk_ = false;
+    bool attributesOk_ = false;
+};
+
+int runExternal(const std::string& fileName, const std::vector<std::string>& arguments,
+                const std::string& dir) {
+    const std::string callerDir = currentDirectory();
+    std::string workDir = callerDir;
+    if (!dir.empty()) {
+        workDir = absoluteFrom(callerDir, dir);
+        if (!isDirectory(workDir)) {
+            return kShellPathNotFound;
+        }
+    }
+    if (fileName.empty()) {
+        return kShellFileNotFound;
+    }
+
+    std::string program;
+    if (fileName.find('/') != std::string::npos) {
+        program = absoluteFrom(workDir, fileName);
+    } else {
+        Lookup found = findBareName(fileName, workDir, callerDir);
+        if (!found.program) {
+            return found.failure;
+        }
+        program = std::move(*found.program);
+    }
+
+    // posix_spawn takes non-const pointers but leaves the strings alone.
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(fileName.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (const int error = setup.prepare(dir.empty() ? std::string() : workDir)) {
+        return shellCodeForSpawnError(error);
+    }
+    pid_t pid = 0;
+    // glibc reports the child's failed chdir or exec as the result, with the child reaped.
+    const int error = posix_spawn(&pid, program.c_str(), setup.fileActions(), setup.attributes(),
+                                  argv.data(), environ);
+    if (error != 0) {
+        return shellCodeForSpawnError(error);
+    }
+    reapInBackground(pid);
+    return kShellStarted;
+}
+
+}  // namespace
+
+int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
+                const std::string& dir) {
+    try {
+        return runExternal(fileName, arguments, dir);
+    } catch (const std::bad_alloc&) {
+        return kShellOutOfMemory;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,494 @@
+#include "platform/run_external.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using korvane::RunExternal;
+
+namespace {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "korvane-run-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = fs::canonical(pattern);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+class ScopedPath {
+  public:
+    explicit ScopedPath(const std::string& value) {
+        if (const char* old = getenv("PATH")) {
+            old_ = old;
+        }
+        setenv("PATH", value.c_str(), 1);
+    }
+    ~ScopedPath() {
+        if (old_) {
+            setenv("PATH", old_->c_str(), 1);
+        } else {
+            unsetenv("PATH");
+        }
+    }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+class ScopedCwd {
+  public:
+    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~ScopedCwd() {
+        std::error_code ignored;
+        fs::current_path(old_, ignored);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+  private:
+    fs::path old_;
+};
+
+void writeFile(const fs::path& path, const std::string& text, fs::perms mode) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, mode);
+}
+
+constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+constexpr fs::perms kReadWrite =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+
+// A script that writes its tag, physical working directory, pid and arguments,
+// NUL-separated, to `out`; with `release` it then stays running until that file appears
+// (at most 30 s, so a failed test leaves nothing behind for long).
+std::string recorderScript(const fs::path& out, const std::string& tag,
+                           const fs::path& release = {}, const std::string& prelude = {}) {
+    std::string script = "#!/bin/sh\n" + prelude + "printf '%s\\0' '" + tag +
+                         "' \"$(pwd -P)\" \"$$\" \"$@\" > '" + out.string() +
+                         ".part' && /bin/mv '" + out.string() + ".part' '" + out.string() + "'\n";
+    if (!release.empty()) {
+        script += "i=0\nwhile [ ! -e '" + release.string() +
+                  "' ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done\n";
+    }
+    return script;
+}
+
+struct Record {
+    std::string tag;
+    std::string cwd;
+    pid_t pid = 0;
+    std::vector<std::string> arguments;
+};
+
+bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::optional<Record> waitForRecord(const fs::path& out) {
+    if (!waitFor([&] { return fs::exists(out); })) {
+        return std::nullopt;
+    }
+    std::ifstream in(out, std::ios::binary);
+    std::vector<std::string> fields;
+    std::string field;
+    while (std::getline(in, field, '\0')) {
+        fields.push_back(field);
+    }
+    if (fields.size() < 3) {
+        return std::nullopt;
+    }
+    Record record{fields[0], fields[1], static_cast<pid_t>(std::stol(fields[2])), {}};
+    record.arguments.assign(fields.begin() + 3, fields.end());
+    return record;
+}
+
+struct ProcStat {
+    char state = '?';
+    pid_t ppid = 0;
+    pid_t session = 0;
+};
+
+std::optional<ProcStat> procStat(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(text.substr(close + 1));
+    ProcStat stat;
+    pid_t group = 0;
+    fields >> stat.state >> stat.ppid >> group >> stat.session;
+    if (!fields) {
+        return std::nullopt;
+    }
+    return stat;
+}
+
+std::vector<pid_t> zombieChildren() {
+    std::vector<pid_t> zombies;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::stoi(name);
+        const auto stat = procStat(pid);
+        if (stat && stat->state == 'Z' && stat->ppid == getpid()) {
+            zombies.push_back(pid);
+        }
+    }
+    return zombies;
+}
+
+// The bit of `signal` in a signal mask line ("SigBlk:", "SigIgn:") of a copy of
+// /proc/PID/status.
+bool maskHasSignal(const fs::path& status, const std::string& key, int signal) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(key.size()), nullptr, 16);
+            return (mask >> (signal - 1)) & 1U;
+        }
+    }
+    ADD_FAILURE() << key << " not found in " << status;
+    return false;
+}
+
+// Every test gets a fresh tree and a PATH that reaches only its own folders:
+//   caller/  the test's working directory while it runs
+//   work/    the usual `dir` argument
+//   bin/     on PATH, after an empty entry (the caller's directory)
+//   none/    on PATH, always empty
+class RunExternalTest : public ::testing::Test {
+  protected:
+    RunExternalTest()
+        : caller_(temp_.path() / "caller"),
+          work_(temp_.path() / "work"),
+          bin_(temp_.path() / "bin"),
+          none_(temp_.path() / "none") {
+        for (const fs::path& dir : {caller_, work_, bin_, none_}) {
+            fs::create_directories(dir);
+        }
+        path_.emplace(none_.string() + "::" + bin_.string());
+        cwd_.emplace(caller_);
+    }
+    ~RunExternalTest() override {
+        // Lets any recorder still waiting finish.
+        std::ofstream(release()) << "";
+    }
+
+    fs::path out() const { return temp_.path() / "record"; }
+    fs::path release() const { return temp_.path() / "release"; }
+
+    TempDir temp_;
+    fs::path caller_, work_, bin_, none_;
+    std::optional<ScopedPath> path_;
+    std::optional<ScopedCwd> cwd_;
+};
+
+struct FailureCase {
+    const char* name;
+    // Sets up the tree and returns {fileName, dir}.
+    std::pair<std::string, std::string> (*prepare)(const fs::path& base);
+    int expected;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunExternalFailureTest : public RunExternalTest,
+                               public ::testing::WithParamInterface<FailureCase> {
+  public:
+    const fs::path& base() const { return temp_.path(); }
+};
+
+const FailureCase kFailureCases[] = {
+    {"MissingByFullPath",
+     [](const fs::path& base) {
+         return std::pair<std::string, std::string>((base / "work/absent").string(), "");
+     },
+     korvane::kShellFileNotFound},
+    {"MissingByBareName",
+     [](const fs::path& base) {
+         return std::pair<std::string, std::string>("korvane-absent-program",
+                                                    (base / "work").string());
+     },
+     korvane::kShellFileNotFound},
+    {"MissingByPathRelativeToDir",
+     [](const fs::path& base) {
+         // Exists relative to the caller's directory, but not to `dir`.
+         writeFile(base / "caller/sub/program", "#!/bin/sh\n", kExecutable);
+         return std::pair<std::string, std::string>("sub/program", (base / "work").string());
+     },
+     korvane::kShellFileNotFound},
+    {"DirIsAFile",
+     [](const fs::path& base) {
+         writeFile(base / "plain", "", kReadWrite);
+         return std::pair<std::string, std::string>("/bin/true", (base / "plain").string());
+     },
+     korvane::kShellPathNotFound},
+    {"DirMissing",
+     [](const fs::path& base) {
+         return std::pair<std::string, std::string>("/bin/true", (base / "gone").string());
+     },
+     korvane::kShellPathNotFound},
+    // Mode 0644: no execute bit at all, which refuses even root.
+    {"NotExecutableByPath",
+     [](const fs::path& base) {
+         writeFile(base / "work/data", "#!/bin/sh\n", kReadWrite);
+         return std::pair<std::string, std::string>((base / "work/data").string(), "");
+     },
+     korvane::kShellAccessDenied},
+    {"NotExecutableByBareName",
+     [](const fs::path& base) {
+         writeFile(base / "work/data", "#!/bin/sh\n", kReadWrite);
+         return std::pair<std::string, std::string>("data", (base / "work").string());
+     },
+     korvane::kShellAccessDenied},
+    {"DirectoryAsProgram",
+     [](const fs::path& base) {
+         return std::pair<std::string, std::string>((base / "bin").string(), "");
+     },
+     korvane::kShellAccessDenied},
+    {"NeitherScriptNorBinary",
+     [](const fs::path& base) {
+         writeFile(base / "work/garbage", std::string("\x01\x02\x03 no program\n"), kExecutable);
+         return std::pair<std::string, std::string>("garbage", (base / "work").string());
+     },
+     korvane::kShellBadFormat},
+};
+
+TEST_P(RunExternalFailureTest, ReportsTheShellCode) {
+    const auto [fileName, dir] = GetParam().prepare(base());
+    EXPECT_EQ(RunExternal(fileName, {"arg"}, dir), GetParam().expected)
+        << "fileName=" << fileName << " dir=" << dir;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunExternalFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LookupCase {
+    const char* name;
+    // Sets up recorders; returns {fileName, dir}.
+    std::pair<std::string, std::string> (*prepare)(const fs::path& base, const fs::path& out);
+    const char* expectedTag;
+    const char* expectedCwd;  // relative to the tree
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunExternalLookupTest : public RunExternalTest,
+                              public ::testing::WithParamInterface<LookupCase> {};
+
+const LookupCase kLookupCases[] = {
+    {"BareNameInDirBeforePath",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "work/rec", recorderScript(out, "work"), kExecutable);
+         writeFile(base / "bin/rec", recorderScript(out, "path"), kExecutable);
+         return std::pair<std::string, std::string>("rec", (base / "work").string());
+     },
+     "work", "work"},
+    {"BareNameAlongPath",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "bin/rec", recorderScript(out, "path"), kExecutable);
+         return std::pair<std::string, std::string>("rec", (base / "work").string());
+     },
+     "path", "work"},
+    {"EmptyPathEntryIsTheCallersDirectory",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "caller/rec", recorderScript(out, "caller"), kExecutable);
+         writeFile(base / "bin/rec", recorderScript(out, "path"), kExecutable);
+         return std::pair<std::string, std::string>("rec", (base / "work").string());
+     },
+     "caller", "work"},
+    {"NonExecutableInDirIsPassedOver",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "work/rec", recorderScript(out, "work"), kReadWrite);
+         writeFile(base / "bin/rec", recorderScript(out, "path"), kExecutable);
+         return std::pair<std::string, std::string>("rec", (base / "work").string());
+     },
+     "path", "work"},
+    {"RelativePathAgainstDir",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "work/sub/rec", recorderScript(out, "work-sub"), kExecutable);
+         writeFile(base / "caller/sub/rec", recorderScript(out, "caller-sub"), kExecutable);
+         return std::pair<std::string, std::string>("sub/rec", (base / "work").string());
+     },
+     "work-sub", "work"},
+    {"RelativePathWithEmptyDir",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "caller/sub/rec", recorderScript(out, "caller-sub"), kExecutable);
+         return std::pair<std::string, std::string>("sub/rec", "");
+     },
+     "caller-sub", "caller"},
+    {"AbsolutePathWithEmptyDir",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "bin/rec", recorderScript(out, "path"), kExecutable);
+         return std::pair<std::string, std::string>((base / "bin/rec").string(), "");
+     },
+     "path", "caller"},
+    {"BareNameWithEmptyDir",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "bin/rec", recorderScript(out, "path"), kExecutable);
+         return std::pair<std::string, std::string>("rec", "");
+     },
+     "path", "caller"},
+    {"RelativeDirFromTheCallersDirectory",
+     [](const fs::path& base, const fs::path& out) {
+         writeFile(base / "caller/nested/rec", recorderScript(out, "nested"), kExecutable);
+         return std::pair<std::string, std::string>("rec", "nested");
+     },
+     "nested", "caller/nested"},
+};
+
+TEST_P(RunExternalLookupTest, StartsTheRightProgramInTheRightDirectory) {
+    const auto [fileName, dir] = GetParam().prepare(temp_.path(), out());
+    ASSERT_EQ(RunExternal(fileName, {"one", "two"}, dir), korvane::kShellStarted);
+    const auto record = waitForRecord(out());
+    ASSERT_TRUE(record) << "the program did not run";
+    EXPECT_EQ(record->tag, GetParam().expectedTag);
+    EXPECT_EQ(record->cwd, (temp_.path() / GetParam().expectedCwd).string());
+    EXPECT_EQ(record->arguments, (std::vector<std::string>{"one", "two"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunExternalLookupTest, ::testing::ValuesIn(kLookupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunExternalTest, ArgumentsAndDirectoryArriveExactly) {
+    const fs::path dir = temp_.path() / ("dir with blanks -x " + std::string(200, 'd')) /
+                         (" " + std::string(220, 'e') + " ");
+    writeFile(dir / "rec", recorderScript(out(), "rec"), kExecutable);
+    const std::vector<std::string> arguments = {
+        "",
+        "plain",
+        "-b",
+        "--option=with blanks",
+        "  ",
+        std::string(150, 'a') + " between blanks " + std::string(150, 'z'),
+        "quotes ' \" `echo no` $HOME $(echo no) \\ ; | & * ?",
+        "line one\nline two\t tab",
+        std::string(100000, 'l'),
+        "",
+    };
+    ASSERT_EQ(RunExternal("rec", arguments, dir.string()), korvane::kShellStarted);
+    const auto record = waitForRecord(out());
+    ASSERT_TRUE(record) << "the program did not run";
+    EXPECT_EQ(record->cwd, dir.string());
+    EXPECT_EQ(record->arguments, arguments);
+}
+
+TEST_F(RunExternalTest, ChildHasItsOwnSessionAndDefaultSignals) {
+    // The shell blocks signals for a moment whenever it forks, so the child copies its own
+    // status first, with builtins only.
+    const fs::path status = temp_.path() / "status";
+    const std::string copyStatus =
+        "while IFS= read -r line; do printf '%s\\n' \"$line\"; done < /proc/$$/status > '" +
+        status.string() + "'\n";
+    writeFile(work_ / "rec", recorderScript(out(), "rec", release(), copyStatus), kExecutable);
+
+    // A caller that blocks one signal and ignores another must not hand either on.
+    sigset_t block;
+    sigset_t oldMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &oldMask), 0);
+    struct sigaction ignore {};
+    struct sigaction oldAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGUSR2, &ignore, &oldAction), 0);
+    const int result = RunExternal("rec", {}, work_.string());
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGUSR2, &oldAction, nullptr);
+    ASSERT_EQ(result, korvane::kShellStarted);
+
+    const auto record = waitForRecord(out());
+    ASSERT_TRUE(record) << "the program did not run";
+    const auto stat = procStat(record->pid);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->session, record->pid) << "not a session leader";
+    EXPECT_FALSE(maskHasSignal(status, "SigBlk:", SIGUSR1));
+    EXPECT_FALSE(maskHasSignal(status, "SigIgn:", SIGUSR2));
+
+    std::ofstream(release()) << "";
+    EXPECT_TRUE(waitFor([&] { return !procStat(record->pid); }));
+}
+
+TEST_F(RunExternalTest, TwoStartsRunSideBySideAndLeaveNoZombie) {
+    const fs::path first = temp_.path() / "first";
+    const fs::path second = temp_.path() / "second";
+    writeFile(work_ / "rec1", recorderScript(first, "1", release()), kExecutable);
+    writeFile(work_ / "rec2", recorderScript(second, "2", release()), kExecutable);
+
+    ASSERT_EQ(RunExternal("rec1", {}, work_.string()), korvane::kShellStarted);
+    ASSERT_EQ(RunExternal("rec2", {}, work_.string()), korvane::kShellStarted);
+    const auto one = waitForRecord(first);
+    const auto two = waitForRecord(second);
+    ASSERT_TRUE(one && two) << "a program did not run";
+    EXPECT_NE(one->pid, two->pid);
+    for (const pid_t pid : {one->pid, two->pid}) {
+        const auto stat = procStat(pid);
+        ASSERT_TRUE(stat) << pid << " is not running";
+        EXPECT_NE(stat->state, 'Z');
+        EXPECT_EQ(stat->ppid, getpid());
+    }
+
+    std::ofstream(release()) << "";
+    // A reaped child vanishes from /proc; an unreaped one stays there as a zombie.
+    const bool bothGone = waitFor([&] {
+        for (const pid_t pid : {one->pid, two->pid}) {
+            const auto stat = procStat(pid);
+            if (stat && stat->ppid == getpid()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    EXPECT_TRUE(bothGone);
+    EXPECT_EQ(zombieChildren(), std::vector<pid_t>{});
+}
+
+}  // namespace

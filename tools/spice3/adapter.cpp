@@ -1,0 +1,94 @@
+#include "adapter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace korvane::spice3 {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: spice3 DECK -b [-r RAWFILE] [-o LOGFILE] ...   batch run, arguments go to ngspice\n"
+    "       spice3 DECK                                    ngspice on DECK in a terminal window";
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+Plan failure(std::string message, int exitStatus) {
+    Plan result;
+    result.message = std::move(message);
+    result.exitStatus = exitStatus;
+    return result;
+}
+
+}  // namespace
+
+Mode classify(const std::vector<std::string>& arguments) {
+    if (std::find(arguments.begin(), arguments.end(), "-b") != arguments.end()) {
+        return Mode::Batch;
+    }
+    if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-') {
+        return Mode::Interactive;
+    }
+    return Mode::Usage;
+}
+
+std::string findOnPath(std::string_view name, std::string_view searchPath) {
+    if (name.empty()) {
+        return {};
+    }
+    for (size_t begin = 0;;) {
+        const size_t end = searchPath.find(':', begin);
+        const std::string_view entry = searchPath.substr(begin, end - begin);
+        std::string candidate = entry.empty() ? std::string(".") : std::string(entry);
+        candidate += '/';
+        candidate += name;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+        if (end == std::string_view::npos) {
+            return {};
+        }
+        begin = end + 1;
+    }
+}
+
+Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay) {
+    const Mode mode = classify(arguments);
+    if (mode == Mode::Usage) {
+        return failure(kUsage, kExitUsage);
+    }
+    const std::string ngspice = findOnPath("ngspice", searchPath);
+    if (ngspice.empty()) {
+        return failure("spice3: ngspice not found on PATH", kExitNotFound);
+    }
+    Plan result;
+    if (mode == Mode::Batch) {
+        result.program = ngspice;
+        result.argv.push_back("ngspice");
+        result.argv.insert(result.argv.end(), arguments.begin(), arguments.end());
+        return result;
+    }
+    // The terminal keeps ngspice's prompt, and with it the plot windows, open.
+    if (!hasDisplay) {
+        return failure("spice3: no display (DISPLAY or WAYLAND_DISPLAY) for the terminal window",
+                       kExitNoTerminal);
+    }
+    for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
+        std::string found = findOnPath(terminal, searchPath);
+        if (!found.empty()) {
+            result.program = std::move(found);
+            result.argv = {terminal, "-e", ngspice, arguments[0]};
+            return result;
+        }
+    }
+    return failure("spice3: no terminal (x-terminal-emulator or xterm) found on PATH",
+                   kExitNoTerminal);
+}
+
+}  // namespace korvane::spice3

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::spice3 {
+
+// What the arguments ask for: a batch run passes everything on to ngspice; a lone deck opens
+// ngspice interactively in a terminal window.
+enum class Mode { Batch, Interactive, Usage };
+
+Mode classify(const std::vector<std::string>& arguments);
+
+// The first executable regular file `name` in the `:`-separated `searchPath` (an empty entry
+// is the current directory), or empty when there is none.
+std::string findOnPath(std::string_view name, std::string_view searchPath);
+
+// Either a program to exec (full path and argument vector) or a message and exit status.
+struct Plan {
+    std::string program;
+    std::vector<std::string> argv;
+    std::string message;
+    int exitStatus = 0;
+};
+
+inline constexpr int kExitNotFound = 127;
+inline constexpr int kExitCannotStart = 126;
+inline constexpr int kExitNoTerminal = 1;
+inline constexpr int kExitUsage = 2;
+
+Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay);
+
+}  // namespace korvane::spice3

@@ -1,0 +1,54 @@
+// Adapts the launcher's simulator command line to ngspice.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "adapter.h"
+
+namespace {
+
+std::string searchPath() {
+    if (const char* path = std::getenv("PATH")) {
+        return path;
+    }
+    // What execvp searches when PATH is unset.
+    const size_t length = confstr(_CS_PATH, nullptr, 0);
+    std::string fallback(length, '\0');
+    if (length > 0) {
+        confstr(_CS_PATH, fallback.data(), length);
+        fallback.pop_back();
+    }
+    return fallback;
+}
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvane::spice3;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const Plan decision =
+        plan(arguments, searchPath(), isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"));
+    if (decision.program.empty()) {
+        std::cerr << decision.message << '\n';
+        return decision.exitStatus;
+    }
+    std::vector<char*> execArgv;
+    for (const std::string& argument : decision.argv) {
+        execArgv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    execArgv.push_back(nullptr);
+    // Exec rather than spawn: the caller sees ngspice's own exit status.
+    execv(decision.program.c_str(), execArgv.data());
+    const int error = errno;
+    std::cerr << "spice3: cannot start " << decision.program << ": " << std::strerror(error)
+              << '\n';
+    return error == ENOENT ? kExitNotFound : kExitCannotStart;
+}
