@@ -69,6 +69,10 @@ std::optional<int> countAfter(std::string_view trimmed, std::string_view prefix)
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
+    // from_chars would take a minus sign too; a count has none.
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return std::nullopt;
+    }
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
@@ -144,8 +148,12 @@ HeaderScan scanHeader(ByteSource& source) {
     }
 
     while (scan.names.size() < static_cast<std::size_t>(kMaxVariables)) {
+        const LineReader::Status status = reader.next(line, complete);
+        if (status == LineReader::Status::Failed || status == LineReader::Status::TooLong) {
+            return failed(scan, kUnknownFileFormat);
+        }
         // A last line without its line feed is cut off by the end of the file: no row.
-        if (reader.next(line, complete) != LineReader::Status::Line || !complete) {
+        if (status != LineReader::Status::Line || !complete) {
             break;
         }
         const std::string trimmed = trimControls(line);

@@ -1,0 +1,440 @@
+#include "plotter/main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+#include <utility>
+
+#include "gui/error_report.h"
+#include "gui/path_text.h"
+#include "gui/start_up_trigger.h"
+#include "plotter/page_layout.h"
+#include "plotter/plotter_texts.h"
+#include "shared/file_checks.h"
+#include "shared/path_rules.h"
+
+namespace korvane::plotter {
+namespace {
+
+constexpr int kClientWidth = 513;
+constexpr int kClientHeight = 343;
+constexpr const char* kHelpContextProperty = "helpContext";
+constexpr int kBoxColumnLefts[] = {16, 144, 272, 392};
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The header scanner reads the plot file through this.
+class PlotFileSource final : public ByteSource {
+  public:
+    explicit PlotFileSource(ReadOnlyFile& file) : file_(file) {}
+    long read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
+
+  private:
+    ReadOnlyFile& file_;
+};
+
+}  // namespace
+
+TForm1::TForm1(PlotterContext context, QWidget* parent)
+    : QMainWindow(parent), context_(std::move(context)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(latin1(kWindowCaption));
+    QFont font(QStringLiteral("System"));
+    font.setPixelSize(13);
+    setFont(font);
+    setProperty(kHelpContextProperty, 5);
+    createControls();
+    move(208, 107);
+
+    OpenDialog1_.filter = kPlotFileFilter;
+    OpenDialog2_.fileName = kSimulatorDialogFileName;
+    OpenDialog2_.filter = kSimulatorDialogFilter;
+    FormCreate();
+    new StartUpTrigger(this, [this] { go(); });
+}
+
+void TForm1::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    auto* label1 = new QLabel(QStringLiteral("Input file:"), client);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->move(8, 8);
+    Edit1_ = new QLineEdit(client);
+    Edit1_->setObjectName(QStringLiteral("Edit1"));
+    Edit1_->setGeometry(72, 8, 441, 24);
+    Edit1_->setReadOnly(true);
+
+    QPushButton* plotSpice =
+        addButton(client, "plot_sp_button", {264, 312, 83, 25}, "plot SPICE", "Plot with Spice3f5");
+    plotSpice->setProperty(kHelpContextProperty, 5);
+    QPushButton* quit =
+        addButton(client, "QuitButton", {432, 312, 75, 25}, "quit", "Quit plot program");
+
+    GroupBox1_ = new QGroupBox(QStringLiteral("Parameter"), client);
+    GroupBox1_->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1_->setGeometry(0, 32, 513, 273);
+    const int bevelLefts[] = {136, 265, 384};
+    for (int i = 0; i < 3; ++i) {
+        auto* bevel = new QFrame(GroupBox1_);
+        bevel->setObjectName(QStringLiteral("Bevel%1").arg(i + 1));
+        bevel->setFrameShape(QFrame::VLine);
+        bevel->setFrameShadow(QFrame::Sunken);
+        bevel->setGeometry(bevelLefts[i], 16, 2, 169);
+    }
+    Label2_ = new QLabel(GroupBox1_);
+    Label2_->setObjectName(QStringLiteral("Label2"));
+    Label2_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label2_->move(296, 198);
+    Label2_->hide();
+    for (int i = 0; i < kBoxesPerPage; ++i) {
+        auto* box = new QCheckBox(GroupBox1_);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        box->setGeometry(kBoxColumnLefts[i / 10], 24 + 16 * (i % 10), 97, 17);
+        box->setEnabled(false);
+        box->setFocusPolicy(Qt::ClickFocus);
+        boxes_[static_cast<std::size_t>(i)] = box;
+    }
+    PrevButton_ = addButton(GroupBox1_, "PrevButton", {128, 232, 49, 25}, "prev.", "");
+    PrevButton_->setFocusPolicy(Qt::ClickFocus);
+    PrevButton_->hide();
+    QPushButton* cancel = addButton(GroupBox1_, "Cancelbutton", {72, 232, 49, 25}, "cancel",
+                                    "Cancel parameter selection");
+    QPushButton* all =
+        addButton(GroupBox1_, "allButton", {16, 232, 49, 25}, "all", "Select all parameters");
+    NextButton_ = addButton(GroupBox1_, "NextButton", {184, 232, 49, 25}, "next", "");
+    NextButton_->hide();
+    ManInCheck_ = new QCheckBox(QStringLiteral("commands:"), GroupBox1_);
+    ManInCheck_->setObjectName(QStringLiteral("ManInCheck"));
+    ManInCheck_->setGeometry(16, 200, 97, 17);
+    ManInCheck_->setToolTip(
+        QStringLiteral("If checked, manually entered commands will be added to plot selection"));
+    ManInEdit_ = new QLineEdit(GroupBox1_);
+    ManInEdit_->setObjectName(QStringLiteral("ManInEdit"));
+    ManInEdit_->setGeometry(120, 200, 385, 24);
+    ManInEdit_->setToolTip(QStringLiteral("Enter plot commands manually"));
+
+    QPushButton* newFile = addButton(client, "NeuFile", {352, 312, 73, 25}, "new file",
+                                     "Select new file for plotting");
+    QPushButton* plotExcel =
+        addButton(client, "plot_ex_button", {176, 312, 83, 25}, "plot EXCEL", "Plot with EXCEL");
+    plotExcel->setProperty(kHelpContextProperty, 4);
+
+    connect(quit, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { QuitButtonClick(); }); });
+    connect(newFile, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { NeuFileClick(); }); });
+    connect(PrevButton_, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { PrevButtonClick(); }); });
+    connect(NextButton_, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { NextButtonClick(); }); });
+    connect(all, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { allButtonClick(); }); });
+    connect(cancel, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { CancelbuttonClick(); }); });
+}
+
+QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
+                               const char* caption, const char* hint) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    if (*hint != '\0') {
+        button->setToolTip(QString::fromLatin1(hint));
+    }
+    button->setAutoDefault(false);
+    return button;
+}
+
+template <typename Handler>
+void TForm1::atHandlerEdge(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        reportError(context_.dialogs, std::string(kApplicationTitle), error);
+    }
+}
+
+void TForm1::FormCreate() {
+    state_.ProgramDir = directoryPart(context_.executablePath);
+    state_.HelpFile = state_.ProgramDir + std::string(kHelpFileName);
+    if (!context_.arguments.empty() && !context_.arguments.front().empty()) {
+        state_.PlotFile = context_.arguments.front();
+        state_.PlotDir = directoryPart(state_.PlotFile);
+        state_.PlotFileShort = fileNamePart(state_.PlotFile);
+        showPlotFile();
+    }
+}
+
+void TForm1::showPlotFile() {
+    Edit1_->setText(pathToText(state_.PlotFile));
+}
+
+std::string TForm1::readSetting(std::string_view section, std::string_view key) {
+    return korvane::readSetting(Memo1_, state_.ProgramDir, section, key);
+}
+
+void TForm1::go() {
+    atHandlerEdge([this] { startUp(); });
+}
+
+void TForm1::resetBoxes() {
+    for (QCheckBox* box : boxes_) {
+        box->setText(QString());
+        box->setEnabled(false);
+        box->setChecked(false);
+    }
+}
+
+void TForm1::startUp() {
+    resetBoxes();
+
+    state_.SpicePath = readSetting(kSimulatorSection, kSimulatorKey);
+    if (state_.SpicePath.empty()) {
+        OpenDialog2_.title = kSimulatorDialogTitle;
+        // Where the simulator adapter is installed, beside the programs.
+        OpenDialog2_.initialDir = state_.ProgramDir;
+        if (context_.dialogs.executeOpenDialog(OpenDialog2_)) {
+            state_.SpicePath = OpenDialog2_.fileName;
+        }
+        writeSetting(state_.ProgramDir, kSimulatorSection, kSimulatorKey, state_.SpicePath);
+    }
+
+    if (state_.PlotFile.empty() || !isExistingFile(state_.PlotFile)) {
+        if (!choosePlotFile()) {
+            return;
+        }
+    }
+
+    if (!testOpenPassed()) {
+        return;
+    }
+    PlotStream_ = ReadOnlyFile::openExclusive(state_.PlotFile);
+    if (!PlotStream_) {
+        offerOtherFile(FileProblem::CannotOpen);
+        return;
+    }
+    PlotFileSource source(*PlotStream_);
+    const HeaderScan scan = scanHeader(source);
+    if (!scan.succeeded) {
+        offerOtherFile(FileProblem::BadHeader, scan.reason);
+        return;
+    }
+    applyScan(scan);
+    PlotStream_.reset();
+    writeSetting(state_.ProgramDir, kLastPlotFileSection, kFileKey, state_.PlotFile);
+    showClosingSteps();
+}
+
+bool TForm1::choosePlotFile() {
+    state_.PlotFile = readSetting(kLastPlotFileSection, kFileKey);
+    state_.PlotDir = directoryPart(state_.PlotFile);
+    OpenDialog1_.initialDir = state_.PlotDir;
+    OpenDialog1_.title = kPlotFileDialogTitle;
+    OpenDialog1_.fileName = state_.PlotFile;
+    if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
+        closeWindow();
+        return false;
+    }
+    state_.PlotFile = OpenDialog1_.fileName;
+    if (!isExistingFile(state_.PlotFile)) {
+        context_.dialogs.showMessage(MessageType::Error, "file " + state_.PlotFile + " not found",
+                                     {MessageButton::Abort});
+        return false;
+    }
+    state_.PlotFileShort = fileNamePart(state_.PlotFile);
+    showPlotFile();
+    return true;
+}
+
+bool TForm1::testOpenPassed() {
+    std::optional<ReadOnlyFile> file = ReadOnlyFile::openShared(state_.PlotFile);
+    if (!file) {
+        offerOtherFile(FileProblem::CannotOpen);
+        return false;
+    }
+    // Empty means at most one byte: the position after reading one is at or past the end.
+    char bytes[2];
+    const long first = file->read(bytes, 1);
+    const long second = first == 1 ? file->read(bytes + 1, 1) : 0;
+    file.reset();
+    if (first < 0 || second < 0 || second == 0) {
+        offerOtherFile(FileProblem::Empty);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::offerOtherFile(FileProblem problem, const std::string& reason) {
+    std::string text;
+    switch (problem) {
+        case FileProblem::CannotOpen:
+            text = "Could not open " + state_.PlotFileShort + ",\r\rselect new file !";
+            break;
+        case FileProblem::Empty:
+            text = state_.PlotFileShort + ": file empty,\r\rselect new file !";
+            break;
+        case FileProblem::BadHeader:
+            text = state_.PlotFileShort + ": " + reason + "\r\rSelect new file !";
+            break;
+    }
+    const MessageButton answer = context_.dialogs.showMessage(
+        MessageType::Error, text, {MessageButton::Abort, MessageButton::Retry});
+    PlotStream_.reset();
+    if (answer == MessageButton::Retry) {
+        state_.PlotFile.clear();
+        startUp();
+        return;
+    }
+    writeSetting(state_.ProgramDir, kLastPlotFileSection, kFileKey, state_.PlotFile);
+    closeWindow();
+}
+
+void TForm1::applyScan(const HeaderScan& scan) {
+    state_.DeclaredVariables = scan.declaredVariables;
+    state_.PageCount = pageCountFor(scan.declaredVariables);
+    state_.CurrentPage = 1;
+    PrevButton_->setVisible(state_.PageCount > 1);
+    NextButton_->setVisible(state_.PageCount > 1);
+    PrevButton_->setEnabled(false);
+    NextButton_->setEnabled(true);
+
+    state_.VariableGrid.clear();
+    for (const std::string& name : scan.names) {
+        state_.VariableGrid.push_back({name, "false"});
+    }
+    state_.VariableCount = static_cast<int>(scan.names.size());
+    if (state_.VariableGrid.empty()) {
+        state_.VariableGrid.push_back({"", ""});
+    }
+}
+
+void TForm1::showClosingSteps() {
+    if (state_.DeclaredVariables > kMaxVariables) {
+        context_.dialogs.showMessage(
+            MessageType::Warning,
+            std::to_string(state_.DeclaredVariables) + std::string(kTooManyVariables),
+            {MessageButton::Ok});
+    }
+    if (state_.VariableCount > kBoxesPerPage) {
+        Label2_->setText(latin1(kVariableCountLabel) + QString::number(state_.VariableCount));
+        Label2_->adjustSize();
+        Label2_->show();
+    } else {
+        Label2_->hide();
+    }
+    const int shown =
+        state_.PageCount == 1 ? std::min(state_.VariableCount, kBoxesPerPage) : kBoxesPerPage;
+    for (int i = 0; i < shown; ++i) {
+        QCheckBox* box = boxes_[static_cast<std::size_t>(i)];
+        box->setText(
+            i < state_.VariableCount
+                ? QString::fromStdString(state_.VariableGrid[static_cast<std::size_t>(i)].name)
+                : QString());
+        box->setEnabled(true);
+        box->setChecked(i == 0);
+    }
+}
+
+void TForm1::closeWindow() {
+    closedByHandler_ = true;
+    close();
+}
+
+void TForm1::NeuFileClick() {
+    resetBoxes();
+    const std::size_t rows = std::min<std::size_t>(state_.VariableGrid.size(), kBoxesPerPage);
+    for (std::size_t row = 0; row < rows; ++row) {
+        state_.VariableGrid[row] = {"", "false"};
+    }
+    state_.PlotFile.clear();
+    startUp();
+}
+
+void TForm1::QuitButtonClick() {
+    context_.application.terminate();
+}
+
+void TForm1::saveShownPage() {
+    const int base = pageBase(state_.CurrentPage);
+    for (int i = 0; i < kBoxesPerPage; ++i) {
+        const int row = base + i;
+        // Rows past the table belong to no variable: nothing is kept for them.
+        if (row >= state_.VariableCount) {
+            break;
+        }
+        state_.VariableGrid[static_cast<std::size_t>(row)].selected =
+            boxes_[static_cast<std::size_t>(i)]->isChecked() ? "true" : "false";
+    }
+}
+
+void TForm1::showPage(int page) {
+    const int base = pageBase(page);
+    const int count = pageBoxCount(page, state_.PageCount, state_.VariableCount);
+    for (int i = 0; i < kBoxesPerPage; ++i) {
+        QCheckBox* box = boxes_[static_cast<std::size_t>(i)];
+        const int row = base + i;
+        if (i >= count) {
+            box->setText(QString());
+            box->setChecked(false);
+            box->setEnabled(false);
+        } else if (row >= state_.VariableCount) {
+            // A header declaring more variables than it lists: a box without a variable.
+            box->setText(QString());
+            box->setChecked(false);
+            box->setEnabled(true);
+        } else {
+            const VariableRow& variable = state_.VariableGrid[static_cast<std::size_t>(row)];
+            box->setText(QString::fromStdString(variable.name));
+            box->setEnabled(true);
+            box->setChecked(variable.selected == "true");
+        }
+    }
+}
+
+void TForm1::PrevButtonClick() {
+    saveShownPage();
+    --state_.CurrentPage;
+    NextButton_->setEnabled(true);
+    if (state_.CurrentPage == 1) {
+        PrevButton_->setEnabled(false);
+    }
+    showPage(state_.CurrentPage);
+}
+
+void TForm1::NextButtonClick() {
+    saveShownPage();
+    ++state_.CurrentPage;
+    PrevButton_->setEnabled(true);
+    if (state_.CurrentPage == state_.PageCount) {
+        NextButton_->setEnabled(false);
+    }
+    showPage(state_.CurrentPage);
+}
+
+void TForm1::allButtonClick() {
+    ManInCheck_->setChecked(true);
+    const int count = pageBoxCount(state_.CurrentPage, state_.PageCount, state_.VariableCount);
+    for (int i = 0; i < count; ++i) {
+        boxes_[static_cast<std::size_t>(i)]->setChecked(true);
+    }
+}
+
+void TForm1::CancelbuttonClick() {
+    ManInCheck_->setChecked(false);
+    for (int i = state_.CurrentPage == 1 ? 1 : 0; i < kBoxesPerPage; ++i) {
+        boxes_[static_cast<std::size_t>(i)]->setChecked(false);
+    }
+}
+
+}  // namespace korvane::plotter

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/user_dialogs.h"
+#include "platform/read_only_file.h"
+#include "plotter/header_scanner.h"
+#include "shared/settings.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace korvane {
+
+class ProgramStarter;
+
+namespace plotter {
+
+// What the plotter's form is given from outside.
+struct PlotterContext {
+    std::string executablePath;
+    std::vector<std::string> arguments;
+    ProgramStarter& starter;
+    UserDialogs& dialogs;
+    ApplicationControl& application;
+};
+
+// One row of the variable table: the name and its selection flag, "true" or "false".
+struct VariableRow {
+    std::string name;
+    std::string selected = "false";
+};
+
+struct PlotterState {
+    std::string ProgramDir;
+    std::string HelpFile;
+    std::string PlotFile;
+    std::string PlotFileShort;
+    std::string PlotDir;
+    std::string SpicePath;
+    // Rows 0 to VariableCount - 1 hold the variables; the table never has fewer than one row.
+    std::vector<VariableRow> VariableGrid{VariableRow{"", ""}};
+    int VariableCount = 0;
+    int PageCount = 1;
+    int CurrentPage = 1;
+    int DeclaredVariables = 1;
+    int LastRunResult = 0;
+};
+
+// The plotter's main window, `Form1`.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(PlotterContext context, QWidget* parent = nullptr);
+
+    const PlotterState& state() const { return state_; }
+    const ScratchList& Memo1() const { return Memo1_; }
+    const OpenDialog& OpenDialog1() const { return OpenDialog1_; }
+    const OpenDialog& OpenDialog2() const { return OpenDialog2_; }
+    bool closedByHandler() const { return closedByHandler_; }
+
+    void FormCreate();
+    // Start-up; runs at the first activation, and again for "new file" and Retry.
+    void go();
+    void NeuFileClick();
+    void QuitButtonClick();
+
+    void PrevButtonClick();
+    void NextButtonClick();
+    void allButtonClick();
+    void CancelbuttonClick();
+
+    // Writes the boxes of the shown page into the variable table.
+    void saveShownPage();
+
+  private:
+    void createControls();
+    QPushButton* addButton(QWidget* parent, const char* name, QRect geometry, const char* caption,
+                           const char* hint);
+    template <typename Handler>
+    void atHandlerEdge(Handler&& handler);
+
+    void startUp();
+    bool choosePlotFile();
+    enum class FileProblem { CannotOpen, Empty, BadHeader };
+    void offerOtherFile(FileProblem problem, const std::string& reason = {});
+    bool testOpenPassed();
+    void applyScan(const HeaderScan& scan);
+    void showClosingSteps();
+    void showPage(int page);
+    void resetBoxes();
+    void showPlotFile();
+    void closeWindow();
+    std::string readSetting(std::string_view section, std::string_view key);
+
+    PlotterContext context_;
+    PlotterState state_;
+    ScratchList Memo1_{"Memo1"};
+    OpenDialog OpenDialog1_;
+    OpenDialog OpenDialog2_;
+    std::optional<ReadOnlyFile> PlotStream_;
+    bool closedByHandler_ = false;
+
+    QLineEdit* Edit1_ = nullptr;
+    QGroupBox* GroupBox1_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    std::array<QCheckBox*, 40> boxes_{};
+    QPushButton* PrevButton_ = nullptr;
+    QPushButton* NextButton_ = nullptr;
+    QCheckBox* ManInCheck_ = nullptr;
+    QLineEdit* ManInEdit_ = nullptr;
+};
+
+}  // namespace plotter
+}  // namespace korvane

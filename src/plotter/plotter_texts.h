@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace korvane::plotter {
+
+// The task bar shows the program's name; the error report uses it as its title.
+inline constexpr std::string_view kApplicationTitle = "Wendrak";
+inline constexpr std::string_view kWindowCaption = "Wendrak  3.3  The Korvane developers";
+inline constexpr std::string_view kHelpFileName = "KORVANE.html";
+
+inline constexpr std::string_view kPlotFileFilter =
+    "Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*";
+inline constexpr std::string_view kPlotFileDialogTitle = "Choose plot file";
+inline constexpr std::string_view kSimulatorDialogTitle = "Search for  Spice3.exe";
+
+#ifdef _WIN32
+inline constexpr std::string_view kSimulatorDialogFileName = "Spice3.exe";
+inline constexpr std::string_view kSimulatorDialogFilter = "Anwendung (*.exe)|*.exe";
+#else
+inline constexpr std::string_view kSimulatorDialogFileName = "spice3";
+inline constexpr std::string_view kSimulatorDialogFilter =
+    "Anwendung (spice3)|spice3|all (*.*)|*.*";
+#endif
+
+inline constexpr std::string_view kTooManyVariables = " parameters,\ronly 1000 will be used!";
+inline constexpr std::string_view kVariableCountLabel = "No. of variables: ";
+
+}  // namespace korvane::plotter

@@ -1,0 +1,598 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "plotter/main_form.h"
+#include "shared/ini_file.h"
+#include "support/child_process.h"
+#include "support/qt_test_main.h"
+#include "support/rawfile_text.h"
+#include "support/recording_fakes.h"
+
+using korvane::MessageButton;
+using korvane::MessageType;
+using korvane::plotter::PlotterContext;
+using korvane::plotter::TForm1;
+using korvane::testing::rawfileText;
+using korvane::testing::RecordingApplication;
+using korvane::testing::RecordingDialogs;
+using korvane::testing::RecordingStarter;
+using Buttons = std::vector<MessageButton>;
+
+namespace {
+
+const Buttons kAbortRetry{MessageButton::Abort, MessageButton::Retry};
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A program folder of its own for each test, with the simulator's path already stored.
+struct Plotter {
+    QTemporaryDir folder;
+    std::string programDir;
+    RecordingStarter starter;
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    std::unique_ptr<TForm1> form;
+
+    Plotter() : programDir(folder.path().toStdString() + "/") {
+        setSetting("SpicePfad", "Pfad", path("spice3"));
+    }
+
+    std::string path(const std::string& name) const { return programDir + name; }
+    std::string setting(const char* section, const char* key) const {
+        return korvane::IniFile(path("korvane.ini")).readString(section, key);
+    }
+    void setSetting(const char* section, const char* key, const std::string& value) const {
+        korvane::IniFile(path("korvane.ini")).writeString(section, key, value);
+    }
+    std::string rawfile(const std::string& name, int declared, int listed) const {
+        writeFile(path(name), rawfileText(declared, listed));
+        return path(name);
+    }
+    TForm1& create(std::vector<std::string> arguments = {}) {
+        form = std::make_unique<TForm1>(
+            PlotterContext{path("wendrak"), std::move(arguments), starter, dialogs, application});
+        return *form;
+    }
+    TForm1& started(std::vector<std::string> arguments = {}) {
+        create(std::move(arguments)).go();
+        return *form;
+    }
+    QCheckBox* box(int index) const {
+        return form->findChild<QCheckBox*>(QString("CheckBox%1").arg(index + 1));
+    }
+    template <typename Widget = QWidget>
+    Widget* control(const char* name) const {
+        return form->findChild<Widget*>(name);
+    }
+    void click(const char* name) const {
+        QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+    }
+    QStringList captions() const {
+        QStringList result;
+        for (int i = 0; i < 40; ++i) {
+            result << box(i)->text();
+        }
+        return result;
+    }
+    // Indices of the boxes that are enabled / checked.
+    std::vector<int> boxesWhere(bool (QCheckBox::*property)() const) const {
+        std::vector<int> result;
+        for (int i = 0; i < 40; ++i) {
+            if ((box(i)->*property)()) {
+                result.push_back(i);
+            }
+        }
+        return result;
+    }
+    std::vector<int> enabledBoxes() const { return boxesWhere(&QCheckBox::isEnabled); }
+    std::vector<int> checkedBoxes() const { return boxesWhere(&QCheckBox::isChecked); }
+};
+
+std::vector<int> range(int first, int last) {
+    std::vector<int> result;
+    for (int i = first; i <= last; ++i) {
+        result.push_back(i);
+    }
+    return result;
+}
+
+void verifyMessage(const RecordingDialogs& dialogs, std::size_t index, MessageType type,
+                   const std::string& text, const Buttons& buttons) {
+    QVERIFY(dialogs.messages.size() > index);
+    QCOMPARE(dialogs.messages[index].type, type);
+    QCOMPARE(dialogs.messages[index].text, text);
+    QCOMPARE(dialogs.messages[index].buttons, buttons);
+}
+
+}  // namespace
+
+class PlotterFormTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void windowShowsEveryControlWhereItBelongs();
+
+    void rawfileOnTheCommandLineFillsTheFirstPage();
+    void rawfileOfARealRunFillsTheFirstPage_data();
+    void rawfileOfARealRunFillsTheFirstPage();
+    void missingSimulatorPathIsAskedForAndStoredEvenWhenCancelled();
+    void withoutFileThePlotFileDialogOffersTheRememberedOne_data();
+    void withoutFileThePlotFileDialogOffersTheRememberedOne();
+    void cancelledPlotFileDialogClosesTheWindow();
+    void pickedNameThatIsNoFileShowsD0AndKeepsTheWindowOpen();
+    void fileProblemsOfferAbortAndRetry_data();
+    void fileProblemsOfferAbortAndRetry();
+    void retryShowsThePlotFileDialogAgain();
+    void abortRemembersTheFailedFileAndCloses();
+    void fileHeldOpenForWritingCannotBeOpened();
+    void tooManyVariablesAreWarnedAboutAndCut();
+    void moreThanFortyVariablesAreCounted();
+    void newFileResetsTheBoxesAndAsksAgain();
+    void quitEndsTheProgram();
+
+    void pagingKeepsTheChoiceOfEveryPage();
+    void fortyVariablesGiveAnEmptySecondPage();
+    void allAndCancelActOnTheShownPageOnly();
+    void allOnASmallFileChecksOnlyItsBoxes();
+    void headersListingOtherCountsThanDeclared();
+};
+
+void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
+    Plotter plotter;
+    TForm1& form = plotter.create();
+    QCOMPARE(form.windowTitle(), QString("Wendrak  3.3  The Korvane developers"));
+    QCOMPARE(form.centralWidget()->size(), QSize(513, 343));
+    QCOMPARE(form.pos(), QPoint(208, 107));
+    QCOMPARE(form.font().pixelSize(), 13);
+    QCOMPARE(form.property("helpContext").toInt(), 5);
+
+    struct Expected {
+        const char* name;
+        QRect geometry;
+        const char* caption;
+        const char* hint;
+    };
+    const Expected controls[] = {
+        {"Edit1", {72, 8, 441, 24}, "", ""},
+        {"plot_sp_button", {264, 312, 83, 25}, "plot SPICE", "Plot with Spice3f5"},
+        {"QuitButton", {432, 312, 75, 25}, "quit", "Quit plot program"},
+        {"GroupBox1", {0, 32, 513, 273}, "", ""},
+        {"Bevel1", {136, 16, 2, 169}, "", ""},
+        {"Bevel2", {265, 16, 2, 169}, "", ""},
+        {"Bevel3", {384, 16, 2, 169}, "", ""},
+        {"PrevButton", {128, 232, 49, 25}, "prev.", ""},
+        {"Cancelbutton", {72, 232, 49, 25}, "cancel", "Cancel parameter selection"},
+        {"allButton", {16, 232, 49, 25}, "all", "Select all parameters"},
+        {"NextButton", {184, 232, 49, 25}, "next", ""},
+        {"ManInCheck",
+         {16, 200, 97, 17},
+         "commands:",
+         "If checked, manually entered commands will be added to plot selection"},
+        {"ManInEdit", {120, 200, 385, 24}, "", "Enter plot commands manually"},
+        {"NeuFile", {352, 312, 73, 25}, "new file", "Select new file for plotting"},
+        {"plot_ex_button", {176, 312, 83, 25}, "plot EXCEL", "Plot with EXCEL"},
+    };
+    for (const Expected& expected : controls) {
+        auto* widget = plotter.control(expected.name);
+        QVERIFY2(widget != nullptr, expected.name);
+        QCOMPARE(widget->geometry(), expected.geometry);
+        QCOMPARE(widget->toolTip(), QString(expected.hint));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            QCOMPARE(button->text(), QString(expected.caption));
+        }
+    }
+    QCOMPARE(plotter.control<QLineEdit>("Edit1")->isReadOnly(), true);
+    QCOMPARE(plotter.control<QGroupBox>("GroupBox1")->title(), QString("Parameter"));
+    QCOMPARE(plotter.control<QLabel>("Label1")->text(), QString("Input file:"));
+    QCOMPARE(plotter.control<QLabel>("Label2")->pos(), QPoint(296, 198));
+    QCOMPARE(plotter.control("plot_ex_button")->property("helpContext").toInt(), 4);
+    QCOMPARE(plotter.control("plot_sp_button")->property("helpContext").toInt(), 5);
+    for (const char* hidden : {"Label2", "PrevButton", "NextButton"}) {
+        QVERIFY2(plotter.control(hidden)->isHidden(), hidden);
+    }
+
+    // Box i is child i + 4 of the group box, in four columns of ten.
+    const QObjectList children = plotter.control("GroupBox1")->children();
+    const int lefts[] = {16, 144, 272, 392};
+    for (int i = 0; i < 40; ++i) {
+        QCheckBox* box = plotter.box(i);
+        QCOMPARE(children.at(i + 4), static_cast<QObject*>(box));
+        QCOMPARE(box->geometry(), QRect(lefts[i / 10], 24 + 16 * (i % 10), 97, 17));
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!box->isChecked());
+        QVERIFY((box->focusPolicy() & Qt::TabFocus) == 0);
+    }
+    QCOMPARE(form.OpenDialog1().filter,
+             std::string("Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*"));
+
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    QDir().mkpath(KORVANE_SCREENSHOT_DIR);
+    QVERIFY(form.grab().save(KORVANE_SCREENSHOT_DIR "/plotter.png"));
+}
+
+void PlotterFormTest::rawfileOnTheCommandLineFillsTheFirstPage() {
+    Plotter plotter;
+    const std::string rawfile = plotter.rawfile("amp.out", 4, 4);
+    TForm1& form = plotter.started({rawfile, "ignored"});
+
+    QVERIFY(plotter.dialogs.messages.empty());
+    QVERIFY(plotter.dialogs.openDialogs.empty());
+    QCOMPARE(form.state().PlotFile, rawfile);
+    QCOMPARE(form.state().PlotFileShort, std::string("amp.out"));
+    QCOMPARE(plotter.control<QLineEdit>("Edit1")->text(), QString::fromStdString(rawfile));
+    QCOMPARE(plotter.captions().mid(0, 5), (QStringList{"time", "v1", "v2", "v3", ""}));
+    QCOMPARE(plotter.enabledBoxes(), range(0, 3));
+    QCOMPARE(plotter.checkedBoxes(), std::vector<int>{0});
+    QCOMPARE(form.state().VariableCount, 4);
+    QCOMPARE(form.state().PageCount, 1);
+    for (const auto& row : form.state().VariableGrid) {
+        QCOMPARE(row.selected, std::string("false"));
+    }
+    QVERIFY(plotter.control("PrevButton")->isHidden());
+    QVERIFY(plotter.control("Label2")->isHidden());
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
+    QVERIFY(!form.closedByHandler());
+}
+
+void PlotterFormTest::rawfileOfARealRunFillsTheFirstPage_data() {
+    QTest::addColumn<QString>("deck");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<QStringList>("variables");
+    const QStringList transient{"time", "v(in)", "v(out)", "i(v1)"};
+    QTest::newRow("transient, binary") << "rc_lowpass.cir" << false << transient;
+    QTest::newRow("transient, ASCII") << "rc_lowpass.cir" << true << transient;
+}
+
+void PlotterFormTest::rawfileOfARealRunFillsTheFirstPage() {
+    QFETCH(QString, deck);
+    QFETCH(bool, ascii);
+    QFETCH(QStringList, variables);
+    Plotter plotter;
+    const std::string rawfile = plotter.path("run.out");
+    {
+        std::vector<std::string> environment;
+        if (ascii) {
+            environment.push_back("SPICE_ASCIIRAWFILE=1");
+        }
+        korvane::testing::ChildProcess ngspice(
+            KORVANE_PROGRAM_DIR "spice3",
+            {KORVANE_PROGRAM_DIR "examples/" + deck.toStdString(), "-b", "-r", rawfile, "-o",
+             plotter.path("run.log")},
+            environment);
+        QTRY_VERIFY_WITH_TIMEOUT(!ngspice.running(), 60000);
+    }
+    plotter.started({rawfile});
+    QVERIFY(plotter.dialogs.messages.empty());
+    QCOMPARE(plotter.captions().mid(0, static_cast<int>(variables.size())), variables);
+    QCOMPARE(plotter.enabledBoxes(), range(0, static_cast<int>(variables.size()) - 1));
+    QCOMPARE(plotter.checkedBoxes(), std::vector<int>{0});
+}
+
+void PlotterFormTest::missingSimulatorPathIsAskedForAndStoredEvenWhenCancelled() {
+    Plotter plotter;
+    plotter.setSetting("SpicePfad", "Pfad", "");
+    const std::string rawfile = plotter.rawfile("amp.out", 2, 2);
+    TForm1& form = plotter.started({rawfile});
+
+    QCOMPARE(plotter.dialogs.openDialogs.size(), std::size_t{1});
+    QCOMPARE(plotter.dialogs.openDialogs[0].title, std::string("Search for  Spice3.exe"));
+    QCOMPARE(form.state().SpicePath, std::string());
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
+    // The key stays, empty, so the next start asks again.
+    std::ifstream settings(plotter.path("korvane.ini"));
+    std::stringstream content;
+    content << settings.rdbuf();
+    QVERIFY(content.str().find("Pfad=\r\n") != std::string::npos);
+
+    Plotter picked;
+    picked.setSetting("SpicePfad", "Pfad", "");
+    picked.dialogs.openAnswers = {picked.path("bin/spice3")};
+    picked.started({picked.rawfile("amp.out", 2, 2)});
+    QCOMPARE(picked.setting("SpicePfad", "Pfad"), picked.path("bin/spice3"));
+}
+
+void PlotterFormTest::withoutFileThePlotFileDialogOffersTheRememberedOne_data() {
+    QTest::addColumn<bool>("argumentGiven");
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("no argument, nothing remembered") << false << false;
+    QTest::newRow("no argument, a remembered file") << false << true;
+    QTest::newRow("argument naming no file") << true << true;
+}
+
+void PlotterFormTest::withoutFileThePlotFileDialogOffersTheRememberedOne() {
+    QFETCH(bool, argumentGiven);
+    QFETCH(bool, remembered);
+    Plotter plotter;
+    const std::string rememberedFile = plotter.path("old/last.out");
+    if (remembered) {
+        plotter.setSetting("LastPlotFile", "File", rememberedFile);
+    }
+    const std::string picked = plotter.rawfile("picked.out", 3, 3);
+    plotter.dialogs.openAnswers = {picked};
+    std::vector<std::string> arguments;
+    if (argumentGiven) {
+        arguments.push_back(plotter.path("missing dir/x.out"));
+    }
+    TForm1& form = plotter.started(arguments);
+
+    QCOMPARE(plotter.dialogs.openDialogs.size(), std::size_t{1});
+    const korvane::OpenDialog& shown = plotter.dialogs.openDialogs[0];
+    QCOMPARE(shown.title, std::string("Choose plot file"));
+    QCOMPARE(shown.fileName, remembered ? rememberedFile : std::string());
+    QCOMPARE(shown.initialDir, remembered ? plotter.path("old/") : std::string());
+    QCOMPARE(form.state().PlotFile, picked);
+    QCOMPARE(plotter.control<QLineEdit>("Edit1")->text(), QString::fromStdString(picked));
+    QCOMPARE(plotter.enabledBoxes(), range(0, 2));
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), picked);
+}
+
+void PlotterFormTest::cancelledPlotFileDialogClosesTheWindow() {
+    Plotter plotter;
+    TForm1& form = plotter.started();
+    QVERIFY(form.closedByHandler());
+    QVERIFY(plotter.dialogs.messages.empty());
+    QVERIFY(plotter.setting("LastPlotFile", "File").empty());
+}
+
+void PlotterFormTest::pickedNameThatIsNoFileShowsD0AndKeepsTheWindowOpen() {
+    Plotter plotter;
+    const std::string missing = plotter.path("nothing.out");
+    plotter.dialogs.openAnswers = {missing};
+    TForm1& form = plotter.started();
+
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
+    verifyMessage(plotter.dialogs, 0, MessageType::Error, "file " + missing + " not found",
+                  {MessageButton::Abort});
+    QVERIFY(!form.closedByHandler());
+    QCOMPARE(form.state().PlotFile, missing);
+    QVERIFY(plotter.setting("LastPlotFile", "File").empty());
+    QVERIFY(plotter.enabledBoxes().empty());
+
+    // "new file" shows the plot-file dialog again.
+    plotter.click("NeuFile");
+    QCOMPARE(plotter.dialogs.openDialogs.size(), std::size_t{2});
+}
+
+void PlotterFormTest::fileProblemsOfferAbortAndRetry_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty file") << QByteArray() << "bad.out: file empty,\r\rselect new file !";
+    QTest::newRow("one byte") << QByteArray("T") << "bad.out: file empty,\r\rselect new file !";
+    QTest::newRow("two bytes") << QByteArray("T\n")
+                               << "bad.out: Unknown file format\r\rSelect new file !";
+    QTest::newRow("no points") << QByteArray("No. Variables: 1\nVariables:\n\t0\ttime\ttime\n")
+                               << "bad.out: No data points\r\rSelect new file !";
+    QTest::newRow("count not a number")
+        << QByteArray("No. Variables: many\nNo. Points: 3\nVariables:\n")
+        << "bad.out: \r\rSelect new file !";
+}
+
+void PlotterFormTest::fileProblemsOfferAbortAndRetry() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    Plotter plotter;
+    writeFile(plotter.path("bad.out"), content.toStdString());
+    plotter.dialogs.messageAnswers = {MessageButton::Abort};
+    plotter.started({plotter.path("bad.out")});
+
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
+    verifyMessage(plotter.dialogs, 0, MessageType::Error, text.toStdString(), kAbortRetry);
+}
+
+void PlotterFormTest::retryShowsThePlotFileDialogAgain() {
+    Plotter plotter;
+    const std::string good = plotter.rawfile("good.out", 5, 5);
+    plotter.setSetting("LastPlotFile", "File", good);
+    writeFile(plotter.path("bad.out"), "T");
+    plotter.dialogs.messageAnswers = {MessageButton::Retry};
+    plotter.dialogs.openAnswers = {good};
+    TForm1& form = plotter.started({plotter.path("bad.out")});
+
+    QCOMPARE(plotter.dialogs.openDialogs.size(), std::size_t{1});
+    QCOMPARE(plotter.dialogs.openDialogs[0].fileName, good);
+    QCOMPARE(form.state().PlotFile, good);
+    QCOMPARE(plotter.enabledBoxes(), range(0, 4));
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), good);
+
+    // Retry, then Cancel in the plot-file dialog: the program ends.
+    Plotter cancelling;
+    writeFile(cancelling.path("bad.out"), "");
+    cancelling.dialogs.messageAnswers = {MessageButton::Retry};
+    TForm1& cancelled = cancelling.started({cancelling.path("bad.out")});
+    QVERIFY(cancelled.closedByHandler());
+}
+
+void PlotterFormTest::abortRemembersTheFailedFileAndCloses() {
+    Plotter plotter;
+    writeFile(plotter.path("bad.out"), "T\n");
+    plotter.dialogs.messageAnswers = {MessageButton::Abort};
+    TForm1& form = plotter.started({plotter.path("bad.out")});
+    QVERIFY(form.closedByHandler());
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), plotter.path("bad.out"));
+}
+
+void PlotterFormTest::fileHeldOpenForWritingCannotBeOpened() {
+    Plotter plotter;
+    const std::string rawfile = plotter.rawfile("running.out", 3, 3);
+    std::ofstream writer(rawfile, std::ios::app);  // as a simulator still writing it
+    plotter.dialogs.messageAnswers = {MessageButton::Abort};
+    plotter.started({rawfile});
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
+    verifyMessage(plotter.dialogs, 0, MessageType::Error,
+                  "Could not open running.out,\r\rselect new file !", kAbortRetry);
+
+    writer.close();
+    Plotter after;
+    after.started({rawfile});
+    QVERIFY(after.dialogs.messages.empty());
+    QCOMPARE(after.enabledBoxes(), range(0, 2));
+}
+
+void PlotterFormTest::tooManyVariablesAreWarnedAboutAndCut() {
+    Plotter plotter;
+    TForm1& form = plotter.started({plotter.rawfile("big.out", 1500, 1500)});
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
+    verifyMessage(plotter.dialogs, 0, MessageType::Warning,
+                  "1500 parameters,\ronly 1000 will be used!", {MessageButton::Ok});
+    QCOMPARE(form.state().VariableCount, 1000);
+    QCOMPARE(form.state().PageCount, 38);
+    QCOMPARE(plotter.control<QLabel>("Label2")->text(), QString("No. of variables: 1000"));
+    QVERIFY(!plotter.control("Label2")->isHidden());
+    QVERIFY(!plotter.control("NextButton")->isHidden());
+    QVERIFY(plotter.control("NextButton")->isEnabled());
+    QVERIFY(!plotter.control("PrevButton")->isEnabled());
+    QCOMPARE(plotter.enabledBoxes(), range(0, 39));
+}
+
+void PlotterFormTest::moreThanFortyVariablesAreCounted() {
+    Plotter plotter;
+    plotter.started({plotter.rawfile("mid.out", 41, 41)});
+    QVERIFY(plotter.dialogs.messages.empty());
+    QCOMPARE(plotter.control<QLabel>("Label2")->text(), QString("No. of variables: 41"));
+    QVERIFY(!plotter.control("Label2")->isHidden());
+
+    Plotter small;
+    small.started({small.rawfile("small.out", 40, 40)});
+    QVERIFY(small.control("Label2")->isHidden());
+}
+
+void PlotterFormTest::newFileResetsTheBoxesAndAsksAgain() {
+    Plotter plotter;
+    const std::string first = plotter.rawfile("first.out", 6, 6);
+    TForm1& form = plotter.started({first});
+    plotter.click("NeuFile");  // cancelled: the program ends
+    QCOMPARE(plotter.dialogs.openDialogs.size(), std::size_t{1});
+    QCOMPARE(plotter.dialogs.openDialogs[0].fileName, first);
+    QVERIFY(form.closedByHandler());
+    QVERIFY(plotter.enabledBoxes().empty());
+    QCOMPARE(plotter.captions().mid(0, 2), (QStringList{"", ""}));
+
+    Plotter other;
+    const std::string second = other.rawfile("second.out", 2, 2);
+    other.started({other.rawfile("first.out", 6, 6)});
+    other.dialogs.openAnswers = {second};
+    other.click("NeuFile");
+    QCOMPARE(other.enabledBoxes(), range(0, 1));
+    QCOMPARE(other.setting("LastPlotFile", "File"), second);
+}
+
+void PlotterFormTest::quitEndsTheProgram() {
+    Plotter plotter;
+    plotter.started({plotter.rawfile("a.out", 2, 2)});
+    plotter.click("QuitButton");
+    QCOMPARE(plotter.application.terminateRequests, 1);
+}
+
+void PlotterFormTest::pagingKeepsTheChoiceOfEveryPage() {
+    Plotter plotter;
+    TForm1& form = plotter.started({plotter.rawfile("p.out", 85, 85)});
+    QCOMPARE(form.state().PageCount, 3);
+
+    plotter.box(3)->setChecked(true);
+    plotter.click("NextButton");
+    QCOMPARE(form.state().CurrentPage, 2);
+    QCOMPARE(plotter.box(0)->text(), QString("v40"));
+    QCOMPARE(plotter.enabledBoxes(), range(0, 39));
+    QVERIFY(plotter.checkedBoxes().empty());
+    QVERIFY(plotter.control("PrevButton")->isEnabled());
+    plotter.box(7)->setChecked(true);
+
+    plotter.click("NextButton");
+    QCOMPARE(plotter.enabledBoxes(), range(0, 4));
+    QCOMPARE(plotter.captions().mid(4, 2), (QStringList{"v84", ""}));
+    QVERIFY(!plotter.control("NextButton")->isEnabled());
+
+    plotter.click("PrevButton");
+    QCOMPARE(plotter.enabledBoxes(), range(0, 39));
+    QCOMPARE(plotter.checkedBoxes(), std::vector<int>{7});
+    plotter.click("PrevButton");
+    QCOMPARE(plotter.checkedBoxes(), (std::vector<int>{0, 3}));
+    QVERIFY(!plotter.control("PrevButton")->isEnabled());
+    QCOMPARE(form.state().VariableGrid[47].selected, std::string("true"));
+    QCOMPARE(form.state().VariableGrid[3].selected, std::string("true"));
+    QCOMPARE(form.state().VariableGrid[0].selected, std::string("true"));
+    QCOMPARE(form.state().VariableGrid[4].selected, std::string("false"));
+}
+
+void PlotterFormTest::fortyVariablesGiveAnEmptySecondPage() {
+    Plotter plotter;
+    TForm1& form = plotter.started({plotter.rawfile("forty.out", 40, 40)});
+    QCOMPARE(form.state().PageCount, 2);
+    QCOMPARE(plotter.enabledBoxes(), range(0, 39));
+    plotter.click("NextButton");
+    QVERIFY(plotter.enabledBoxes().empty());
+    QCOMPARE(plotter.captions(), QStringList(QVector<QString>(40)));
+    plotter.click("allButton");
+    QVERIFY(plotter.checkedBoxes().empty());
+    QVERIFY(plotter.control<QCheckBox>("ManInCheck")->isChecked());
+}
+
+void PlotterFormTest::allAndCancelActOnTheShownPageOnly() {
+    Plotter plotter;
+    TForm1& form = plotter.started({plotter.rawfile("p.out", 85, 85)});
+    plotter.click("allButton");
+    QCOMPARE(plotter.checkedBoxes(), range(0, 39));
+    plotter.click("Cancelbutton");
+    QCOMPARE(plotter.checkedBoxes(), std::vector<int>{0});  // the scale keeps its state
+    QVERIFY(!plotter.control<QCheckBox>("ManInCheck")->isChecked());
+
+    plotter.box(5)->setChecked(true);
+    plotter.click("NextButton");
+    plotter.click("allButton");
+    QCOMPARE(plotter.checkedBoxes(), range(0, 39));
+    plotter.click("Cancelbutton");
+    QVERIFY(plotter.checkedBoxes().empty());
+    plotter.click("NextButton");
+    plotter.click("allButton");
+    QCOMPARE(plotter.checkedBoxes(), range(0, 4));
+    plotter.click("PrevButton");
+    plotter.click("PrevButton");
+    QCOMPARE(plotter.checkedBoxes(), (std::vector<int>{0, 5}));
+    QCOMPARE(form.state().VariableGrid[84].selected, std::string("true"));
+    QCOMPARE(form.state().VariableGrid[45].selected, std::string("false"));
+}
+
+void PlotterFormTest::allOnASmallFileChecksOnlyItsBoxes() {
+    Plotter plotter;
+    plotter.started({plotter.rawfile("five.out", 5, 5)});
+    plotter.click("allButton");
+    QCOMPARE(plotter.checkedBoxes(), range(0, 4));
+    QCOMPARE(plotter.enabledBoxes(), range(0, 4));
+    QVERIFY(plotter.control<QCheckBox>("ManInCheck")->isChecked());
+}
+
+void PlotterFormTest::headersListingOtherCountsThanDeclared() {
+    Plotter more;
+    TForm1& listedMore = more.started({more.rawfile("more.out", 10, 50)});
+    QCOMPARE(listedMore.state().VariableCount, 50);
+    QCOMPARE(listedMore.state().PageCount, 1);
+    QCOMPARE(more.enabledBoxes(), range(0, 39));
+    QVERIFY(more.control("NextButton")->isHidden());
+
+    Plotter fewer;
+    TForm1& listedFewer = fewer.started({fewer.rawfile("fewer.out", 50, 10)});
+    QCOMPARE(listedFewer.state().PageCount, 2);
+    QCOMPARE(fewer.enabledBoxes(), range(0, 39));
+    QCOMPARE(fewer.captions().mid(9, 2), (QStringList{"v9", ""}));
+    fewer.click("allButton");
+    fewer.click("NextButton");  // saves page 1: rows past the table are not written
+    QCOMPARE(listedFewer.state().VariableGrid.size(), std::size_t{10});
+    QVERIFY(fewer.enabledBoxes().empty());
+    fewer.click("PrevButton");
+    QCOMPARE(fewer.checkedBoxes(), range(0, 9));
+}
+
+KORVANE_QTEST_MAIN(PlotterFormTest)
+#include "plotter_form_test.moc"
