@@ -1,5 +1,6 @@
 #include "gui/start_up_trigger.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -29,6 +30,10 @@ void StartUpTrigger::fire() {
     }
     fired_ = true;
     startUp_();
+    // For start-up benchmarks only: end once start-up is done.
+    if (qEnvironmentVariableIsSet("KORVANE_QUIT_AFTER_START_UP")) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace korvane

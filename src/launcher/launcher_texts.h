@@ -14,8 +14,14 @@ inline constexpr std::string_view kInputDialogTitle = "Start";
 inline constexpr std::string_view kNewFileDialogTitle = "Start SPICE3 with new input file";
 inline constexpr std::string_view kSimulatorDialogTitle = "Search for Spice3.exe";
 inline constexpr std::string_view kSimulatorDialogFileName = "spice3.exe";
+inline constexpr std::string_view kEditDialogTitle = "Edit input file for SPICE3";
 
-inline constexpr std::string_view kSimulatorNotFound =
-    "Spice3.exe not found !\rPlease correct korvane.ini !";
+#ifdef _WIN32
+inline constexpr std::string_view kPlotterFileName = "wendrak.exe";
+#else
+inline constexpr std::string_view kPlotterFileName = "wendrak";
+#endif
+inline constexpr std::string_view kPlotterNotFound =
+    "wendrak.exe not found!\r\rPlease copy file to \r";
 
 }  // namespace korvane::launcher

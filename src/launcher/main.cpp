@@ -2,11 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "gui/program_icon.h"
+#include "gui/qt_help_viewer.h"
 #include "gui/qt_user_dialogs.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/main_form.h"
 #include "platform/executable_path.h"
 #include "platform/run_external.h"
+#include "platform/text_editor.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -20,8 +23,10 @@ int main(int argc, char* argv[]) {
     korvane::SystemProgramStarter starter;
     korvane::QtUserDialogs dialogs;
     korvane::QtApplicationControl control;
-    korvane::TForm1 form(
-        korvane::LauncherContext{korvane::executablePath(), arguments, starter, dialogs, control});
+    korvane::QtHelpViewer help(dialogs);
+    QApplication::setWindowIcon(korvane::programIcon());
+    korvane::TForm1 form(korvane::LauncherContext{korvane::executablePath(), arguments, starter,
+                                                  dialogs, control, help, korvane::textEditorName});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

@@ -3,15 +3,20 @@
 #include <QFont>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVariant>
 #include <exception>
 #include <utility>
 
+#include "gui/context_help.h"
 #include "gui/error_report.h"
+#include "gui/help_viewer.h"
 #include "gui/path_text.h"
+#include "gui/program_icon.h"
 #include "gui/start_up_trigger.h"
 #include "launcher/launcher_texts.h"
+#include "launcher/ueber.h"
 #include "platform/run_external.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
@@ -26,9 +31,6 @@ constexpr int kClientWidth = 434;
 constexpr int kClientHeight = 146;
 constexpr int kButtonWidth = 81;
 constexpr int kButtonHeight = 25;
-
-// Context help looks this property up on the focused control and its parents.
-constexpr const char* kHelpContextProperty = "helpContext";
 
 QFrame* addBevel(QWidget* parent, const char* name, QRect geometry, QFrame::Shape shape) {
     auto* bevel = new QFrame(parent);
@@ -50,7 +52,10 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     font.setPixelSize(13);
     setFont(font);
     setProperty(kHelpContextProperty, 1);
+    setWindowIcon(programIcon());
     createControls();
+    createMenu();
+    installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(298, 144);
 
     OpenDialog1_.title = kInputDialogTitle;
@@ -91,20 +96,52 @@ void TForm1::createControls() {
     QPushButton* output = addButton("AusButton", 224, 104, "View output", "view output file", 8);
     QPushButton* log = addButton("Log_Button", 328, 104, "View *.log", "view log file", 9);
 
-    connect(batch, &QPushButton::clicked, this,
-            [this, batch] { atHandlerEdge([this, batch] { BatchButtonClick(batch); }); });
-    connect(interactive, &QPushButton::clicked, this, [this, interactive] {
-        atHandlerEdge([this, interactive] { Interaktiv_ButtonClick(interactive); });
-    });
-    connect(newFile, &QPushButton::clicked, this,
-            [this, newFile] { atHandlerEdge([this, newFile] { NeuDatButtonClick(newFile); }); });
+    // Each button runs its handler with itself as sender.
+    const std::pair<QPushButton*, void (TForm1::*)(QObject*)> handlers[] = {
+        {batch, &TForm1::BatchButtonClick},    {interactive, &TForm1::Interaktiv_ButtonClick},
+        {newFile, &TForm1::NeuDatButtonClick}, {plot, &TForm1::PlotButtonClick},
+        {edit, &TForm1::EditButtonClick},      {output, &TForm1::AusButtonClick},
+        {log, &TForm1::Log_ButtonClick}};
+    for (const auto& [button, handler] : handlers) {
+        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
+            atHandlerEdge([this, button, handler] { (this->*handler)(button); });
+        });
+    }
     connect(end, &QPushButton::clicked, this,
             [this] { atHandlerEdge([this] { PlotEnd_ButtonClick(); }); });
+    Interaktiv_Button_ = interactive;
 
     const QWidget* tabOrder[] = {Edit1_, batch, interactive, newFile, end, plot, edit, output, log};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
         setTabOrder(const_cast<QWidget*>(tabOrder[i]), const_cast<QWidget*>(tabOrder[i + 1]));
     }
+}
+
+void TForm1::createMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    // Each item runs the handler of the control it stands for, with the item as sender.
+    const auto addItem = [this](QWidget* menu, const char* name, const char* caption,
+                                void (TForm1::*handler)(QObject*)) {
+        auto* action = new QAction(QString::fromLatin1(caption), menu);
+        action->setObjectName(QString::fromLatin1(name));
+        menu->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            atHandlerEdge([this, action, handler] { (this->*handler)(action); });
+        });
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("Datei1"));
+    addItem(file, "StartBSPICE1", "&Start SPICE batch", &TForm1::StartBSPICE1Click);
+    addItem(file, "StartInteraktiv1", "Start SPICE interactiv", &TForm1::StartInteraktiv1Click);
+    addItem(file, "neueDatei1", "New file", &TForm1::neueDatei1Click);
+    addItem(file, "Ende1", "End", &TForm1::Ende1Click);
+    addItem(bar, "Plot1", "Plot", &TForm1::PlotButtonClick);
+    QMenu* logFile = bar->addMenu(QStringLiteral("Log File"));
+    logFile->setObjectName(QStringLiteral("logDatei1"));
+    addItem(logFile, "log1", "*.log", &TForm1::Log_ButtonClick);
+    addItem(bar, "Hilfe1", "Help", &TForm1::Hilfe1Click);
+    addItem(bar, "About1", "About", &TForm1::About1Click);
 }
 
 QPushButton* TForm1::addButton(const char* name, int left, int top, const char* caption,
@@ -257,6 +294,74 @@ void TForm1::NeuDatButtonClick(QObject* sender) {
         // Whatever fails here, the user learns it as a deck that could not be used.
         showError("file " + state_.InputFile + " not found");
     }
+}
+
+void TForm1::viewResult(const char* extension) {
+    state_.BaseName = baseName(state_.InputFile);
+    const std::string result = state_.InputDir + state_.BaseName + extension;
+    if (!isExistingFile(result)) {
+        showError("File " + state_.BaseName + extension + " not found");
+        return;
+    }
+    context_.starter.RunExternal(context_.textEditor(), {asArgument(result)}, state_.ProgramDir);
+}
+
+void TForm1::AusButtonClick(QObject* /*sender*/) {
+    viewResult(".out");
+}
+
+void TForm1::Log_ButtonClick(QObject* /*sender*/) {
+    viewResult(".log");
+}
+
+void TForm1::EditButtonClick(QObject* /*sender*/) {
+    OpenDialog1_.initialDir = state_.ProgramDir + "examples";
+    OpenDialog1_.title = kEditDialogTitle;
+    OpenDialog1_.fileName = state_.InputFile;
+    if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
+        return;
+    }
+    state_.EditFile = OpenDialog1_.fileName;
+    context_.starter.RunExternal(context_.textEditor(), {asArgument(state_.EditFile)}, "");
+}
+
+void TForm1::PlotButtonClick(QObject* /*sender*/) {
+    if (state_.BaseName.empty()) {
+        state_.BaseName = baseName(state_.InputFile);
+    }
+    const std::string rawfile = state_.InputDir + state_.BaseName + ".out";
+    const int result = context_.starter.RunExternal(std::string(kPlotterFileName),
+                                                    {asArgument(rawfile)}, state_.ProgramDir);
+    if (result == kShellFileNotFound) {
+        context_.dialogs.showMessage(MessageType::Warning,
+                                     std::string(kPlotterNotFound) + state_.ProgramDir,
+                                     {MessageButton::Ok});
+    }
+}
+
+void TForm1::StartBSPICE1Click(QObject* sender) {
+    BatchButtonClick(sender);
+}
+
+void TForm1::StartInteraktiv1Click(QObject* /*sender*/) {
+    Interaktiv_Button_->click();
+}
+
+void TForm1::neueDatei1Click(QObject* sender) {
+    NeuDatButtonClick(sender);
+}
+
+void TForm1::Ende1Click(QObject* /*sender*/) {
+    close();
+}
+
+void TForm1::Hilfe1Click(QObject* /*sender*/) {
+    context_.help.showTopic(state_.HelpFile, 1);
+}
+
+void TForm1::About1Click(QObject* /*sender*/) {
+    TAboutBox box(this);
+    box.exec();
 }
 
 }  // namespace korvane

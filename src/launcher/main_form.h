@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ class QPushButton;
 
 namespace korvane {
 
+class HelpViewer;
 class ProgramStarter;
 
 // What the launcher's form is given from outside: its own path, its command line and the
@@ -22,6 +24,9 @@ struct LauncherContext {
     ProgramStarter& starter;
     UserDialogs& dialogs;
     ApplicationControl& application;
+    HelpViewer& help;
+    // The bare name of the text editor that shows results and decks.
+    std::function<std::string()> textEditor;
 };
 
 // The launcher's program-wide strings; all empty at start.
@@ -59,8 +64,22 @@ class TForm1 : public QMainWindow {
     void Interaktiv_ButtonClick(QObject* sender);
     void NeuDatButtonClick(QObject* sender);
 
+    void AusButtonClick(QObject* sender);
+    void Log_ButtonClick(QObject* sender);
+    void EditButtonClick(QObject* sender);
+    void PlotButtonClick(QObject* sender);
+
+    void StartBSPICE1Click(QObject* sender);
+    void StartInteraktiv1Click(QObject* sender);
+    void neueDatei1Click(QObject* sender);
+    void Ende1Click(QObject* sender);
+    void Hilfe1Click(QObject* sender);
+    void About1Click(QObject* sender);
+
   private:
     void createControls();
+    void createMenu();
+    void viewResult(const char* extension);
     QPushButton* addButton(const char* name, int left, int top, const char* caption,
                            const char* hint, int helpContext);
     // Runs a handler bound to a control or an event; an error becomes the error report.
@@ -79,6 +98,7 @@ class TForm1 : public QMainWindow {
     OpenDialog OpenDialog1_;
     OpenDialog OpenDialog2_;
     QLineEdit* Edit1_ = nullptr;
+    QPushButton* Interaktiv_Button_ = nullptr;
     // The bytes last put into Edit1 from code, so that a path the widget cannot show
     // exactly still reaches InputFile unchanged.
     std::string edit1Path_;

@@ -2,11 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "gui/program_icon.h"
+#include "gui/qt_help_viewer.h"
 #include "gui/qt_user_dialogs.h"
+#include "platform/automation.h"
 #include "platform/executable_path.h"
 #include "platform/run_external.h"
+#include "platform/user_locale.h"
 #include "plotter/main_form.h"
 #include "plotter/plotter_texts.h"
+#include "shared/path_rules.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -21,8 +26,15 @@ int main(int argc, char* argv[]) {
     korvane::SystemProgramStarter starter;
     korvane::QtUserDialogs dialogs;
     korvane::QtApplicationControl control;
-    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{
-        korvane::executablePath(), arguments, starter, dialogs, control});
+    korvane::QtHelpViewer help(dialogs);
+    QApplication::setWindowIcon(korvane::programIcon());
+    const std::string executable = korvane::executablePath();
+    // Automation servers live in their own folder beside the programs.
+    const std::unique_ptr<korvane::Automation> automation =
+        korvane::systemAutomation(korvane::directoryPart(executable) + "automation/");
+    korvane::plotter::TForm1 form(
+        korvane::plotter::PlotterContext{executable, arguments, starter, dialogs, control,
+                                         *automation, help, korvane::userDecimalSeparator});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

@@ -11,20 +11,25 @@
 #include <exception>
 #include <utility>
 
+#include "gui/context_help.h"
 #include "gui/error_report.h"
 #include "gui/path_text.h"
+#include "gui/program_icon.h"
 #include "gui/start_up_trigger.h"
+#include "platform/automation.h"
+#include "platform/run_external.h"
 #include "plotter/page_layout.h"
+#include "plotter/plot_scripts.h"
 #include "plotter/plotter_texts.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
+#include "shared/simulator.h"
 
 namespace korvane::plotter {
 namespace {
 
 constexpr int kClientWidth = 513;
 constexpr int kClientHeight = 343;
-constexpr const char* kHelpContextProperty = "helpContext";
 constexpr int kBoxColumnLefts[] = {16, 144, 272, 392};
 
 QString latin1(std::string_view text) {
@@ -51,9 +56,13 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     font.setPixelSize(13);
     setFont(font);
     setProperty(kHelpContextProperty, 5);
+    setWindowIcon(programIcon());
     createControls();
+    installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(208, 107);
 
+    Memo3_ = plotScriptTemplate();
+    Memo4_ = exportScriptTemplate();
     OpenDialog1_.filter = kPlotFileFilter;
     OpenDialog2_.fileName = kSimulatorDialogFileName;
     OpenDialog2_.filter = kSimulatorDialogFilter;
@@ -142,6 +151,10 @@ void TForm1::createControls() {
             [this] { atHandlerEdge([this] { allButtonClick(); }); });
     connect(cancel, &QPushButton::clicked, this,
             [this] { atHandlerEdge([this] { CancelbuttonClick(); }); });
+    connect(plotSpice, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { plot_sp_buttonClick(); }); });
+    connect(plotExcel, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { plot_ex_buttonClick(); }); });
 }
 
 QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
@@ -434,6 +447,94 @@ void TForm1::CancelbuttonClick() {
     ManInCheck_->setChecked(false);
     for (int i = state_.CurrentPage == 1 ? 1 : 0; i < kBoxesPerPage; ++i) {
         boxes_[static_cast<std::size_t>(i)]->setChecked(false);
+    }
+}
+
+void TForm1::showError(const std::string& text, MessageButton button) {
+    context_.dialogs.showMessage(MessageType::Error, text, {button});
+}
+
+std::string TForm1::selectionLine(std::string_view prefix) {
+    return plotter::selectionLine(prefix, state_.VariableGrid, state_.VariableCount,
+                                  ManInCheck_->isChecked(), ManInEdit_->text().toStdString());
+}
+
+bool TForm1::simulatorStarted(std::string_view script) {
+    state_.LastRunResult =
+        context_.starter.RunExternal(state_.SpicePath, {std::string(script)}, state_.ProgramDir);
+    if (state_.LastRunResult == kShellFileNotFound) {
+        showError(std::string(kSimulatorNotFound));
+        context_.application.terminate();
+        return false;
+    }
+    return true;
+}
+
+void TForm1::plot_sp_buttonClick() {
+    try {
+        Memo3_[kPlotLoadLine] = loadLine(state_.PlotFile);
+    } catch (const UnquotablePathError& error) {
+        showError(error.what());
+        return;
+    }
+    saveShownPage();
+    Memo3_[kPlotSelectionLine] = selectionLine(kPlotPrefix);
+    if (nothingToPlot(Memo3_[kPlotSelectionLine], kPlotPrefix)) {
+        showError(std::string(kNothingToPlot), MessageButton::Retry);
+        return;
+    }
+    writeScriptFile(state_.ProgramDir + std::string(kPlotScriptName), Memo3_);
+    simulatorStarted(kPlotScriptName);
+}
+
+void TForm1::plot_ex_buttonClick() {
+    const std::string separator = context_.decimalSeparator();
+    const std::string separatorCommand = separatorLine(separator);
+    if (separatorCommand.empty()) {
+        showError("Unknown decimal separator " + separator);
+        return;
+    }
+    Memo4_[kExportSeparatorLine] = separatorCommand;
+    try {
+        Memo4_[kExportLoadLine] = loadLine(state_.PlotFile);
+    } catch (const UnquotablePathError& error) {
+        showError(error.what());
+        return;
+    }
+    saveShownPage();
+    Memo4_[kExportSelectionLine] = selectionLine(kExportPrefix);
+    if (nothingToPlot(Memo4_[kExportSelectionLine], kExportPrefix)) {
+        showError(std::string(kNothingToPlot), MessageButton::Retry);
+        return;
+    }
+    writeScriptFile(state_.ProgramDir + std::string(kExportScriptName), Memo4_);
+    if (simulatorStarted(kExportScriptName)) {
+        startSpreadsheet();
+    }
+}
+
+// The simulator is not waited for: the workbook's macro reads the export when it is there.
+void TForm1::startSpreadsheet() {
+    std::unique_ptr<AutomationObject> application;
+    try {
+        application = context_.automation.createObject(std::string(kSpreadsheetClass));
+    } catch (const AutomationError&) {
+        showError(std::string(kCouldNotStartSpreadsheet));
+        return;
+    }
+    try {
+        const std::unique_ptr<AutomationObject> workbooks =
+            application->getObject(std::string(kWorkbooksMember));
+        workbooks->call("Open", {state_.ProgramDir + std::string(kWorkbookName)});
+    } catch (const AutomationError&) {
+        showError(std::string(kCouldNotStartWorkbook));
+        throw;  // its own text follows in the error report
+    }
+    try {
+        application->call("Run", {std::string(kWorkbookMacro)});
+        application->setProperty("Visible", true);
+    } catch (const AutomationError&) {
+        // The spreadsheet is there and tells its own story; nothing to add.
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "gui/user_dialogs.h"
 #include "platform/read_only_file.h"
 #include "plotter/header_scanner.h"
+#include "plotter/variable_table.h"
 #include "shared/settings.h"
 
 class QCheckBox;
@@ -19,6 +21,8 @@ class QPushButton;
 
 namespace korvane {
 
+class Automation;
+class HelpViewer;
 class ProgramStarter;
 
 namespace plotter {
@@ -30,12 +34,10 @@ struct PlotterContext {
     ProgramStarter& starter;
     UserDialogs& dialogs;
     ApplicationControl& application;
-};
-
-// One row of the variable table: the name and its selection flag, "true" or "false".
-struct VariableRow {
-    std::string name;
-    std::string selected = "false";
+    Automation& automation;
+    HelpViewer& help;
+    // The user's decimal separator, asked at every export.
+    std::function<std::string()> decimalSeparator;
 };
 
 struct PlotterState {
@@ -46,7 +48,7 @@ struct PlotterState {
     std::string PlotDir;
     std::string SpicePath;
     // Rows 0 to VariableCount - 1 hold the variables; the table never has fewer than one row.
-    std::vector<VariableRow> VariableGrid{VariableRow{"", ""}};
+    VariableTable VariableGrid{VariableRow{"", ""}};
     int VariableCount = 0;
     int PageCount = 1;
     int CurrentPage = 1;
@@ -65,6 +67,8 @@ class TForm1 : public QMainWindow {
     const ScratchList& Memo1() const { return Memo1_; }
     const OpenDialog& OpenDialog1() const { return OpenDialog1_; }
     const OpenDialog& OpenDialog2() const { return OpenDialog2_; }
+    const std::vector<std::string>& Memo3() const { return Memo3_; }
+    const std::vector<std::string>& Memo4() const { return Memo4_; }
     bool closedByHandler() const { return closedByHandler_; }
 
     void FormCreate();
@@ -77,6 +81,9 @@ class TForm1 : public QMainWindow {
     void NextButtonClick();
     void allButtonClick();
     void CancelbuttonClick();
+
+    void plot_sp_buttonClick();
+    void plot_ex_buttonClick();
 
     // Writes the boxes of the shown page into the variable table.
     void saveShownPage();
@@ -98,6 +105,10 @@ class TForm1 : public QMainWindow {
     void showPage(int page);
     void resetBoxes();
     void showPlotFile();
+    std::string selectionLine(std::string_view prefix);
+    bool simulatorStarted(std::string_view script);
+    void startSpreadsheet();
+    void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
     std::string readSetting(std::string_view section, std::string_view key);
 
@@ -106,6 +117,8 @@ class TForm1 : public QMainWindow {
     ScratchList Memo1_{"Memo1"};
     OpenDialog OpenDialog1_;
     OpenDialog OpenDialog2_;
+    std::vector<std::string> Memo3_;
+    std::vector<std::string> Memo4_;
     std::optional<ReadOnlyFile> PlotStream_;
     bool closedByHandler_ = false;
 

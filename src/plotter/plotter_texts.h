@@ -26,4 +26,14 @@ inline constexpr std::string_view kSimulatorDialogFilter =
 inline constexpr std::string_view kTooManyVariables = " parameters,\ronly 1000 will be used!";
 inline constexpr std::string_view kVariableCountLabel = "No. of variables: ";
 
+inline constexpr std::string_view kNothingToPlot =
+    "Nothing to plot !\r\rPlease choose parameters !";
+
+inline constexpr std::string_view kSpreadsheetClass = "Excel.Application";
+inline constexpr std::string_view kWorkbooksMember = "Workbooks";
+inline constexpr std::string_view kWorkbookName = "Quillet.XLS";
+inline constexpr std::string_view kWorkbookMacro = "Quillet.XLS!Modul1.Plot_Start";
+inline constexpr std::string_view kCouldNotStartSpreadsheet = "Could not start Microsoft Excel !";
+inline constexpr std::string_view kCouldNotStartWorkbook = "Could not start Quillet.xls !";
+
 }  // namespace korvane::plotter

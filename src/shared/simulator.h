@@ -14,4 +14,8 @@ inline constexpr std::string_view kSimulatorFileName = "spice3";
 inline constexpr std::string_view kSimulatorDialogFilter = "spice3|spice3|all (*.*)|*.*";
 #endif
 
+// Shown when the simulator cannot be started because it is not found; the program then ends.
+inline constexpr std::string_view kSimulatorNotFound =
+    "Spice3.exe not found !\rPlease correct korvane.ini !";
+
 }  // namespace korvane

@@ -1,13 +1,23 @@
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "gui/qt_help_viewer.h"
 #include "launcher/main_form.h"
 #include "shared/ini_file.h"
 #include "support/qt_test_main.h"
@@ -19,6 +29,7 @@ using korvane::MessageType;
 using korvane::TForm1;
 using korvane::testing::RecordingApplication;
 using korvane::testing::RecordingDialogs;
+using korvane::testing::RecordingHelp;
 using korvane::testing::RecordingStarter;
 
 namespace {
@@ -43,6 +54,8 @@ struct Launcher {
     RecordingStarter starter;
     RecordingDialogs dialogs;
     RecordingApplication application;
+    RecordingHelp help;
+    std::string editor = "test-editor";
     std::unique_ptr<TForm1> form;
 
     Launcher() : programDir(folder.path().toStdString() + "/") {}
@@ -60,8 +73,9 @@ struct Launcher {
         return deck;
     }
     TForm1& create(std::vector<std::string> arguments = {}) {
-        form = std::make_unique<TForm1>(
-            LauncherContext{path("korvane"), std::move(arguments), starter, dialogs, application});
+        form = std::make_unique<TForm1>(LauncherContext{path("korvane"), std::move(arguments),
+                                                        starter, dialogs, application, help,
+                                                        [this] { return editor; }});
         return *form;
     }
     TForm1& started(std::vector<std::string> arguments = {}) {
@@ -116,6 +130,21 @@ class LauncherFormTest : public QObject {
     void newFileOfAMissingNameKeepsItForTheNextBatchRun();
     void cancelledNewFileChangesNothing();
     void newFileTurnsEveryErrorIntoItsOwnMessage();
+
+    void viewersOpenTheResultInTheEditor_data();
+    void viewersOpenTheResultInTheEditor();
+    void plotHandsTheRawfileToThePlotter();
+    void plotUsesTheLastBaseNameUntilAViewerRecomputesIt();
+    void plotRightAfterStartUpComputesTheBaseName();
+    void missingPlotterIsWarnedAboutAndTheLauncherGoesOn();
+    void editInputOpensTheChosenDeckWithoutChangingIt();
+    void menuItemsRunTheHandlersOfTheirControls_data();
+    void menuItemsRunTheHandlersOfTheirControls();
+    void menuBarHoldsEveryItemInOrder();
+    void helpShowsTheWindowsTopicAndF1TheFocusedControls();
+    void aboutBoxIsMadeAnewForEachShowing();
+    void helpWindowShowsTheTopicAskedFor();
+    void plotStartsTheRealPlotterOnTheRawfileOfARealRun();
 
     void typingUpdatesInputFileAndDirectoryButNotBaseName();
     void endClosesTheWindowWithoutWriting();
@@ -562,6 +591,371 @@ void LauncherFormTest::endClosesTheWindowWithoutWriting() {
     launcher.click("PlotEnd_Button");
     QVERIFY(!form.isVisible());
     QCOMPARE(readFile(launcher.settingsPath()), settings);
+}
+
+void LauncherFormTest::viewersOpenTheResultInTheEditor_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("View output") << "AusButton"
+                                 << ".out";
+    QTest::newRow("View *.log") << "Log_Button"
+                                << ".log";
+}
+
+void LauncherFormTest::viewersOpenTheResultInTheEditor() {
+    QFETCH(QString, button);
+    QFETCH(QString, extension);
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string deck = launcher.makeDeck("work dir/amp.cir");
+    launcher.started({deck});
+    launcher.starter.starts.clear();
+
+    launcher.click(button.toLatin1().constData());
+    verifySingleError(launcher.dialogs, "File amp" + extension.toStdString() + " not found");
+    QVERIFY(launcher.starter.starts.empty());
+
+    const std::string result = launcher.path("work dir/amp" + extension.toStdString());
+    writeFile(result, "result\n");
+    launcher.click(button.toLatin1().constData());
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QCOMPARE(launcher.starter.starts[0].fileName, std::string("test-editor"));
+    QCOMPARE(launcher.starter.starts[0].arguments, std::vector<std::string>{result});
+    QCOMPARE(launcher.starter.starts[0].dir, launcher.programDir);
+}
+
+void LauncherFormTest::plotHandsTheRawfileToThePlotter() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string deck = launcher.makeDeck("my runs/amp.cir");
+    launcher.started({deck});
+    launcher.starter.starts.clear();
+    launcher.click("PlotButton");  // whether or not the rawfile exists
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QCOMPARE(launcher.starter.starts[0].fileName, std::string("wendrak"));
+    QCOMPARE(launcher.starter.starts[0].arguments,
+             std::vector<std::string>{launcher.path("my runs/amp.out")});
+    QCOMPARE(launcher.starter.starts[0].dir, launcher.programDir);
+    QVERIFY(launcher.dialogs.messages.empty());
+}
+
+void LauncherFormTest::plotUsesTheLastBaseNameUntilAViewerRecomputesIt() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.started({launcher.makeDeck("work/amp.cir")});
+    const std::string other = launcher.path("other/filter.cir");
+    launcher.edit1()->setText(QString::fromStdString(other));
+    launcher.starter.starts.clear();
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.starter.starts.back().arguments,
+             std::vector<std::string>{launcher.path("other/amp.out")});
+
+    launcher.click("AusButton");  // the file is missing, but the name is taken anew
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.starter.starts.back().arguments,
+             std::vector<std::string>{launcher.path("other/filter.out")});
+}
+
+void LauncherFormTest::plotRightAfterStartUpComputesTheBaseName() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    writeFile(launcher.settingsPath(),
+              "[LastFile]\r\nFile=" + launcher.path("old/rc.cir") + "\r\n");
+    TForm1& form = launcher.started();
+    QVERIFY(form.state().BaseName.empty());
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.starter.starts.back().arguments,
+             std::vector<std::string>{launcher.path("old/rc.out")});
+}
+
+void LauncherFormTest::missingPlotterIsWarnedAboutAndTheLauncherGoesOn() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.started({launcher.makeDeck("amp.cir")});
+    launcher.starter.result = korvane::kShellFileNotFound;
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(launcher.dialogs.messages[0].type, MessageType::Warning);
+    QCOMPARE(launcher.dialogs.messages[0].text,
+             "wendrak.exe not found!\r\rPlease copy file to \r" + launcher.programDir);
+    QCOMPARE(launcher.dialogs.messages[0].buttons, std::vector<MessageButton>{MessageButton::Ok});
+    QCOMPARE(launcher.application.terminateRequests, 0);
+}
+
+void LauncherFormTest::editInputOpensTheChosenDeckWithoutChangingIt() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    writeFile(launcher.settingsPath(), "[LastFile]\r\nFile=\r\n");
+    TForm1& form = launcher.started();  // new-file dialog cancelled: no deck
+    launcher.click("EditButton");       // cancelled
+    QCOMPARE(launcher.dialogs.openDialogs.size(), std::size_t{2});
+    const korvane::OpenDialog& first = launcher.dialogs.openDialogs[1];
+    QCOMPARE(first.title, std::string("Edit input file for SPICE3"));
+    QCOMPARE(first.initialDir, launcher.path("examples"));
+    QCOMPARE(first.fileName, std::string());
+    QVERIFY(launcher.starter.starts.empty());
+
+    const std::string deck = launcher.makeDeck("amp.cir");
+    launcher.edit1()->setText(QString::fromStdString(deck));
+    const std::string chosen = launcher.path("examples/other deck.cir");
+    const std::string settings = readFile(launcher.settingsPath());
+    launcher.dialogs.openAnswers = {chosen};
+    launcher.click("EditButton");
+    QCOMPARE(launcher.dialogs.openDialogs.back().fileName, deck);
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QCOMPARE(launcher.starter.starts[0].fileName, std::string("test-editor"));
+    QCOMPARE(launcher.starter.starts[0].arguments, std::vector<std::string>{chosen});
+    QCOMPARE(launcher.starter.starts[0].dir, std::string());
+    QCOMPARE(form.state().EditFile, chosen);
+    QCOMPARE(form.state().InputFile, deck);
+    QCOMPARE(launcher.edit1()->text(), QString::fromStdString(deck));
+    QCOMPARE(readFile(launcher.settingsPath()), settings);
+    QCOMPARE(form.OpenDialog1().fileName, chosen);  // offered again next time
+}
+
+void LauncherFormTest::menuItemsRunTheHandlersOfTheirControls_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Start SPICE batch") << "StartBSPICE1"
+                                       << "BatchButton";
+    QTest::newRow("Start SPICE interactiv") << "StartInteraktiv1"
+                                            << "Interaktiv_Button";
+    QTest::newRow("New file") << "neueDatei1"
+                              << "NeuDatButton";
+    QTest::newRow("End") << "Ende1"
+                         << "PlotEnd_Button";
+    QTest::newRow("Plot") << "Plot1"
+                          << "PlotButton";
+    QTest::newRow("*.log") << "log1"
+                           << "Log_Button";
+}
+
+void LauncherFormTest::menuItemsRunTheHandlersOfTheirControls() {
+    QFETCH(QString, item);
+    QFETCH(QString, button);
+    // The same launcher twice, once for the item and once for the button: same outcome.
+    struct Outcome {
+        std::vector<std::vector<std::string>> startArguments;
+        std::vector<std::string> messages;
+        std::vector<std::string> dialogTitles;
+        bool visible;
+    };
+    const auto run = [](const QString& trigger, bool viaMenu) -> Outcome {
+        Launcher launcher;
+        launcher.putSimulatorBeside();
+        const std::string deck = launcher.makeDeck("amp.cir");
+        writeFile(launcher.path("amp.log"), "log\n");
+        TForm1& form = launcher.create({deck});
+        form.setAttribute(Qt::WA_DontShowOnScreen);
+        form.show();
+        if (!QTest::qWaitFor([&] { return launcher.starter.starts.size() == 1; })) {
+            qWarning("start-up did not run");
+        }
+        launcher.dialogs.openAnswers = {deck};
+        if (viaMenu) {
+            form.findChild<QAction*>(trigger)->trigger();
+        } else {
+            launcher.click(trigger.toLatin1().constData());
+        }
+        // Each run has a folder of its own; compare what lies in it.
+        const auto relative = [&launcher](std::string text) {
+            for (auto at = text.find(launcher.programDir); at != std::string::npos;
+                 at = text.find(launcher.programDir)) {
+                text.replace(at, launcher.programDir.size(), "<folder>/");
+            }
+            return text;
+        };
+        Outcome outcome;
+        for (const auto& start : launcher.starter.starts) {
+            std::vector<std::string> arguments;
+            for (const std::string& argument : start.arguments) {
+                arguments.push_back(relative(argument));
+            }
+            outcome.startArguments.push_back(arguments);
+        }
+        for (const auto& message : launcher.dialogs.messages) {
+            outcome.messages.push_back(relative(message.text));
+        }
+        for (const auto& dialog : launcher.dialogs.openDialogs) {
+            outcome.dialogTitles.push_back(dialog.title);
+        }
+        outcome.visible = form.isVisible();
+        return outcome;
+    };
+    const Outcome byItem = run(item, true);
+    const Outcome byButton = run(button, false);
+    QVERIFY(byItem.startArguments.size() + byItem.dialogTitles.size() > 1 || !byItem.visible);
+    QCOMPARE(byItem.startArguments, byButton.startArguments);
+    QCOMPARE(byItem.messages, byButton.messages);
+    QCOMPARE(byItem.dialogTitles, byButton.dialogTitles);
+    QCOMPARE(byItem.visible, byButton.visible);
+}
+
+void LauncherFormTest::menuBarHoldsEveryItemInOrder() {
+    Launcher launcher;
+    TForm1& form = launcher.create();
+    QMenuBar* bar = form.findChild<QMenuBar*>("MainMenu1");
+    QVERIFY(bar != nullptr);
+    QStringList top;
+    for (QAction* action : bar->actions()) {
+        top << action->text();
+    }
+    QCOMPARE(top, (QStringList{"File", "Plot", "Log File", "Help", "About"}));
+    QStringList file;
+    for (QAction* action : form.findChild<QMenu*>("Datei1")->actions()) {
+        file << action->objectName() + "=" + action->text();
+    }
+    QCOMPARE(file, (QStringList{"StartBSPICE1=&Start SPICE batch",
+                                "StartInteraktiv1=Start SPICE interactiv", "neueDatei1=New file",
+                                "Ende1=End"}));
+    QCOMPARE(form.findChild<QMenu*>("logDatei1")->actions().at(0)->text(), QString("*.log"));
+    form.layout()->activate();
+    QCOMPARE(form.centralWidget()->geometry().top(), bar->isNativeMenuBar() ? 0 : bar->height());
+}
+
+void LauncherFormTest::helpShowsTheWindowsTopicAndF1TheFocusedControls() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    TForm1& form = launcher.create();
+    form.show();
+    QTRY_COMPARE(launcher.dialogs.openDialogs.size(), std::size_t{1});
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    const std::pair<const char*, int> controls[] = {
+        {"Edit1", 1},          {"BatchButton", 2},       {"NeuDatButton", 3},
+        {"PlotEnd_Button", 4}, {"Interaktiv_Button", 6}, {"EditButton", 7},
+        {"AusButton", 8},      {"Log_Button", 9},        {"PlotButton", 11}};
+    for (const auto& [name, context] : controls) {
+        QWidget* control = form.findChild<QWidget*>(name);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        launcher.help.topics.clear();
+        QTest::keyClick(control, Qt::Key_F1);
+        QCOMPARE(launcher.help.topics.size(), std::size_t{1});
+        QCOMPARE(launcher.help.topics[0].context, context);
+        QCOMPARE(launcher.help.topics[0].helpFile, launcher.path("KORVANE.html"));
+
+        launcher.help.topics.clear();
+        form.findChild<QAction*>("Hilfe1")->trigger();
+        QCOMPARE(launcher.help.topics.size(), std::size_t{1});
+        QCOMPARE(launcher.help.topics[0].context, 1);
+    }
+}
+
+void LauncherFormTest::aboutBoxIsMadeAnewForEachShowing() {
+    Launcher launcher;
+    TForm1& form = launcher.create();
+    std::vector<QString> seen;
+    for (int showing = 0; showing < 2; ++showing) {
+        QTimer::singleShot(0, &form, [&form, &seen] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->objectName(), QString("AboutBox"));
+            QCOMPARE(box->windowTitle(), QString("About"));
+            QCOMPARE(box->size(), QSize(306, 213));
+            QCOMPARE(form.findChildren<QDialog*>().size(), 1);
+            const std::pair<const char*, QPoint> labels[] = {
+                {"ProductName", {80, 16}}, {"Version", {80, 40}}, {"Author", {16, 72}},
+                {"Comments", {200, 72}},   {"Label1", {16, 96}},  {"Label2", {136, 112}},
+                {"Label3", {16, 136}}};
+            for (const auto& [name, place] : labels) {
+                auto* label = box->findChild<QLabel*>(name);
+                QVERIFY2(label != nullptr, name);
+                QCOMPARE(label->pos(), place);
+                QVERIFY(label->font().bold());
+                QVERIFY2(label->geometry().right() < 289, name);
+            }
+            QCOMPARE(box->findChild<QLabel*>("ProductName")->text(), QString("Korvane"));
+            QCOMPARE(box->findChild<QLabel*>("Version")->text(),
+                     QString("Version 1.6 for Windows98/ME/NT"));
+            QCOMPARE(box->findChild<QWidget*>("Panel1")->geometry(), QRect(8, 8, 289, 161));
+            QCOMPARE(box->findChild<QLabel*>("ProgramIcon")->geometry(), QRect(8, 8, 49, 41));
+            auto* ok = box->findChild<QPushButton*>("OKButton");
+            QCOMPARE(ok->geometry(), QRect(111, 178, 77, 27));
+            QVERIFY(ok->isDefault());
+            seen.push_back(box->findChild<QLabel*>("ProductName")->text());
+            if (seen.size() == 1) {
+                QDir().mkpath(KORVANE_SCREENSHOT_DIR);
+                box->grab().save(KORVANE_SCREENSHOT_DIR "/about.png");
+            }
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        form.findChild<QAction*>("About1")->trigger();
+        QVERIFY(form.findChildren<QDialog*>().isEmpty());  // freed when closed
+    }
+    QCOMPARE(seen.size(), std::size_t{2});
+}
+
+void LauncherFormTest::helpWindowShowsTheTopicAskedFor() {
+    RecordingDialogs dialogs;
+    korvane::QtHelpViewer viewer(dialogs);
+    const std::string helpFile = KORVANE_PROGRAM_DIR "KORVANE.html";
+    const std::string text = readFile(helpFile);
+    // Every number either program asks for has its topic.
+    for (int context : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+        QVERIFY2(text.find("id=\"context-" + std::to_string(context) + "\"") != std::string::npos,
+                 std::to_string(context).c_str());
+    }
+    viewer.showTopic(helpFile, 1);
+    auto* window = qobject_cast<QTextBrowser*>([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "HelpWindow") {
+                return widget;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    }());
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->toPlainText().contains("Start batch"));
+    QCOMPARE(window->source().fragment(), QString("context-1"));
+    const int topOfFirst = window->verticalScrollBar()->value();
+    viewer.showTopic(helpFile, 11);
+    QCOMPARE(window->source().fragment(), QString("context-11"));
+    QTRY_VERIFY(window->verticalScrollBar()->value() > topOfFirst);
+    QVERIFY(dialogs.messages.empty());
+
+    viewer.showTopic("/nowhere/KORVANE.html", 2);
+    QCOMPARE(dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(dialogs.messages[0].text, std::string("Help file /nowhere/KORVANE.html not found"));
+}
+
+void LauncherFormTest::plotStartsTheRealPlotterOnTheRawfileOfARealRun() {
+    QTemporaryDir folder;
+    const std::string programDir = folder.path().toStdString() + "/";
+    for (const char* program : {"wendrak", "spice3"}) {
+        QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + program,
+                            QString::fromStdString(programDir) + program));
+    }
+    const std::string deck = programDir + "run here/rc_lowpass.cir";
+    QDir().mkpath(QString::fromStdString(programDir + "run here"));
+    QVERIFY(
+        QFile::copy(KORVANE_PROGRAM_DIR "examples/rc_lowpass.cir", QString::fromStdString(deck)));
+
+    korvane::SystemProgramStarter starter;
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    RecordingHelp help;
+    TForm1 form(
+        LauncherContext{programDir + "korvane", {deck}, starter, dialogs, application, help, [] {
+                            return std::string("true");
+                        }});
+    form.go();
+    const std::string rawfile = programDir + "run here/rc_lowpass.out";
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(rawfile).find("Binary:") != std::string::npos, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        readFile(programDir + "run here/rc_lowpass.log").find("elapsed") != std::string::npos,
+        60000);
+
+    // The plotter ends itself once it has shown its first page.
+    qputenv("KORVANE_QUIT_AFTER_START_UP", "1");
+    form.findChild<QPushButton*>("PlotButton")->click();
+    qunsetenv("KORVANE_QUIT_AFTER_START_UP");
+    QVERIFY(dialogs.messages.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        korvane::IniFile(programDir + "korvane.ini").readString("LastPlotFile", "File"), rawfile,
+        60000);
 }
 
 KORVANE_QTEST_MAIN(LauncherFormTest)

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/automation.h"
 #include "plotter/main_form.h"
 #include "shared/ini_file.h"
 #include "support/child_process.h"
@@ -24,7 +26,9 @@ using korvane::plotter::PlotterContext;
 using korvane::plotter::TForm1;
 using korvane::testing::rawfileText;
 using korvane::testing::RecordingApplication;
+using korvane::testing::RecordingAutomation;
 using korvane::testing::RecordingDialogs;
+using korvane::testing::RecordingHelp;
 using korvane::testing::RecordingStarter;
 using Buttons = std::vector<MessageButton>;
 
@@ -43,6 +47,9 @@ struct Plotter {
     RecordingStarter starter;
     RecordingDialogs dialogs;
     RecordingApplication application;
+    RecordingAutomation automation;
+    RecordingHelp help;
+    std::string separator = ".";
     std::unique_ptr<TForm1> form;
 
     Plotter() : programDir(folder.path().toStdString() + "/") {
@@ -61,8 +68,9 @@ struct Plotter {
         return path(name);
     }
     TForm1& create(std::vector<std::string> arguments = {}) {
-        form = std::make_unique<TForm1>(
-            PlotterContext{path("wendrak"), std::move(arguments), starter, dialogs, application});
+        form = std::make_unique<TForm1>(PlotterContext{path("wendrak"), std::move(arguments),
+                                                       starter, dialogs, application, automation,
+                                                       help, [this] { return separator; }});
         return *form;
     }
     TForm1& started(std::vector<std::string> arguments = {}) {
@@ -147,6 +155,18 @@ class PlotterFormTest : public QObject {
     void allAndCancelActOnTheShownPageOnly();
     void allOnASmallFileChecksOnlyItsBoxes();
     void headersListingOtherCountsThanDeclared();
+
+    void plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator();
+    void plotSpiceWithNothingChosenWritesAndStartsNothing();
+    void plotSpiceWithSimulatorMissingEndsTheProgram();
+    void plotSpiceRefusesARawfilePathItCannotQuote();
+    void unwritableScriptIsReportedAndNothingStarts();
+    void plotExcelDrivesTheSpreadsheetInOrder();
+    void plotExcelFailures_data();
+    void plotExcelFailures();
+    void plotExcelWithAnUnknownSeparatorDoesNothing();
+    void f1ShowsTheTopicOfThePlotButtonsOrOfTheWindow();
+    void plotExcelExportsARealRunThenFindsNoSpreadsheet();
 };
 
 void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
@@ -592,6 +612,273 @@ void PlotterFormTest::headersListingOtherCountsThanDeclared() {
     QVERIFY(fewer.enabledBoxes().empty());
     fewer.click("PrevButton");
     QCOMPARE(fewer.checkedBoxes(), range(0, 9));
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace
+
+void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator() {
+    Plotter plotter;
+    const std::string rawfile = plotter.rawfile("amp run.out", 85, 85);
+    TForm1& form = plotter.started({rawfile});
+    plotter.box(3)->setChecked(true);
+    plotter.box(1)->setChecked(true);
+    plotter.click("NextButton");
+    plotter.box(5)->setChecked(true);  // on the shown page, never saved by paging
+    plotter.control<QCheckBox>("ManInCheck")->setChecked(true);
+    plotter.control<QLineEdit>("ManInEdit")->setText("xlimit 0 1m");
+    plotter.click("plot_sp_button");
+
+    QVERIFY(plotter.dialogs.messages.empty());
+    QCOMPARE(readFile(plotter.path("Wendrak_In.inp")),
+             "Plot Output\r\n\r\n.control \r\n\r\nload \"" + rawfile +
+                 "\"\r\nplot v1 v3 v45 xlimit 0 1m\r\n\r\n\r\n.endc\r\n");
+    QCOMPARE(plotter.starter.starts.size(), std::size_t{1});
+    QCOMPARE(plotter.starter.starts[0].fileName, plotter.path("spice3"));
+    QCOMPARE(plotter.starter.starts[0].arguments, std::vector<std::string>{"Wendrak_In.inp"});
+    QCOMPARE(plotter.starter.starts[0].dir, plotter.programDir);
+    QCOMPARE(form.state().LastRunResult, korvane::kShellStarted);
+
+    plotter.click("plot_sp_button");  // each press starts one more simulator
+    QCOMPARE(plotter.starter.starts.size(), std::size_t{2});
+}
+
+void PlotterFormTest::plotSpiceWithNothingChosenWritesAndStartsNothing() {
+    Plotter plotter;
+    plotter.started({plotter.rawfile("a.out", 5, 5)});
+    plotter.control<QCheckBox>("ManInCheck")->setChecked(true);
+    plotter.control<QLineEdit>("ManInEdit")->setText("   ");
+    plotter.click("plot_sp_button");
+    verifyMessage(plotter.dialogs, 0, MessageType::Error,
+                  "Nothing to plot !\r\rPlease choose parameters !", {MessageButton::Retry});
+    QVERIFY(!std::filesystem::exists(plotter.path("Wendrak_In.inp")));
+    QVERIFY(plotter.starter.starts.empty());
+}
+
+void PlotterFormTest::plotSpiceWithSimulatorMissingEndsTheProgram() {
+    Plotter plotter;
+    plotter.started({plotter.rawfile("a.out", 5, 5)});
+    plotter.box(2)->setChecked(true);
+    plotter.starter.result = korvane::kShellFileNotFound;
+    plotter.click("plot_sp_button");
+    verifyMessage(plotter.dialogs, 0, MessageType::Error,
+                  "Spice3.exe not found !\rPlease correct korvane.ini !", {MessageButton::Abort});
+    QCOMPARE(plotter.application.terminateRequests, 1);
+    QCOMPARE(plotter.form->state().LastRunResult, korvane::kShellFileNotFound);
+}
+
+void PlotterFormTest::plotSpiceRefusesARawfilePathItCannotQuote() {
+    Plotter plotter;
+    const std::string rawfile = plotter.rawfile("say \"hi\".out", 3, 3);
+    plotter.started({rawfile});
+    plotter.box(1)->setChecked(true);
+    for (const char* button : {"plot_sp_button", "plot_ex_button"}) {
+        plotter.dialogs.messages.clear();
+        plotter.click(button);
+        QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(plotter.dialogs.messages[0].type, MessageType::Error);
+        QVERIFY(plotter.dialogs.messages[0].text.find(rawfile) != std::string::npos);
+    }
+    QVERIFY(plotter.starter.starts.empty());
+    QVERIFY(!std::filesystem::exists(plotter.path("Wendrak_In.inp")));
+    QVERIFY(!std::filesystem::exists(plotter.path("ExcelPlot.inp")));
+}
+
+void PlotterFormTest::unwritableScriptIsReportedAndNothingStarts() {
+    Plotter plotter;
+    plotter.started({plotter.rawfile("a.out", 5, 5)});
+    plotter.box(1)->setChecked(true);
+    QVERIFY(QDir().mkpath(QString::fromStdString(plotter.path("Wendrak_In.inp"))));
+    QVERIFY(QDir().mkpath(QString::fromStdString(plotter.path("ExcelPlot.inp"))));
+    plotter.click("plot_sp_button");
+    plotter.click("plot_ex_button");
+    QCOMPARE(plotter.dialogs.errorReports.size(), std::size_t{2});
+    QCOMPARE(plotter.dialogs.errorReports[0].title, std::string("Wendrak"));
+    QCOMPARE(plotter.dialogs.errorReports[0].text,
+             "Datei " + plotter.path("Wendrak_In.inp") + " kann nicht erstellt werden.");
+    QCOMPARE(plotter.dialogs.errorReports[1].text,
+             "Datei " + plotter.path("ExcelPlot.inp") + " kann nicht erstellt werden.");
+    QVERIFY(plotter.starter.starts.empty());
+    QVERIFY(plotter.automation.calls.empty());
+}
+
+void PlotterFormTest::plotExcelDrivesTheSpreadsheetInOrder() {
+    Plotter plotter;
+    plotter.separator = ",";
+    const std::string rawfile = plotter.rawfile("amp.out", 4, 4);
+    plotter.started({rawfile});
+    plotter.box(1)->setChecked(true);
+    plotter.box(2)->setChecked(true);
+    plotter.click("plot_ex_button");
+
+    QVERIFY(plotter.dialogs.messages.empty());
+    QVERIFY(plotter.dialogs.errorReports.empty());
+    QCOMPARE(readFile(plotter.path("ExcelPlot.inp")),
+             "Save Output for EXCEL\r\n\r\n.control\r\nset dez_sep=komma\r\nload \"" + rawfile +
+                 "\"\r\nexwrite sp_plot.plt v1 v2 \r\nquit\r\n.endc\r\n");
+    QCOMPARE(plotter.starter.starts.size(), std::size_t{1});
+    QCOMPARE(plotter.starter.starts[0].arguments, std::vector<std::string>{"ExcelPlot.inp"});
+    QCOMPARE(plotter.starter.starts[0].dir, plotter.programDir);
+    QCOMPARE(plotter.automation.calls,
+             (std::vector<std::string>{
+                 "create Excel.Application", "get Workbooks", "Open " + plotter.path("Quillet.XLS"),
+                 "release", "Run Quillet.XLS!Modul1.Plot_Start", "Visible=true", "release"}));
+    QCOMPARE(plotter.automation.liveObjects, 0);
+
+    plotter.separator = ".";
+    plotter.click("plot_ex_button");
+    QVERIFY(readFile(plotter.path("ExcelPlot.inp")).find("set dez_sep=punkt\r\n") !=
+            std::string::npos);
+}
+
+void PlotterFormTest::plotExcelFailures_data() {
+    QTest::addColumn<QString>("failingCall");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("errorReport");
+    QTest::addColumn<QString>("lastCall");
+    QTest::newRow("no spreadsheet")
+        << "create" << QStringList{"Could not start Microsoft Excel !"} << ""
+        << "create Excel.Application";
+    QTest::newRow("no workbook collection")
+        << "Workbooks" << QStringList{"Could not start Quillet.xls !"} << "server says no."
+        << "release";
+    QTest::newRow("workbook missing")
+        << "Open" << QStringList{"Could not start Quillet.xls !"} << "server says no."
+        << "release";
+    QTest::newRow("macro fails") << "Run" << QStringList{} << ""
+                                 << "release";
+    QTest::newRow("cannot be shown") << "Visible" << QStringList{} << ""
+                                     << "release";
+}
+
+void PlotterFormTest::plotExcelFailures() {
+    QFETCH(QString, failingCall);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, errorReport);
+    QFETCH(QString, lastCall);
+    Plotter plotter;
+    plotter.started({plotter.rawfile("amp.out", 4, 4)});
+    plotter.box(1)->setChecked(true);
+    plotter.automation.failingCall = failingCall.toStdString();
+    plotter.click("plot_ex_button");
+
+    QCOMPARE(plotter.starter.starts.size(), std::size_t{1});
+    QCOMPARE(static_cast<qsizetype>(plotter.dialogs.messages.size()), messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        verifyMessage(plotter.dialogs, static_cast<std::size_t>(i), MessageType::Error,
+                      messages[i].toStdString(), {MessageButton::Abort});
+    }
+    if (errorReport.isEmpty()) {
+        QVERIFY(plotter.dialogs.errorReports.empty());
+    } else {
+        QCOMPARE(plotter.dialogs.errorReports.size(), std::size_t{1});
+        QCOMPARE(plotter.dialogs.errorReports[0].text, errorReport.toStdString());
+    }
+    QCOMPARE(plotter.automation.calls.back(), lastCall.toStdString());
+    QCOMPARE(plotter.automation.liveObjects, 0);
+    for (const std::string& call : plotter.automation.calls) {
+        QVERIFY2(call != "Visible=true" || failingCall == "Visible", call.c_str());
+    }
+}
+
+void PlotterFormTest::plotExcelWithAnUnknownSeparatorDoesNothing() {
+    Plotter plotter;
+    plotter.separator = ";";
+    TForm1& form = plotter.started({plotter.rawfile("amp.out", 4, 4)});
+    plotter.box(1)->setChecked(true);
+    plotter.click("plot_ex_button");
+    verifyMessage(plotter.dialogs, 0, MessageType::Error, "Unknown decimal separator ;",
+                  {MessageButton::Abort});
+    QCOMPARE(form.state().VariableGrid[1].selected, std::string("false"));  // not even saved
+    QVERIFY(!std::filesystem::exists(plotter.path("ExcelPlot.inp")));
+    QVERIFY(plotter.starter.starts.empty());
+    QVERIFY(plotter.automation.calls.empty());
+
+    plotter.separator = ".";
+    plotter.starter.result = korvane::kShellFileNotFound;
+    plotter.click("plot_ex_button");
+    QCOMPARE(plotter.application.terminateRequests, 1);
+    QVERIFY(plotter.automation.calls.empty());
+}
+
+void PlotterFormTest::f1ShowsTheTopicOfThePlotButtonsOrOfTheWindow() {
+    Plotter plotter;
+    TForm1& form = plotter.create({plotter.rawfile("a.out", 3, 3)});
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const std::pair<const char*, int> controls[] = {
+        {"plot_ex_button", 4}, {"plot_sp_button", 5}, {"allButton", 5}, {"ManInEdit", 5}};
+    for (const auto& [name, context] : controls) {
+        QWidget* control = plotter.control(name);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        plotter.help.topics.clear();
+        QTest::keyClick(control, Qt::Key_F1);
+        QCOMPARE(plotter.help.topics.size(), std::size_t{1});
+        QCOMPARE(plotter.help.topics[0].context, context);
+        QCOMPARE(plotter.help.topics[0].helpFile, plotter.path("KORVANE.html"));
+    }
+}
+
+void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
+    // The real adapter, ngspice and automation; no spreadsheet server is installed.
+    QTemporaryDir folder;
+    const std::string programDir = folder.path().toStdString() + "/";
+    QVERIFY(
+        QFile::copy(KORVANE_PROGRAM_DIR "spice3", QString::fromStdString(programDir + "spice3")));
+    korvane::IniFile(programDir + "korvane.ini")
+        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    const std::string rawfile = programDir + "runs/rc lowpass.out";
+    QDir().mkpath(QString::fromStdString(programDir + "runs"));
+    {
+        korvane::testing::ChildProcess run(
+            programDir + "spice3", {KORVANE_PROGRAM_DIR "examples/rc_lowpass.cir", "-b", "-r",
+                                    rawfile, "-o", programDir + "runs/rc.log"});
+        QTRY_VERIFY_WITH_TIMEOUT(!run.running(), 60000);
+    }
+
+    korvane::SystemProgramStarter starter;
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    RecordingHelp help;
+    const std::unique_ptr<korvane::Automation> automation =
+        korvane::systemAutomation(programDir + "automation/");
+    TForm1 form(PlotterContext{
+        programDir + "wendrak", {rawfile}, starter, dialogs, application, *automation, help, [] {
+            return std::string(",");
+        }});
+    form.go();
+    QVERIFY(dialogs.messages.empty());
+    form.findChild<QCheckBox*>("CheckBox3")->setChecked(true);  // v(out)
+    form.findChild<QCheckBox*>("CheckBox4")->setChecked(true);  // i(v1)
+    form.findChild<QPushButton*>("plot_ex_button")->click();
+
+    QCOMPARE(dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(dialogs.messages[0].text, std::string("Could not start Microsoft Excel !"));
+    const std::string exportFile = programDir + "sp_plot.plt";
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(exportFile), 60000);
+    std::ifstream data(exportFile);
+    std::string names;
+    std::getline(data, names);
+    QCOMPARE(names, std::string("time\tv(out)\ti(v1)"));
+    std::string row;
+    int rows = 0;
+    while (std::getline(data, row)) {
+        QCOMPARE(std::count(row.begin(), row.end(), '\t'), 2L);
+        QVERIFY2(row.find('.') == std::string::npos && row.find(',') != std::string::npos,
+                 row.c_str());
+        ++rows;
+    }
+    QVERIFY(rows > 100);
 }
 
 KORVANE_QTEST_MAIN(PlotterFormTest)

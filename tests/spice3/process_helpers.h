@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "adapter.h"
+
 extern char** environ;
 
 namespace spice3_test {
@@ -54,6 +56,23 @@ inline void writeFile(const fs::path& path, const std::string& text, fs::perms m
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
     fs::permissions(path, mode);
+}
+
+// The header lines of a rawfile, up to the data ("Binary:" or "Values:").
+inline std::string rawHeader(const fs::path& raw) {
+    std::string text = readFile(raw);
+    for (const char* marker : {"\nBinary:", "\nValues:"}) {
+        const size_t end = text.find(marker);
+        if (end != std::string::npos) {
+            return text.substr(0, end + 1);
+        }
+    }
+    return text;
+}
+
+inline std::string installedNgspice() {
+    const char* path = std::getenv("PATH");
+    return korvane::spice3::findOnPath("ngspice", path != nullptr ? path : "");
 }
 
 inline const fs::path kAdapter = KORVANE_PROGRAM_DIR "spice3";

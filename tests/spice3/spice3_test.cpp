@@ -10,29 +10,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using spice3_test::installedNgspice;
 using spice3_test::kAdapter;
 using spice3_test::kExamples;
+using spice3_test::rawHeader;
 using spice3_test::readFile;
 using spice3_test::runProgram;
 using spice3_test::TempDir;
 using spice3_test::writeFile;
-
-// The header lines of a rawfile, up to the data ("Binary:" or "Values:").
-std::string rawHeader(const fs::path& raw) {
-    std::string text = readFile(raw);
-    for (const char* marker : {"\nBinary:", "\nValues:"}) {
-        const size_t end = text.find(marker);
-        if (end != std::string::npos) {
-            return text.substr(0, end + 1);
-        }
-    }
-    return text;
-}
-
-std::string installedNgspice() {
-    const char* path = getenv("PATH");
-    return korvane::spice3::findOnPath("ngspice", path != nullptr ? path : "");
-}
 
 // Names listed under "Variables:" in a rawfile header.
 std::vector<std::string> rawVariables(const std::string& header) {

@@ -5,11 +5,14 @@
 // real in the platform and end-to-end tests.
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/help_viewer.h"
 #include "gui/user_dialogs.h"
+#include "platform/automation.h"
 #include "platform/run_external.h"
 
 namespace korvane::testing {
@@ -84,10 +87,75 @@ class RecordingStarter final : public ProgramStarter {
     }
 };
 
+struct ShownTopic {
+    std::string helpFile;
+    int context;
+};
+
+class RecordingHelp final : public HelpViewer {
+  public:
+    std::vector<ShownTopic> topics;
+    void showTopic(const std::string& helpFile, int context) override {
+        topics.push_back({helpFile, context});
+    }
+};
+
 class RecordingApplication final : public ApplicationControl {
   public:
     int terminateRequests = 0;
     void terminate() override { ++terminateRequests; }
+};
+
+// Records automation calls as text ("create Excel.Application", "Open /p/Quillet.XLS", ...).
+// The real servers are tested in the platform tests; forms need no process for this.
+class RecordingAutomation final : public Automation {
+  public:
+    std::vector<std::string> calls;
+    // A call named here fails with the given text ("create", "Workbooks", "Open", "Run",
+    // "Visible").
+    std::string failingCall;
+    std::string failureText = "server says no";
+    int liveObjects = 0;
+
+    std::unique_ptr<AutomationObject> createObject(const std::string& programmaticId) override {
+        record("create", "create " + programmaticId);
+        return std::make_unique<Object>(*this);
+    }
+
+  private:
+    class Object final : public AutomationObject {
+      public:
+        explicit Object(RecordingAutomation& owner) : owner_(owner) { ++owner_.liveObjects; }
+        ~Object() override {
+            --owner_.liveObjects;
+            owner_.calls.push_back("release");
+        }
+        std::unique_ptr<AutomationObject> getObject(const std::string& member) override {
+            owner_.record(member, "get " + member);
+            return std::make_unique<Object>(owner_);
+        }
+        void call(const std::string& method,
+                  const std::vector<AutomationValue>& arguments) override {
+            std::string text = method;
+            for (const AutomationValue& argument : arguments) {
+                text += " " + std::get<std::string>(argument);
+            }
+            owner_.record(method, text);
+        }
+        void setProperty(const std::string& property, const AutomationValue& value) override {
+            owner_.record(property, property + "=" + (std::get<bool>(value) ? "true" : "false"));
+        }
+
+      private:
+        RecordingAutomation& owner_;
+    };
+
+    void record(const std::string& name, const std::string& text) {
+        calls.push_back(text);
+        if (name == failingCall) {
+            throw AutomationError(failureText);
+        }
+    }
 };
 
 }  // namespace korvane::testing

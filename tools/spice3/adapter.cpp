@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: spice3 DECK -b [-r RAWFILE] [-o LOGFILE] ...   batch run, arguments go to ngspice\n"
-    "       spice3 DECK                                    ngspice on DECK in a terminal window";
+    "       spice3 DECK                                    ngspice on DECK in a terminal window\n"
+    "       spice3 SCRIPT                                  a script with exwrite runs without one";
 
 bool isExecutableFile(const std::string& path) {
     struct stat info {};

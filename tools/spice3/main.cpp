@@ -7,6 +7,9 @@
 #include <iostream>
 
 #include "adapter.h"
+#include "control_script.h"
+#include "export_run.h"
+#include "shared/atomic_file.h"
 
 namespace {
 
@@ -34,6 +37,18 @@ bool isSet(const char* name) {
 int main(int argc, char** argv) {
     using namespace korvane::spice3;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // An export script needs no terminal: ngspice runs here and the adapter finishes the job.
+    if (classify(arguments) == Mode::Interactive) {
+        const std::string script = korvane::readFileText(arguments[0]);
+        if (isExportScript(script)) {
+            const std::string ngspice = findOnPath("ngspice", searchPath());
+            if (ngspice.empty()) {
+                std::cerr << "spice3: ngspice not found on PATH\n";
+                return kExitNotFound;
+            }
+            return runExportScript(arguments[0], script, ngspice);
+        }
+    }
     const Plan decision =
         plan(arguments, searchPath(), isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"));
     if (decision.program.empty()) {

@@ -1,0 +1,30 @@
+#include "platform/user_locale.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cwchar>
+
+namespace korvane {
+
+std::string userDecimalSeparator() {
+    // The user's locale from the environment, without touching the process's own, which
+    // the toolkit and number formatting rely on.
+    const locale_t userLocale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (userLocale == static_cast<locale_t>(nullptr)) {
+        return ".";
+    }
+    std::string separator = ".";
+    const char* radix = nl_langinfo_l(RADIXCHAR, userLocale);
+    if (radix != nullptr && *radix != '\0') {
+        const locale_t previous = uselocale(userLocale);
+        std::mbstate_t state{};
+        const std::size_t length = std::mbrlen(radix, MB_CUR_MAX, &state);
+        uselocale(previous);
+        separator.assign(radix, length == 0 || length > MB_CUR_MAX ? 1 : length);
+    }
+    freelocale(userLocale);
+    return separator;
+}
+
+}  // namespace korvane

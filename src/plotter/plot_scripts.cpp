@@ -1,0 +1,96 @@
+#include "plotter/plot_scripts.h"
+
+#include <algorithm>
+
+#include "shared/atomic_file.h"
+
+namespace korvane::plotter {
+namespace {
+
+bool isBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && isBlankOrControl(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> plotScriptTemplate() {
+    return {"Plot Output", "", ".control ", "", "", "plot clk q d", "", "", ".endc"};
+}
+
+std::vector<std::string> exportScriptTemplate() {
+    return {"Save Output for EXCEL", "", ".control", "", "", "plot clk q d", "quit", ".endc"};
+}
+
+UnquotablePathError::UnquotablePathError(const std::string& path)
+    : std::runtime_error("The plot file " + path +
+                         "\rcannot be named in a simulator script.\r\rPlease rename it !") {}
+
+std::string loadLine(std::string_view plotFile, PathStyle style) {
+    std::string path(plotFile);
+    const bool unquotable = std::any_of(path.begin(), path.end(), [style](char c) {
+        return c == '"' || static_cast<unsigned char>(c) < 32 ||
+               (style == PathStyle::Posix && c == '\\');
+    });
+    if (unquotable) {
+        throw UnquotablePathError(path);
+    }
+    if (style == PathStyle::Windows) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+    }
+    return "load \"" + path + "\"";
+}
+
+std::string selectionLine(std::string_view prefix, const VariableTable& table, int variableCount,
+                          bool manualCommandsOn, std::string_view manualCommands) {
+    std::string line(prefix);
+    const auto rows =
+        std::min<std::size_t>(table.size(), static_cast<std::size_t>(std::max(variableCount, 0)));
+    for (std::size_t row = 1; row < rows; ++row) {
+        if (table[row].selected == kSelected) {
+            line += table[row].name;
+            line += ' ';
+        }
+    }
+    const bool blank = std::all_of(manualCommands.begin(), manualCommands.end(), isBlankOrControl);
+    if (manualCommandsOn && !blank) {
+        line += manualCommands;
+    }
+    return line;
+}
+
+bool nothingToPlot(std::string_view selectionLine, std::string_view prefix) {
+    return withoutTrailingBlanks(selectionLine) == withoutTrailingBlanks(prefix);
+}
+
+std::string separatorLine(std::string_view decimalSeparator) {
+    if (decimalSeparator == ",") {
+        return "set dez_sep=komma";
+    }
+    if (decimalSeparator == ".") {
+        return "set dez_sep=punkt";
+    }
+    return {};
+}
+
+ScriptWriteError::ScriptWriteError(const std::string& path)
+    : std::runtime_error("Datei " + path + " kann nicht erstellt werden") {}
+
+void writeScriptFile(const std::string& path, const std::vector<std::string>& lines) {
+    std::string content;
+    for (const std::string& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    if (!replaceFileContent(path, content)) {
+        throw ScriptWriteError(path);
+    }
+}
+
+}  // namespace korvane::plotter

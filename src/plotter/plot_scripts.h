@@ -1,0 +1,58 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotter/variable_table.h"
+#include "shared/path_rules.h"
+
+namespace korvane::plotter {
+
+inline constexpr std::string_view kPlotScriptName = "Wendrak_In.inp";
+inline constexpr std::string_view kExportScriptName = "ExcelPlot.inp";
+inline constexpr std::string_view kPlotPrefix = "plot ";
+inline constexpr std::string_view kExportPrefix = "exwrite sp_plot.plt ";
+
+// The script templates; lines are replaced by index before each press writes them.
+std::vector<std::string> plotScriptTemplate();
+std::vector<std::string> exportScriptTemplate();
+inline constexpr std::size_t kPlotLoadLine = 4;
+inline constexpr std::size_t kPlotSelectionLine = 5;
+inline constexpr std::size_t kExportSeparatorLine = 3;
+inline constexpr std::size_t kExportLoadLine = 4;
+inline constexpr std::size_t kExportSelectionLine = 5;
+
+// Raised for a rawfile path that cannot be quoted in a script without changing its meaning.
+class UnquotablePathError : public std::runtime_error {
+  public:
+    explicit UnquotablePathError(const std::string& path);
+};
+
+// "load" and the rawfile path in double quotes. Windows paths get forward slashes; a path
+// with a double quote or a control character (and, on POSIX, a backslash, which the
+// simulator takes for an escape) is refused.
+std::string loadLine(std::string_view plotFile, PathStyle style = kNativePathStyle);
+
+// The prefix, the names of rows 1 to variableCount - 1 marked "true", each followed by a
+// blank, then the manual commands when switched on and not blank.
+std::string selectionLine(std::string_view prefix, const VariableTable& table, int variableCount,
+                          bool manualCommandsOn, std::string_view manualCommands);
+
+// True when the line names nothing beyond its prefix.
+bool nothingToPlot(std::string_view selectionLine, std::string_view prefix);
+
+// "set dez_sep=komma" or "=punkt"; empty for any other separator.
+std::string separatorLine(std::string_view decimalSeparator);
+
+// Raised when a script file cannot be written; the text names the file.
+class ScriptWriteError : public std::runtime_error {
+  public:
+    explicit ScriptWriteError(const std::string& path);
+};
+
+// Writes the lines, each ended by CR LF, replacing the file at once (never half written).
+void writeScriptFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace korvane::plotter

@@ -1,0 +1,158 @@
+#include "plotter/plot_scripts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace korvane::plotter;
+using korvane::PathStyle;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+VariableTable table(std::initializer_list<std::pair<const char*, bool>> rows) {
+    VariableTable result;
+    for (const auto& [name, selected] : rows) {
+        result.push_back({name, selected ? kSelected : kNotSelected});
+    }
+    return result;
+}
+
+const VariableTable kAmplifier =
+    table({{"time", true}, {"v(in)", true}, {"v(out)", true}, {"vdd#branch", false}});
+
+class ScriptFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("plot-scripts-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+TEST_F(ScriptFolder, PlotScriptOfTheAmplifierExampleByteForByte) {
+    std::vector<std::string> script = plotScriptTemplate();
+    script[kPlotLoadLine] = loadLine("C:\\Sim\\amp.out", PathStyle::Windows);
+    script[kPlotSelectionLine] = selectionLine(kPlotPrefix, kAmplifier, 4, false, "abc");
+    const fs::path path = folder_ / "Wendrak_In.inp";
+    writeScriptFile(path.string(), script);
+    EXPECT_EQ(readFile(path),
+              "Plot Output\r\n\r\n.control \r\n\r\nload \"C:/Sim/amp.out\"\r\n"
+              "plot v(in) v(out) \r\n\r\n\r\n.endc\r\n");
+}
+
+TEST_F(ScriptFolder, ExportScriptOfTheAmplifierExampleByteForByte) {
+    std::vector<std::string> script = exportScriptTemplate();
+    script[kExportSeparatorLine] = separatorLine(",");
+    script[kExportLoadLine] = loadLine("C:\\Sim\\amp.out", PathStyle::Windows);
+    script[kExportSelectionLine] = selectionLine(kExportPrefix, kAmplifier, 4, false, "");
+    const fs::path path = folder_ / "ExcelPlot.inp";
+    writeScriptFile(path.string(), script);
+    EXPECT_EQ(readFile(path),
+              "Save Output for EXCEL\r\n\r\n.control\r\nset dez_sep=komma\r\n"
+              "load \"C:/Sim/amp.out\"\r\nexwrite sp_plot.plt v(in) v(out) \r\nquit\r\n.endc\r\n");
+}
+
+TEST_F(ScriptFolder, RewritingReplacesTheWholeFile) {
+    const fs::path path = folder_ / "Wendrak_In.inp";
+    writeScriptFile(path.string(), {std::string(5000, 'x')});
+    writeScriptFile(path.string(), {"short"});
+    EXPECT_EQ(readFile(path), "short\r\n");
+}
+
+TEST_F(ScriptFolder, UnwritableScriptNamesTheFileAndLeavesNothingBehind) {
+    const fs::path inTheWay = folder_ / "Wendrak_In.inp";
+    fs::create_directories(inTheWay);  // a folder in the file's place, for root too
+    try {
+        writeScriptFile(inTheWay.string(), plotScriptTemplate());
+        FAIL() << "no error";
+    } catch (const ScriptWriteError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Datei " + inTheWay.string() + " kann nicht erstellt werden");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_THROW(writeScriptFile((folder_ / "no such folder" / "x.inp").string(), {"a"}),
+                 ScriptWriteError);
+}
+
+struct SelectionCase {
+    const char* name;
+    VariableTable rows;
+    int variableCount;
+    bool manualOn;
+    const char* manualText;
+    const char* expected;
+    bool nothing;
+};
+
+class SelectionLines : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionLines, BuildTheLineAndTellWhetherAnythingIsChosen) {
+    const SelectionCase& c = GetParam();
+    for (const std::string_view prefix : {kPlotPrefix, kExportPrefix}) {
+        const std::string line =
+            selectionLine(prefix, c.rows, c.variableCount, c.manualOn, c.manualText);
+        EXPECT_EQ(line, std::string(prefix) + c.expected);
+        EXPECT_EQ(nothingToPlot(line, prefix), c.nothing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionLines,
+    ::testing::Values(
+        SelectionCase{"OnlyTheScale", table({{"time", true}, {"a", false}}), 2, false, "", "",
+                      true},
+        SelectionCase{"RowOrderNotChoiceOrder",
+                      table({{"t", false}, {"a", true}, {"b", false}, {"c", true}}), 4, false, "",
+                      "a c ", false},
+        SelectionCase{"RowsPastTheCountAreNeverRead",
+                      table({{"t", false}, {"a", true}, {"b", true}}), 2, false, "", "a ", false},
+        SelectionCase{"ManualCommandsOnlyWhenSwitchedOn", table({{"t", false}, {"a", true}}), 2,
+                      false, "xlimit 0 1", "a ", false},
+        SelectionCase{"ManualCommandsAppendedUntrimmed", table({{"t", false}, {"a", true}}), 2,
+                      true, " xlimit 0 1 ", "a  xlimit 0 1 ", false},
+        SelectionCase{"BlankManualCommandsCountAsNone", table({{"t", true}}), 1, true, " \t ", "",
+                      true},
+        SelectionCase{"ManualCommandsAlone", table({{"t", true}}), 1, true, "abc", "abc", false},
+        SelectionCase{"OnlyFlagTrueExactlyCounts",
+                      VariableTable{{"t", "true"}, {"a", "TRUE"}, {"b", "true "}, {"c", "true"}}, 4,
+                      false, "", "c ", false},
+        SelectionCase{"NoRowsAtAll", VariableTable{{"", ""}}, 0, false, "", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadLine, KeepsBlanksInsideTheQuotes) {
+    EXPECT_EQ(loadLine("/home/me/my sims/amp.out", PathStyle::Posix),
+              "load \"/home/me/my sims/amp.out\"");
+    EXPECT_EQ(loadLine("C:\\My Sims\\amp.out", PathStyle::Windows), "load \"C:/My Sims/amp.out\"");
+}
+
+TEST(LoadLine, RefusesPathsThatWouldChangeTheScript) {
+    for (const char* path :
+         {"/tmp/a\"b.out", "/tmp/a\nquit\n.out", "/tmp/a\rb.out", "/tmp/a\\b.out"}) {
+        EXPECT_THROW(loadLine(path, PathStyle::Posix), UnquotablePathError) << path;
+    }
+    EXPECT_THROW(loadLine("C:\\a\"b.out", PathStyle::Windows), UnquotablePathError);
+}
+
+TEST(SeparatorLine, KnowsCommaAndFullStopOnly) {
+    EXPECT_EQ(separatorLine(","), "set dez_sep=komma");
+    EXPECT_EQ(separatorLine("."), "set dez_sep=punkt");
+    for (const char* other : {"", ";", "\xd9\xab", ",,"}) {
+        EXPECT_EQ(separatorLine(other), "") << other;
+    }
+}
+
+}  // namespace

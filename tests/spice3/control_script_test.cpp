@@ -1,0 +1,254 @@
+#include "control_script.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::spice3::convertWrdata;
+using korvane::spice3::decimalSeparatorSetting;
+using korvane::spice3::isExportScript;
+using korvane::spice3::rewriteExportScript;
+
+// The scripts exactly as the plotter writes them, CR LF and trailing blanks included.
+const std::string kPlotScript =
+    "Plot Output\r\n\r\n.control \r\n\r\nload \"/home/me/sim/amp.out\"\r\n"
+    "plot v(in) v(out) \r\n\r\n\r\n.endc\r\n";
+
+std::string exportScript(const std::string& separatorLine, const std::string& exwriteLine) {
+    return "Save Output for EXCEL\r\n\r\n.control\r\n" + separatorLine +
+           "\r\nload \"/home/me/sim/amp.out\"\r\n" + exwriteLine + "\r\nquit\r\n.endc\r\n";
+}
+
+std::string expectedScript(const std::string& separatorLine, const std::string& wrdataLine) {
+    return "Save Output for EXCEL\n\n.control\n" + separatorLine +
+           "\nload \"/home/me/sim/amp.out\"\nset wr_singlescale\nset wr_vecnames\n" + wrdataLine +
+           "\nquit\n.endc\n";
+}
+
+struct ExpectedExport {
+    std::string target;
+    char separator;
+};
+
+struct RewriteCase {
+    const char* name;
+    std::string script;
+    std::string expected;
+    std::vector<ExpectedExport> exports;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Spice3RewriteTest, KeepsUserTextAndReplacesExwrite) {
+    const RewriteCase& c = GetParam();
+    const auto rewritten = rewriteExportScript(c.script, "/tmp/d");
+    ASSERT_EQ(rewritten.error, "");
+    EXPECT_EQ(rewritten.text, c.expected);
+    ASSERT_EQ(rewritten.exports.size(), c.exports.size());
+    for (size_t i = 0; i < c.exports.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rewritten.exports[i].target, c.exports[i].target);
+        EXPECT_EQ(rewritten.exports[i].decimalSeparator, c.exports[i].separator);
+        EXPECT_EQ(rewritten.exports[i].dataFile,
+                  "/tmp/d/exwrite-" + std::to_string(i + 1) + ".dat");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3RewriteTest,
+    ::testing::Values(
+        RewriteCase{
+            "Komma",
+            exportScript("set dez_sep=komma", "exwrite sp_plot.plt v(in) v(out) "),
+            expectedScript("set dez_sep=komma", "wrdata /tmp/d/exwrite-1.dat v(in) v(out) "),
+            {{"sp_plot.plt", ','}}},
+        RewriteCase{
+            "Punkt",
+            exportScript("set dez_sep=punkt", "exwrite sp_plot.plt v(in) v(out) "),
+            expectedScript("set dez_sep=punkt", "wrdata /tmp/d/exwrite-1.dat v(in) v(out) "),
+            {{"sp_plot.plt", '.'}}},
+        RewriteCase{"NoSeparatorLine",
+                    exportScript("", "exwrite sp_plot.plt v(in) "),
+                    expectedScript("", "wrdata /tmp/d/exwrite-1.dat v(in) "),
+                    {{"sp_plot.plt", '.'}}},
+        RewriteCase{
+            "ManualCommandsVerbatim",
+            exportScript("set dez_sep=komma",
+                         "exwrite sp_plot.plt v(in) v(out) xlimit 0 1m  v(in)  -\tv(out)\t "),
+            expectedScript("set dez_sep=komma",
+                           "wrdata /tmp/d/exwrite-1.dat v(in) v(out) xlimit 0 1m  v(in)  "
+                           "-\tv(out)\t "),
+            {{"sp_plot.plt", ','}}},
+        RewriteCase{
+            "QuotedFileNameIndentedAnyCase",
+            exportScript("  SET Dez_Sep = \"Komma\"", "  EXwrite \"my data.plt\" v(a)"),
+            expectedScript("  SET Dez_Sep = \"Komma\"", "  wrdata /tmp/d/exwrite-1.dat v(a)"),
+            {{"my data.plt", ','}}},
+        RewriteCase{"QuotedFileNameWithoutBlankAfter",
+                    exportScript("", "exwrite \"a.plt\"v(a)"),
+                    expectedScript("", "wrdata /tmp/d/exwrite-1.dat v(a)"),
+                    {{"a.plt", '.'}}},
+        // Each export takes the separator set last before it, as ngspice runs the lines.
+        RewriteCase{
+            "SeparatorPerExport",
+            "t\n.control\nexwrite a.plt x\nset dez_sep=komma\nexwrite b.plt y\n"
+            "set dez_sep=punkt\nexwrite c.plt z\n.endc\n",
+            "t\n.control\nset wr_singlescale\nset wr_vecnames\nwrdata /tmp/d/exwrite-1.dat x\n"
+            "set dez_sep=komma\nset wr_singlescale\nset wr_vecnames\n"
+            "wrdata /tmp/d/exwrite-2.dat y\nset dez_sep=punkt\nset wr_singlescale\n"
+            "set wr_vecnames\nwrdata /tmp/d/exwrite-3.dat z\n.endc\n",
+            {{"a.plt", '.'}, {"b.plt", ','}, {"c.plt", '.'}}},
+        // Outside a control block a line is no command: the title, deck lines, after .endc.
+        RewriteCase{"OnlyInsideControl",
+                    "exwrite title.plt x\r\nexwrite deck.plt x\r\n.control\r\nexwrite in.plt x\r\n"
+                    ".endc\r\nexwrite after.plt x\r\n",
+                    "exwrite title.plt x\nexwrite deck.plt x\n.control\nset wr_singlescale\n"
+                    "set wr_vecnames\nwrdata /tmp/d/exwrite-1.dat x\n.endc\nexwrite after.plt x\n",
+                    {{"in.plt", '.'}}},
+        // Only the CR of CR LF goes; a CR inside a line, blanks, tabs and bytes beyond ASCII
+        // stay, and a last line without line end gets one.
+        RewriteCase{
+            "OtherLinesByteForByte",
+            "T\xc3\xa4tel \r\n.control \t\r\n* a\rb \r\n  exwrite2 x\r\nprint v(in)\t \r\n"
+            "exwrite e.plt v\r\r\nlet x = 1",
+            "T\xc3\xa4tel \n.control \t\n* a\rb \n  exwrite2 x\nprint v(in)\t \n"
+            "set wr_singlescale\nset wr_vecnames\nwrdata /tmp/d/exwrite-1.dat v\r\nlet x = 1\n",
+            {{"e.plt", '.'}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    const char* line;
+    const char* message;
+};
+
+class Spice3RewriteRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Spice3RewriteRefusalTest, NamesTheLine) {
+    const auto rewritten = rewriteExportScript(
+        std::string("t\r\n.control\r\n") + GetParam().line + "\r\n.endc\r\n", "/d");
+    EXPECT_NE(rewritten.error.find("line 3"), std::string::npos) << rewritten.error;
+    EXPECT_NE(rewritten.error.find(GetParam().message), std::string::npos) << rewritten.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3RewriteRefusalTest,
+    ::testing::Values(RefusedCase{"NoFileName", "exwrite  ", "file name"},
+                      RefusedCase{"EmptyQuotes", "exwrite \"\" v", "file name"},
+                      RefusedCase{"OpenQuote", "exwrite \"a b v(in)", "quote"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Spice3ScriptKind, ExportOnlyWithExwriteInsideControl) {
+    EXPECT_FALSE(isExportScript(kPlotScript));
+    EXPECT_TRUE(isExportScript(exportScript("set dez_sep=komma", "exwrite sp_plot.plt v(in) ")));
+    EXPECT_TRUE(isExportScript("t\n.control\n\texwrite\n.endc\n"));
+    EXPECT_FALSE(isExportScript("exwrite a b\n.control\nexwrite2 a b\n.endc\nexwrite a b\n"));
+    EXPECT_FALSE(isExportScript(""));
+}
+
+TEST(Spice3DecimalSeparator, ReadsTheSetLine) {
+    const std::vector<std::pair<const char*, std::optional<char>>> cases = {
+        {"set dez_sep=komma", ','},           {"set dez_sep=punkt", '.'},
+        {"\tset  dez_sep = komma  ", ','},    {"SET DEZ_SEP=\"KOMMA\"", ','},
+        {"set dez_sep=semikolon", '.'},       {"set dez_sep=", '.'},
+        {"set dez_sepx=komma", std::nullopt}, {"setdez_sep=komma", std::nullopt},
+        {"set wr_vecnames", std::nullopt},    {"* set dez_sep=komma", std::nullopt},
+    };
+    for (const auto& [line, expected] : cases) {
+        EXPECT_EQ(decimalSeparatorSetting(line), expected) << line;
+    }
+}
+
+struct ConvertCase {
+    const char* name;
+    std::string data;  // as ngspice-39's wrdata writes it with wr_singlescale and wr_vecnames
+    char separator;
+    std::string expected;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(Spice3ConvertTest, WritesTabSeparatedColumns) {
+    const auto conversion = convertWrdata(GetParam().data, GetParam().separator);
+    EXPECT_EQ(conversion.error, "");
+    EXPECT_EQ(conversion.text, GetParam().expected);
+}
+
+const std::string kTransient =
+    " time            v(in)           v(out)         \n"
+    " 0.00000000e+00  0.00000000e+00  0.00000000e+00 \n"
+    " 1.50000000e-03  1.00000000e+00 -7.76869840e-01 \n"
+    " 2.80367506e-03 -1.00000000e+00  9.33009365e+12 \n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3ConvertTest,
+    ::testing::Values(
+        // Only the decimal point changes: signs, exponents and digits stay.
+        ConvertCase{"Komma", kTransient, ',',
+                    "time\tv(in)\tv(out)\n"
+                    "0,00000000e+00\t0,00000000e+00\t0,00000000e+00\n"
+                    "1,50000000e-03\t1,00000000e+00\t-7,76869840e-01\n"
+                    "2,80367506e-03\t-1,00000000e+00\t9,33009365e+12\n"},
+        ConvertCase{"Punkt", kTransient, '.',
+                    "time\tv(in)\tv(out)\n"
+                    "0.00000000e+00\t0.00000000e+00\t0.00000000e+00\n"
+                    "1.50000000e-03\t1.00000000e+00\t-7.76869840e-01\n"
+                    "2.80367506e-03\t-1.00000000e+00\t9.33009365e+12\n"},
+        ConvertCase{"ComplexTakesTwoColumns",
+                    " frequency       v(out)          v(out)          vdb(out)       \r\n"
+                    " 1.00000000e+02  3.95080460e-05  6.28541845e-03 -4.40331445e+01 \r\n",
+                    ',',
+                    "frequency\tv(out)\tv(out)\tvdb(out)\n"
+                    "1,00000000e+02\t3,95080460e-05\t6,28541845e-03\t-4,40331445e+01\n"},
+        // Names longer than a field, and expressions holding blanks (numdgt=3: width 10).
+        ConvertCase{"NamesWithBlanksAndLongNames",
+                    " time       abcdefghijklmnop v(in)      v(in) - v(out) -v(out) v(a) - 2  \n"
+                    " 2.804e-03  1.000e+00  1.000e+00 -8.660e-01 -2.000e+00 \n",
+                    '.',
+                    "time\tabcdefghijklmnop\tv(in)\tv(in) - v(out) -v(out)\tv(a) - 2\n"
+                    "2.804e-03\t1.000e+00\t1.000e+00\t-8.660e-01\t-2.000e+00\n"},
+        ConvertCase{"FifteenDigits",
+                    " time                   v(out)                \n"
+                    " 2.803675058779249e-03  9.330093650577779e-01 \n",
+                    ',', "time\tv(out)\n2,803675058779249e-03\t9,330093650577779e-01\n"},
+        ConvertCase{
+            "DcSweepScaleNameAndBlankLines",
+            "\n v(v-sweep)      i(v1)          \n 0.00000000e+00  5.00000000e-04 \n\n"
+            " 5.00000000e-01 -5.00000000e-04 \n\n",
+            ',',
+            "v(v-sweep)\ti(v1)\n0,00000000e+00\t5,00000000e-04\n5,00000000e-01\t-5,00000000e-04\n"},
+        // Another layout of the names line still works when no name holds a blank.
+        ConvertCase{"UnpaddedNames", "time v(in)\n0.0e+00 1.5e-03\n", ',',
+                    "time\tv(in)\n0,0e+00\t1,5e-03\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Spice3Convert, RefusesWhatIsNoWrdataTable) {
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"", "no values"},
+        {" time            v(in)          \n", "no values"},
+        {" time  v(in)\n 1.0e+00  2.0e+00 \n 1.0e+00 \n", "columns"},
+        {" time  v(in)\n 1.0e+00  2.0e+00 \n Error: no such vector \n", "no row of numbers"},
+        {" time  v(in) v(out)\n 1.0e+00  2.0e+00 \n", "names line"},
+        {" a b c\n 1.0e+00  2.0e+00 \n", "names line"},
+    };
+    for (const auto& [data, message] : cases) {
+        const auto conversion = convertWrdata(data, ',');
+        EXPECT_NE(conversion.error.find(message), std::string::npos)
+            << "data: " << data << "\nerror: " << conversion.error;
+        EXPECT_EQ(conversion.text, "") << data;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "control_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+
+namespace korvane::spice3 {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string lowercase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+// The lines of a text, each without its LF and one CR before it. A last line without LF
+// counts; an LF at the very end opens no further line.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+size_t skipBlanks(std::string_view text, size_t pos) {
+    while (pos < text.size() && isBlank(text[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+size_t skipWord(std::string_view text, size_t pos) {
+    while (pos < text.size() && !isBlank(text[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+std::string firstWord(std::string_view line) {
+    const size_t begin = skipBlanks(line, 0);
+    return lowercase(line.substr(begin, skipWord(line, begin) - begin));
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> result;
+    for (size_t pos = skipBlanks(line, 0); pos < line.size(); pos = skipBlanks(line, pos)) {
+        const size_t end = skipWord(line, pos);
+        result.push_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+    return result;
+}
+
+// Calls `visit(lineIndex, line, firstWord)` for every line inside a .control block.
+template <typename Visit>
+void forEachControlLine(const std::vector<std::string_view>& lines, Visit visit) {
+    bool inControl = false;
+    // The first line is the title, never a command.
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string word = firstWord(lines[i]);
+        if (word == ".control") {
+            inControl = true;
+        } else if (word == ".endc") {
+            inControl = false;
+        } else if (inControl) {
+            visit(i, lines[i], word);
+        }
+    }
+}
+
+bool isNumber(std::string_view token) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return error == std::errc() && end == token.data() + token.size();
+}
+
+// The width wrdata pads names to: that of a number printed as "% .Ne", found from one such
+// number of the data.
+std::optional<size_t> fieldWidth(std::string_view number) {
+    const size_t point = number.find('.');
+    const size_t exponent = number.find_first_of("eE");
+    if (point == std::string_view::npos || exponent == std::string_view::npos || exponent < point) {
+        return std::nullopt;
+    }
+    // sign or blank, digit, point, fraction, "e", exponent sign, two digits
+    return (exponent - point - 1) + 7;
+}
+
+// wrdata writes each name as " " and the name padded with blanks to the field width, the last
+// one too, and a name may hold blanks (an expression such as "v(in) - v(out)"). This undoes
+// that layout for the known number of columns; nothing when the line does not have it. Where
+// a blank after a name as wide as a field could also lie inside a name, the shorter name wins.
+class NameSplitter {
+  public:
+    NameSplitter(std::string_view line, size_t columns, size_t width)
+        : line_(line),
+          columns_(columns),
+          width_(width),
+          failed_((line.size() + 1) * (columns + 1), 0) {}
+
+    std::optional<std::vector<std::string>> split() {
+        if (splitFrom(0, 0)) {
+            return names_;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    bool blanksUpTo(size_t begin, size_t end) const {
+        return std::all_of(line_.begin() + static_cast<std::ptrdiff_t>(begin),
+                           line_.begin() + static_cast<std::ptrdiff_t>(end), isBlank);
+    }
+
+    bool splitFrom(size_t pos, size_t column) {
+        if (column == columns_) {
+            return pos == line_.size();
+        }
+        char& failed = failed_[pos * (columns_ + 1) + column];
+        if (failed || pos + 1 >= line_.size() || line_[pos] != ' ' || isBlank(line_[pos + 1])) {
+            failed = 1;
+            return false;
+        }
+        for (size_t end = pos + 2; end <= line_.size(); ++end) {
+            if (isBlank(line_[end - 1])) {
+                continue;
+            }
+            const size_t length = end - pos - 1;
+            const size_t next = end + (length < width_ ? width_ - length : 0);
+            if (next > line_.size() || !blanksUpTo(end, next)) {
+                continue;
+            }
+            names_.emplace_back(line_.substr(pos + 1, length));
+            if (splitFrom(next, column + 1)) {
+                return true;
+            }
+            names_.pop_back();
+        }
+        failed = 1;
+        return false;
+    }
+
+    std::string_view line_;
+    size_t columns_;
+    size_t width_;
+    std::vector<char> failed_;  // (position, column) pairs known not to lead to a split
+    std::vector<std::string> names_;
+};
+
+}  // namespace
+
+bool isExportScript(std::string_view script) {
+    bool found = false;
+    forEachControlLine(splitLines(script), [&](size_t, std::string_view, const std::string& word) {
+        found = found || word == "exwrite";
+    });
+    return found;
+}
+
+std::optional<char> decimalSeparatorSetting(std::string_view line) {
+    size_t pos = skipBlanks(line, 0);
+    if (lowercase(line.substr(pos, 3)) != "set") {
+        return std::nullopt;
+    }
+    pos += 3;
+    if (pos >= line.size() || !isBlank(line[pos])) {
+        return std::nullopt;
+    }
+    pos = skipBlanks(line, pos);
+    constexpr std::string_view kName = "dez_sep";
+    if (lowercase(line.substr(pos, kName.size())) != kName) {
+        return std::nullopt;
+    }
+    pos = skipBlanks(line, pos + kName.size());
+    if (pos >= line.size() || line[pos] != '=') {
+        return std::nullopt;
+    }
+    pos = skipBlanks(line, pos + 1);
+    std::string_view value = line.substr(pos, skipWord(line, pos) - pos);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return lowercase(value) == "komma" ? ',' : '.';
+}
+
+bool isPlainWord(std::string_view path) {
+    return !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+    });
+}
+
+RewrittenScript rewriteExportScript(std::string_view script, std::string_view dataDir) {
+    RewrittenScript result;
+    const std::vector<std::string_view> lines = splitLines(script);
+    std::vector<std::string> replaced(lines.begin(), lines.end());
+    char separator = '.';
+    forEachControlLine(lines, [&](size_t index, std::string_view line, const std::string& word) {
+        if (const auto setting = decimalSeparatorSetting(line)) {
+            separator = *setting;
+            return;
+        }
+        if (word != "exwrite" || !result.error.empty()) {
+            return;
+        }
+        const std::string where = "line " + std::to_string(index + 1) + ": ";
+        const size_t indent = skipBlanks(line, 0);
+        size_t pos = skipBlanks(line, indent + word.size());
+        size_t after = 0;
+        Export job;
+        if (pos < line.size() && line[pos] == '"') {
+            const size_t close = line.find('"', pos + 1);
+            if (close == std::string_view::npos) {
+                result.error = where + "exwrite: the file name lacks its closing quote";
+                return;
+            }
+            job.target = line.substr(pos + 1, close - pos - 1);
+            after = close + 1;
+        } else {
+            after = skipWord(line, pos);
+            job.target = line.substr(pos, after - pos);
+        }
+        if (job.target.empty()) {
+            result.error = where + "exwrite needs a file name and the vectors to write";
+            return;
+        }
+        job.dataFile =
+            std::string(dataDir) + "/exwrite-" + std::to_string(result.exports.size() + 1) + ".dat";
+        job.decimalSeparator = separator;
+        const std::string_view rest = line.substr(after);
+        // One scale column first and a names line above the data.
+        replaced[index] = "set wr_singlescale\nset wr_vecnames\n" +
+                          std::string(line.substr(0, indent)) + "wrdata " + job.dataFile +
+                          (rest.empty() || isBlank(rest.front()) ? "" : " ") + std::string(rest);
+        result.exports.push_back(std::move(job));
+    });
+    if (!result.error.empty()) {
+        return result;
+    }
+    for (const std::string& line : replaced) {
+        result.text += line;
+        result.text += '\n';
+    }
+    return result;
+}
+
+Conversion convertWrdata(std::string_view data, char decimalSeparator) {
+    Conversion result;
+    const std::vector<std::string_view> lines = splitLines(data);
+    std::optional<std::string_view> namesLine;
+    std::vector<std::vector<std::string_view>> rows;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (words(lines[i]).empty()) {
+            continue;
+        }
+        if (!namesLine) {
+            namesLine = lines[i];
+            continue;
+        }
+        std::vector<std::string_view> fields = words(lines[i]);
+        if (!std::all_of(fields.begin(), fields.end(), isNumber)) {
+            result.error =
+                "line " + std::to_string(i + 1) + " of ngspice's data is no row of numbers";
+            return result;
+        }
+        if (!rows.empty() && fields.size() != rows.front().size()) {
+            result.error = "line " + std::to_string(i + 1) + " of ngspice's data has " +
+                           std::to_string(fields.size()) + " columns instead of " +
+                           std::to_string(rows.front().size());
+            return result;
+        }
+        rows.push_back(std::move(fields));
+    }
+    if (rows.empty()) {
+        result.error = "ngspice wrote no values";
+        return result;
+    }
+    const size_t columns = rows.front().size();
+    std::optional<std::vector<std::string>> names;
+    if (const auto width = fieldWidth(rows.front().front())) {
+        names = NameSplitter(*namesLine, columns, *width).split();
+    }
+    if (!names) {
+        // Another layout: names without blanks still tell the columns apart.
+        const std::vector<std::string_view> plain = words(*namesLine);
+        if (plain.size() == columns) {
+            names.emplace(plain.begin(), plain.end());
+        }
+    }
+    if (!names) {
+        result.error = "the names line of ngspice's data does not fit its " +
+                       std::to_string(columns) + " columns";
+        return result;
+    }
+
+    auto appendLine = [&](const auto& fields, bool numbers) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) {
+                result.text += '\t';
+            }
+            const size_t start = result.text.size();
+            result.text += fields[i];
+            if (numbers) {
+                std::replace(result.text.begin() + static_cast<std::ptrdiff_t>(start),
+                             result.text.end(), '.', decimalSeparator);
+            }
+        }
+        result.text += '\n';
+    };
+    appendLine(*names, false);
+    for (const auto& row : rows) {
+        appendLine(row, true);
+    }
+    return result;
+}
+
+}  // namespace korvane::spice3

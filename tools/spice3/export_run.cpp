@@ -1,0 +1,162 @@
+#include "export_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "adapter.h"
+#include "control_script.h"
+#include "shared/atomic_file.h"
+
+extern char** environ;
+
+namespace korvane::spice3 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder only this user can enter, removed with everything in it at the end.
+class PrivateTempDir {
+  public:
+    // Under TMPDIR when ngspice can name paths there, else under /tmp.
+    static std::optional<PrivateTempDir> create() {
+        std::vector<std::string> bases;
+        const char* tmpdir = std::getenv("TMPDIR");
+        if (tmpdir != nullptr && isPlainWord(tmpdir)) {
+            bases.emplace_back(tmpdir);
+        }
+        bases.emplace_back("/tmp");
+        for (const std::string& base : bases) {
+            std::string pattern = base + "/spice3-XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr) {
+                return PrivateTempDir(pattern);
+            }
+        }
+        return std::nullopt;
+    }
+    PrivateTempDir(PrivateTempDir&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+    }
+    PrivateTempDir(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(PrivateTempDir&&) = delete;
+    ~PrivateTempDir() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    explicit PrivateTempDir(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
+
+struct Ending {
+    int status = 0;
+    bool normal = false;  // ngspice ran and returned; otherwise it could not start or was killed
+};
+
+Ending runNgspice(const std::string& ngspice, const std::string& script) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Input at end of file: should the script lack its `quit`, ngspice ends all the same.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::string program = "ngspice";
+    std::string scriptArgument = script;
+    char* argv[] = {program.data(), scriptArgument.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, ngspice.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        std::cerr << "spice3: cannot start " << ngspice << ": " << std::strerror(error) << '\n';
+        return {error == ENOENT ? kExitNotFound : kExitCannotStart, false};
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::cerr << "spice3: lost ngspice: " << std::strerror(errno) << '\n';
+            return {kExitExportFailed, false};
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        std::cerr << "spice3: ngspice ended by signal " << WTERMSIG(status)
+                  << ", nothing exported\n";
+        return {128 + WTERMSIG(status), false};
+    }
+    return {WEXITSTATUS(status), true};
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int runExportScript(const std::string& scriptPath, const std::string& script,
+                    const std::string& ngspice) {
+    std::optional<PrivateTempDir> temp = PrivateTempDir::create();
+    if (!temp) {
+        std::cerr << "spice3: cannot make a temporary folder: " << std::strerror(errno) << '\n';
+        return kExitExportFailed;
+    }
+    const RewrittenScript rewritten = rewriteExportScript(script, temp->path());
+    if (!rewritten.error.empty()) {
+        std::cerr << "spice3: " << scriptPath << ", " << rewritten.error << '\n';
+        return kExitExportFailed;
+    }
+    // Same name as the user's script, so ngspice's messages name it.
+    const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();
+    if (!writeText(copy, rewritten.text)) {
+        std::cerr << "spice3: cannot write " << copy << ": " << std::strerror(errno) << '\n';
+        return kExitExportFailed;
+    }
+    // Data from a killed ngspice may be cut short: no export then, the old files stay. A
+    // non-zero status alone is no such sign: ngspice ends with 1 at end of input, without `quit`.
+    const Ending ending = runNgspice(ngspice, copy);
+    if (!ending.normal) {
+        return ending.status;
+    }
+    int result = ending.status;
+    auto fail = [&result](const std::string& target, const std::string& why) {
+        std::cerr << "spice3: exwrite " << target << ": " << why << '\n';
+        if (result == 0) {
+            result = kExitExportFailed;
+        }
+    };
+    for (const Export& job : rewritten.exports) {
+        const std::string data = readFileText(job.dataFile);
+        if (data.empty()) {
+            fail(job.target, "ngspice wrote no data (see its messages above)");
+            continue;
+        }
+        const Conversion conversion = convertWrdata(data, job.decimalSeparator);
+        if (!conversion.error.empty()) {
+            fail(job.target, conversion.error);
+            continue;
+        }
+        // Written beside the target and renamed into place: a reader never sees half a file.
+        if (!replaceFileContent(job.target, conversion.text)) {
+            fail(job.target, "cannot write the file");
+        }
+    }
+    return result;
+}
+
+}  // namespace korvane::spice3

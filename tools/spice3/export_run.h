@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace korvane::spice3 {
+
+inline constexpr int kExitExportFailed = 1;
+
+// Runs an export script (see control_script.h) with `ngspice`: the script, rewritten, and the
+// data go to a private temporary folder; ngspice runs without a terminal, its input at end of
+// file, and is waited for; then each export file is written whole into place. Returns ngspice's
+// exit status, or kExitExportFailed after a message on standard error when an export could not
+// be written.
+int runExportScript(const std::string& scriptPath, const std::string& script,
+                    const std::string& ngspice);
+
+}  // namespace korvane::spice3
