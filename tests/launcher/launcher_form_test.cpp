@@ -146,6 +146,11 @@ class LauncherFormTest : public QObject {
     void helpWindowShowsTheTopicAskedFor();
     void plotStartsTheRealPlotterOnTheRawfileOfARealRun();
 
+    void aDirectoryIsNoDeck();
+    void blanksAndQuotesInTheDeckPathArriveWhole();
+    void brokenSimulatorsGiveNoFalseNotFound_data();
+    void brokenSimulatorsGiveNoFalseNotFound();
+
     void typingUpdatesInputFileAndDirectoryButNotBaseName();
     void endClosesTheWindowWithoutWriting();
 };
@@ -956,6 +961,55 @@ void LauncherFormTest::plotStartsTheRealPlotterOnTheRawfileOfARealRun() {
     QTRY_COMPARE_WITH_TIMEOUT(
         korvane::IniFile(programDir + "korvane.ini").readString("LastPlotFile", "File"), rawfile,
         60000);
+}
+
+void LauncherFormTest::aDirectoryIsNoDeck() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string folder = launcher.path("decks.cir");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    launcher.started({folder});
+    verifySingleError(launcher.dialogs, "file " + folder + " not found");
+    QVERIFY(launcher.starter.starts.empty());
+}
+
+void LauncherFormTest::blanksAndQuotesInTheDeckPathArriveWhole() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string deck = launcher.makeDeck("it's \"my\" deck/a b.cir");
+    launcher.started({deck});
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QCOMPARE(launcher.starter.starts[0].arguments,
+             (std::vector<std::string>{deck, "-b", "-r", launcher.path("it's \"my\" deck/a b.out"),
+                                       "-o", launcher.path("it's \"my\" deck/a b.log")}));
+}
+
+void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644;
+    QTest::newRow("crashes mid-run") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << 0755;
+}
+
+void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, mode);
+    QTemporaryDir folder;
+    const std::string programDir = folder.path().toStdString() + "/";
+    writeFile(programDir + "spice3", script.toStdString());
+    std::filesystem::permissions(programDir + "spice3", static_cast<std::filesystem::perms>(mode));
+    writeFile(programDir + "amp.cir", "deck\n.end\n");
+    korvane::SystemProgramStarter starter;  // the real start, so the real result code
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    RecordingHelp help;
+    TForm1 form(LauncherContext{
+        programDir + "korvane", {programDir + "amp.cir"}, starter, dialogs, application, help, [] {
+            return std::string("true");
+        }});
+    form.go();
+    QVERIFY(dialogs.messages.empty());
+    QCOMPARE(application.terminateRequests, 0);
 }
 
 KORVANE_QTEST_MAIN(LauncherFormTest)

@@ -1,10 +1,12 @@
 #include "platform/run_external.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -455,6 +457,33 @@ TEST_F(RunExternalTest, ChildHasItsOwnSessionAndDefaultSignals) {
 
     std::ofstream(release()) << "";
     EXPECT_TRUE(waitFor([&] { return !procStat(record->pid); }));
+}
+
+TEST_F(RunExternalTest, ChildGetsNoDescriptorOfTheCallerBeyondTheStandardOnes) {
+    // Listed with builtins only, so that no other process's descriptors get in.
+    const fs::path listed = temp_.path() / "fds";
+    const std::string listDescriptors =
+        "for f in /proc/$$/fd/*; do printf '%s\\n' \"${f##*/}\"; done > '" + listed.string() +
+        "'\n";
+    writeFile(work_ / "rec", recorderScript(out(), "rec", {}, listDescriptors), kExecutable);
+    constexpr int kLeaked = 47;  // as a library's descriptor without close-on-exec
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    ASSERT_EQ(::dup2(leaked, kLeaked), kLeaked);
+    const int result = RunExternal("rec", {}, work_.string());
+    ::close(kLeaked);
+    ::close(leaked);
+    ASSERT_EQ(result, korvane::kShellStarted);
+    ASSERT_TRUE(waitForRecord(out()));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(listed) && fs::file_size(listed) > 0; }));
+    std::ifstream in(listed);
+    std::vector<std::string> descriptors;
+    for (std::string line; std::getline(in, line);) {
+        descriptors.push_back(line);
+    }
+    EXPECT_NE(std::find(descriptors.begin(), descriptors.end(), "0"), descriptors.end());
+    EXPECT_EQ(std::find(descriptors.begin(), descriptors.end(), std::to_string(kLeaked)),
+              descriptors.end());
 }
 
 TEST_F(RunExternalTest, TwoStartsRunSideBySideAndLeaveNoZombie) {

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -167,6 +170,13 @@ class PlotterFormTest : public QObject {
     void plotExcelWithAnUnknownSeparatorDoesNothing();
     void f1ShowsTheTopicOfThePlotButtonsOrOfTheWindow();
     void plotExcelExportsARealRunThenFindsNoSpreadsheet();
+
+    void thingsThatAreNoPlotFileLeadToThePlotFileDialog_data();
+    void thingsThatAreNoPlotFileLeadToThePlotFileDialog();
+    void thingsThatAreNoPlotFilePickedInTheDialogGiveD0();
+    void unreadablePlotFileGivesD1();
+    void pathsAndNamesOfAnyBytesAreKeptExactly();
+    void plotFileHandlesAreClosedOnEveryPath();
 };
 
 void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
@@ -879,6 +889,115 @@ void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
         ++rows;
     }
     QVERIFY(rows > 100);
+}
+
+namespace {
+
+// The kinds of path that name no plot file; none of them may block an open.
+std::string makeNoPlotFile(const std::string& kind, const std::string& folder) {
+    const std::string path = folder + kind;
+    if (kind == "directory") {
+        std::filesystem::create_directories(path);
+    } else if (kind == "fifo") {
+        ::mkfifo(path.c_str(), 0600);
+    } else if (kind == "dangling link") {
+        std::filesystem::create_symlink(folder + "nothing", path);
+    } else if (kind == "endless device") {
+        return "/dev/zero";
+    }
+    return path;
+}
+
+int openDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+void PlotterFormTest::thingsThatAreNoPlotFileLeadToThePlotFileDialog_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"directory", "fifo", "dangling link", "endless device"}) {
+        QTest::newRow(kind) << kind;
+    }
+}
+
+void PlotterFormTest::thingsThatAreNoPlotFileLeadToThePlotFileDialog() {
+    QFETCH(QString, kind);
+    Plotter plotter;
+    const std::string path = makeNoPlotFile(kind.toStdString(), plotter.programDir);
+    TForm1& form = plotter.started({path});
+    QCOMPARE(plotter.dialogs.openDialogs.size(), std::size_t{1});
+    QVERIFY(plotter.dialogs.messages.empty());
+    QVERIFY(form.closedByHandler());  // the dialog was cancelled
+}
+
+void PlotterFormTest::thingsThatAreNoPlotFilePickedInTheDialogGiveD0() {
+    for (const char* kind : {"directory", "fifo", "dangling link", "endless device"}) {
+        Plotter plotter;
+        const std::string path = makeNoPlotFile(kind, plotter.programDir);
+        plotter.dialogs.openAnswers = {path};
+        plotter.started();
+        QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
+        verifyMessage(plotter.dialogs, 0, MessageType::Error, "file " + path + " not found",
+                      {MessageButton::Abort});
+    }
+}
+
+void PlotterFormTest::unreadablePlotFileGivesD1() {
+    if (::geteuid() == 0) {
+        QSKIP("root reads any file; the lease test for a file being written covers D1 here");
+    }
+    Plotter plotter;
+    const std::string rawfile = plotter.rawfile("locked.out", 3, 3);
+    std::filesystem::permissions(rawfile, std::filesystem::perms::none);
+    plotter.dialogs.messageAnswers = {MessageButton::Abort};
+    plotter.started({rawfile});
+    verifyMessage(plotter.dialogs, 0, MessageType::Error,
+                  "Could not open locked.out,\r\rselect new file !", kAbortRetry);
+}
+
+void PlotterFormTest::pathsAndNamesOfAnyBytesAreKeptExactly() {
+    Plotter plotter;
+    // A folder tree that makes the path about 4000 bytes long, with a byte that is no UTF-8.
+    std::string folder = plotter.programDir;
+    while (folder.size() < 3800) {
+        folder += std::string(200, 'd') + "/";
+    }
+    std::filesystem::create_directories(folder);
+    const std::string rawfile = folder + "run\xff.out";
+    std::string text = rawfileText(3, 3);
+    const std::string plain = "\t2\tv2\t";
+    text.replace(text.find(plain), plain.size(), "\t2\tv\xe9\xff\t");
+    writeFile(rawfile, text);
+    TForm1& form = plotter.started({rawfile});
+
+    QVERIFY(plotter.dialogs.messages.empty());
+    QCOMPARE(form.state().PlotFile, rawfile);
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
+    QCOMPARE(form.state().VariableGrid[2].name, std::string("v\xe9\xff"));
+    plotter.box(2)->setChecked(true);
+    plotter.click("plot_sp_button");
+    const std::string script = readFile(plotter.path("Wendrak_In.inp"));
+    QVERIFY(script.find("load \"" + rawfile + "\"\r\n") != std::string::npos);
+    QVERIFY(script.find("plot v\xe9\xff \r\n") != std::string::npos);
+}
+
+void PlotterFormTest::plotFileHandlesAreClosedOnEveryPath() {
+    Plotter plotter;
+    const std::string good = plotter.rawfile("good.out", 3, 3);
+    writeFile(plotter.path("bad.out"), "T\n");
+    const int before = openDescriptors();
+
+    // Retry after a bad header, then a good file; then "new file" onto the bad one and Abort.
+    plotter.dialogs.messageAnswers = {MessageButton::Retry, MessageButton::Abort};
+    plotter.dialogs.openAnswers = {good, plotter.path("bad.out")};
+    plotter.started({plotter.path("bad.out")});
+    QCOMPARE(openDescriptors(), before);
+    plotter.click("NeuFile");
+    QVERIFY(plotter.form->closedByHandler());
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{2});
+    QCOMPARE(openDescriptors(), before);
 }
 
 KORVANE_QTEST_MAIN(PlotterFormTest)

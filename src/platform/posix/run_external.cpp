@@ -183,6 +183,11 @@ class SpawnSetup {
                 return error;
             }
         }
+        // Descriptors the caller opened without close-on-exec (the toolkit's, a library's)
+        // are none of the started program's business.
+        if (const int error = posix_spawn_file_actions_addclosefrom_np(&fileActions_, 3)) {
+            return error;
+        }
         // A session of its own keeps the terminal's Ctrl+C and hang-up away from the started
         // program; the caller's blocked or ignored signals are not passed on to it.
         sigset_t noSignals;
