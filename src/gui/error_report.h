@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace korvane {
 
@@ -15,5 +16,16 @@ std::string errorReportText(const std::string& message);
 // their edge, since no exception may cross the event loop.
 void reportError(UserDialogs& dialogs, const std::string& applicationTitle,
                  const std::exception& error);
+
+// Runs a handler bound to a control or an event; an error it lets out becomes the report.
+template <typename Handler>
+void runAtHandlerEdge(UserDialogs& dialogs, const std::string& applicationTitle,
+                      Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        reportError(dialogs, applicationTitle, error);
+    }
+}
 
 }  // namespace korvane

@@ -157,11 +157,8 @@ QPushButton* TForm1::addButton(const char* name, int left, int top, const char* 
 
 template <typename Handler>
 void TForm1::atHandlerEdge(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        reportError(context_.dialogs, std::string(kApplicationTitle), error);
-    }
+    runAtHandlerEdge(context_.dialogs, std::string(kApplicationTitle),
+                     std::forward<Handler>(handler));
 }
 
 void TForm1::go() {

@@ -171,11 +171,8 @@ QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry
 
 template <typename Handler>
 void TForm1::atHandlerEdge(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        reportError(context_.dialogs, std::string(kApplicationTitle), error);
-    }
+    runAtHandlerEdge(context_.dialogs, std::string(kApplicationTitle),
+                     std::forward<Handler>(handler));
 }
 
 void TForm1::FormCreate() {

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/posix/automation_client.h"
+#include "platform/posix/spawn_setup.h"
 
 extern char** environ;
 
@@ -213,65 +214,6 @@ int makeNonBlocking(int fd) {
     }
     return 0;
 }
-
-class SpawnSetup {
-  public:
-    SpawnSetup() {
-        fileActionsOk_ = posix_spawn_file_actions_init(&fileActions_) == 0;
-        attributesOk_ = posix_spawnattr_init(&attributes_) == 0;
-    }
-    ~SpawnSetup() {
-        if (fileActionsOk_) {
-            posix_spawn_file_actions_destroy(&fileActions_);
-        }
-        if (attributesOk_) {
-            posix_spawnattr_destroy(&attributes_);
-        }
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // 0 or the errno of the first step that failed.
-    int prepare(const std::string& workDir, int input, int output) {
-        if (!fileActionsOk_ || !attributesOk_) {
-            return ENOMEM;
-        }
-        if (const int error = posix_spawn_file_actions_adddup2(&fileActions_, input, 0)) {
-            return error;
-        }
-        if (const int error = posix_spawn_file_actions_adddup2(&fileActions_, output, 1)) {
-            return error;
-        }
-        if (const int error =
-                posix_spawn_file_actions_addchdir_np(&fileActions_, workDir.c_str())) {
-            return error;
-        }
-        // A session of its own keeps the terminal's Ctrl+C away from a server that may
-        // outlive us; our blocked or ignored signals (SIGPIPE among them) are not passed on.
-        sigset_t noSignals;
-        sigset_t allSignals;
-        sigemptyset(&noSignals);
-        sigfillset(&allSignals);
-        if (const int error =
-                posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                           POSIX_SPAWN_SETSIGDEF)) {
-            return error;
-        }
-        if (const int error = posix_spawnattr_setsigmask(&attributes_, &noSignals)) {
-            return error;
-        }
-        return posix_spawnattr_setsigdefault(&attributes_, &allSignals);
-    }
-
-    const posix_spawn_file_actions_t* fileActions() const { return &fileActions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-
-  private:
-    posix_spawn_file_actions_t fileActions_{};
-    posix_spawnattr_t attributes_{};
-    bool fileActionsOk_ = false;
-    bool attributesOk_ = false;
-};
 
 struct ExitWatch {
     std::mutex mutex;
@@ -649,7 +591,7 @@ class LocalServerAutomation final : public Automation {
         if (const int error = makeNonBlocking(output.read.get())) {
             throw cannotStart(error);
         }
-        SpawnSetup setup;
+        posix::SpawnSetup setup;
         if (const int error = setup.prepare(workDir, input.read.get(), output.write.get())) {
             throw cannotStart(error);
         }

@@ -1,5 +1,7 @@
 #include "platform/run_external.h"
 
+#include "platform/posix/spawn_setup.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -141,80 +143,6 @@ int shellCodeForSpawnError(int error) {
     }
 }
 
-// The caller never waits, so each child gets a detached thread that blocks in waitpid for
-// that one pid and so keeps it from lingering as a zombie. Waiting for the pid alone leaves
-// the SIGCHLD disposition and every other child (a toolkit's own processes) untouched.
-void reapInBackground(pid_t pid) {
-    try {
-        std::thread([pid] {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the program still runs; only its exit status lingers.
-    }
-}
-
-class SpawnSetup {
-  public:
-    SpawnSetup() {
-        fileActionsOk_ = posix_spawn_file_actions_init(&fileActions_) == 0;
-        attributesOk_ = posix_spawnattr_init(&attributes_) == 0;
-    }
-    ~SpawnSetup() {
-        if (fileActionsOk_) {
-            posix_spawn_file_actions_destroy(&fileActions_);
-        }
-        if (attributesOk_) {
-            posix_spawnattr_destroy(&attributes_);
-        }
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // 0 or the errno of the first step that failed.
-    int prepare(const std::string& dir) {
-        if (!fileActionsOk_ || !attributesOk_) {
-            return ENOMEM;
-        }
-        if (!dir.empty()) {
-            if (const int error =
-                    posix_spawn_file_actions_addchdir_np(&fileActions_, dir.c_str())) {
-                return error;
-            }
-        }
-        // Descriptors the caller opened without close-on-exec (the toolkit's, a library's)
-        // are none of the started program's business.
-        if (const int error = posix_spawn_file_actions_addclosefrom_np(&fileActions_, 3)) {
-            return error;
-        }
-        // A session of its own keeps the terminal's Ctrl+C and hang-up away from the started
-        // program; the caller's blocked or ignored signals are not passed on to it.
-        sigset_t noSignals;
-        sigset_t allSignals;
-        sigemptyset(&noSignals);
-        sigfillset(&allSignals);
-        if (const int error =
-                posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                           POSIX_SPAWN_SETSIGDEF)) {
-            return error;
-        }
-        if (const int error = posix_spawnattr_setsigmask(&attributes_, &noSignals)) {
-            return error;
-        }
-        return posix_spawnattr_setsigdefault(&attributes_, &allSignals);
-    }
-
-    const posix_spawn_file_actions_t* fileActions() const { return &fileActions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-
-  private:
-    posix_spawn_file_actions_t fileActions_{};
-    posix_spawnattr_t attributes_{};
-    bool fileActionsOk_ = false;
-    bool attributesOk_ = false;
-};
-
 int runExternal(const std::string& fileName, const std::vector<std::string>& arguments,
                 const std::string& dir) {
     const std::string callerDir = currentDirectory();
@@ -249,7 +177,7 @@ int runExternal(const std::string& fileName, const std::vector<std::string>& arg
     }
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
+    posix::SpawnSetup setup;
     if (const int error = setup.prepare(dir.empty() ? std::string() : workDir)) {
         return shellCodeForSpawnError(error);
     }
@@ -260,7 +188,7 @@ int runExternal(const std::string& fileName, const std::vector<std::string>& arg
     if (error != 0) {
         return shellCodeForSpawnError(error);
     }
-    reapInBackground(pid);
+    posix::reapInBackground(pid);
     return kShellStarted;
 }
 

@@ -1,0 +1,75 @@
+#include "platform/posix/spawn_setup.h"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+#include <thread>
+
+namespace korvane::posix {
+
+SpawnSetup::SpawnSetup() {
+    fileActionsOk_ = posix_spawn_file_actions_init(&fileActions_) == 0;
+    attributesOk_ = posix_spawnattr_init(&attributes_) == 0;
+}
+
+SpawnSetup::~SpawnSetup() {
+    if (fileActionsOk_) {
+        posix_spawn_file_actions_destroy(&fileActions_);
+    }
+    if (attributesOk_) {
+        posix_spawnattr_destroy(&attributes_);
+    }
+}
+
+int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardOutput) {
+    if (!fileActionsOk_ || !attributesOk_) {
+        return ENOMEM;
+    }
+    if (standardInput >= 0) {
+        if (const int error = posix_spawn_file_actions_adddup2(&fileActions_, standardInput, 0)) {
+            return error;
+        }
+    }
+    if (standardOutput >= 0) {
+        if (const int error = posix_spawn_file_actions_adddup2(&fileActions_, standardOutput, 1)) {
+            return error;
+        }
+    }
+    if (!dir.empty()) {
+        if (const int error = posix_spawn_file_actions_addchdir_np(&fileActions_, dir.c_str())) {
+            return error;
+        }
+    }
+    // Descriptors opened without close-on-exec (the toolkit's, a library's) are none of the
+    // started program's business.
+    if (const int error = posix_spawn_file_actions_addclosefrom_np(&fileActions_, 3)) {
+        return error;
+    }
+    sigset_t noSignals;
+    sigset_t allSignals;
+    sigemptyset(&noSignals);
+    sigfillset(&allSignals);
+    if (const int error = posix_spawnattr_setflags(
+            &attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) {
+        return error;
+    }
+    if (const int error = posix_spawnattr_setsigmask(&attributes_, &noSignals)) {
+        return error;
+    }
+    return posix_spawnattr_setsigdefault(&attributes_, &allSignals);
+}
+
+void reapInBackground(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the program still runs; only its exit status lingers.
+    }
+}
+
+}  // namespace korvane::posix
