@@ -19,6 +19,7 @@
 
 #include "platform/automation.h"
 #include "platform/posix/automation_client.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using korvane::Automation;
@@ -33,26 +34,7 @@ namespace {
 constexpr const char* kProgId = "Excel.Application";
 constexpr const char* kMacro = "Quillet.XLS!Modul1.Plot_Start";
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-auto-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = fs::canonical(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using korvane::testing::TempDir;
 
 bool waitFor(const std::function<bool()>& condition, milliseconds limit = seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

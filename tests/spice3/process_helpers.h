@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -26,26 +27,7 @@ namespace spice3_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    explicit TempDir(const std::string& prefix = "korvane-spice3-") {
-        std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = fs::canonical(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using korvane::testing::TempDir;
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
