@@ -46,13 +46,15 @@ std::string rawHeader(int variables, long long points) {
     std::string text =
         "Title: benchmark circuit\nDate: Thu Jan  1 00:00:00  1970\n"
         "Plotname: Transient Analysis\nFlags: real\n";
-    text += "No. Variables: " + std::to_string(variables) + "\n";
+    text.append("No. Variables: ").append(std::to_string(variables)).append("\n");
     char pointLine[64];
     std::snprintf(pointLine, sizeof pointLine, "No. Points: %-8lld\n", points);
     text += pointLine;
     text += "Variables:\n\t0\ttime\ttime\n";
     for (int i = 1; i < variables; ++i) {
-        text += "\t" + std::to_string(i) + "\tv(n" + std::to_string(i) + ")\tvoltage\n";
+        // Appended piece by piece: gcc 12 at -O3 warns falsely (-Wrestrict) on "..." + string.
+        const std::string index = std::to_string(i);
+        text.append("\t").append(index).append("\tv(n").append(index).append(")\tvoltage\n");
     }
     return text + "Binary:\n";
 }
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
         {"1KiB", 1LL << 10}, {"100MiB", 100LL << 20}, {"1GiB", 1LL << 30}};
     for (const int variables : {4, 1000, 1500}) {
         for (const auto& [sizeName, bytes] : dataSizes) {
-            const std::string name = "scan/" + std::to_string(variables) + "vars/" + sizeName;
+            const std::string name =
+                std::string("scan/").append(std::to_string(variables)).append("vars/") + sizeName;
             const std::string path = folder.create(
                 std::to_string(variables) + "_" + sizeName + ".raw", variables, bytes);
             if (path.empty()) {

@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     ngspice xterm procps
     fonts-liberation2 fontconfig
+    desktop-file-utils shared-mime-info
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()

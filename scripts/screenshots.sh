@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from the real programs: the launcher after a batch run of an
+# example deck, and the plotter on the rawfile of that run, each in a window on a virtual X
+# screen. Writes docs/screenshots/launcher.png and docs/screenshots/plotter.png.
+# Installs the X server and capture tools it needs when they are missing; builds first
+# unless KORVANE_SKIP_BUILD=1 (BUILD_DIR as for build.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+out_dir=$root/docs/screenshots
+deck_name=rc_lowpass
+
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v xdotool >/dev/null || missing+=(xdotool)
+command -v import >/dev/null || missing+=(imagemagick)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ "${KORVANE_SKIP_BUILD:-}" != "1" ]; then
+    "$root/scripts/setup.sh"
+    "$root/scripts/build.sh" >/dev/null
+fi
+
+# A program folder of its own, so the settings written are not the build's. The folder has
+# a fixed name because its path shows in the pictures.
+work=${TMPDIR:-/tmp}/korvane-screenshots
+rm -rf -- "$work"
+tmp=$work/scratch
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+program_dir=$work/Korvane
+mkdir -p "$tmp" "$program_dir/examples" "$program_dir/automation" "$work/circuits"
+cp "$build_dir/bin/korvane" "$build_dir/bin/wendrak" "$build_dir/bin/spice3" \
+    "$build_dir/bin/KORVANE.html" "$program_dir/"
+cp "$root"/examples/*.cir "$program_dir/examples/"
+cp "$root/examples/$deck_name.cir" "$work/circuits/"
+deck=$work/circuits/$deck_name.cir
+rawfile=$work/circuits/$deck_name.out
+
+# Bounded wait: up to a minute.
+wait_for() {
+    local _
+    for _ in $(seq 1 600); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    echo "Gave up waiting for: $*" >&2
+    return 1
+}
+run_finished() {
+    grep -aq -e '^Binary:' -e '^Values:' "$rawfile" 2>/dev/null &&
+        ! pgrep -f -- "ngspice .*$deck_name.cir" >/dev/null
+}
+
+# The X server picks a free display and tells its number.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 30 display <&3 || { cat "$tmp/xvfb.log" >&2; exit 1; }
+exec 3<&-
+export DISPLAY=:$display
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Without a window manager the programs map their windows themselves; search only for
+# mapped ones.
+find_window() {
+    local window
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+    [ -n "$window" ] || { echo "No window named $1" >&2; return 1; }
+    echo "$window"
+}
+# Captures until two pictures in a row agree, so painting has finished.
+capture() {
+    local window=$1 target=$2 previous=$tmp/previous.png current=$tmp/current.png _
+    # No time stamps in the files: pictures alike are then alike byte for byte.
+    local options=(-define "png:exclude-chunks=date,time,tIME")
+    import -window "$window" "${options[@]}" "$previous"
+    for _ in $(seq 1 50); do
+        sleep 0.2
+        import -window "$window" "${options[@]}" "$current"
+        cmp -s "$previous" "$current" && break
+        mv "$current" "$previous"
+    done
+    mkdir -p "$out_dir"
+    cp "$current" "$target"
+    echo "Wrote $target"
+}
+
+"$program_dir/korvane" "$deck" >"$tmp/korvane.log" 2>&1 &
+pids+=($!)
+wait_for run_finished
+capture "$(find_window Korvane)" "$out_dir/launcher.png"
+
+"$program_dir/wendrak" "$rawfile" >"$tmp/wendrak.log" 2>&1 &
+pids+=($!)
+plotter=$(find_window Wendrak)
+# Tick v(in) and v(out), the second and third box of the first column, as a user would.
+sleep 0.5
+for y in 80 96; do
+    xdotool mousemove --window "$plotter" 22 "$y" click 1
+done
+xdotool mousemove --window "$plotter" 400 10
+capture "$plotter" "$out_dir/plotter.png"
