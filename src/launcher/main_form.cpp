@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "gui/context_help.h"
+#include "gui/controls.h"
 #include "gui/error_report.h"
 #include "gui/help_viewer.h"
 #include "gui/path_text.h"
@@ -146,12 +147,9 @@ void TForm1::createMenu() {
 
 QPushButton* TForm1::addButton(const char* name, int left, int top, const char* caption,
                                const char* hint, int helpContext) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), centralWidget());
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, top, kButtonWidth, kButtonHeight);
-    button->setToolTip(QString::fromLatin1(hint));
+    QPushButton* button = createButton(
+        centralWidget(), name, QRect(left, top, kButtonWidth, kButtonHeight), caption, hint);
     button->setProperty(kHelpContextProperty, helpContext);
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "gui/context_help.h"
+#include "gui/controls.h"
 #include "gui/error_report.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
@@ -159,14 +160,7 @@ void TForm1::createControls() {
 
 QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
                                const char* caption, const char* hint) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    if (*hint != '\0') {
-        button->setToolTip(QString::fromLatin1(hint));
-    }
-    button->setAutoDefault(false);
-    return button;
+    return createButton(parent, name, geometry, caption, hint);
 }
 
 template <typename Handler>
