@@ -13,7 +13,6 @@ inline constexpr std::string_view kInputDeckFilter =
 inline constexpr std::string_view kInputDialogTitle = "Start";
 inline constexpr std::string_view kNewFileDialogTitle = "Start SPICE3 with new input file";
 inline constexpr std::string_view kSimulatorDialogTitle = "Search for Spice3.exe";
-inline constexpr std::string_view kSimulatorDialogFileName = "spice3.exe";
 inline constexpr std::string_view kEditDialogTitle = "Edit input file for SPICE3";
 
 #ifdef _WIN32

@@ -63,7 +63,8 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     OpenDialog1_.filter = kInputDeckFilter;
     OpenDialog1_.initialDir = ".";
     OpenDialog2_.filter = kSimulatorDialogFilter;
-    OpenDialog2_.fileName = kSimulatorDialogFileName;
+    // The name the start-up test asks for, so that accepting the preset passes it next time.
+    OpenDialog2_.fileName = kSimulatorFileName;
     new StartUpTrigger(this, [this] { go(); });
 }
 

@@ -210,7 +210,7 @@ void LauncherFormTest::windowShowsEveryControlWhereItBelongs() {
     QCOMPARE(form.OpenDialog1().filter,
              std::string("SPICE input (*.cir, *.sp)|*.cir; *.sp|all (*.*)|*.*"));
     QCOMPARE(form.OpenDialog1().initialDir, std::string("."));
-    QCOMPARE(form.OpenDialog2().fileName, std::string("spice3.exe"));
+    QCOMPARE(form.OpenDialog2().fileName, std::string("spice3"));
 
     // A picture of the window for people to look at; start-up is not run for it.
     form.setAttribute(Qt::WA_DontShowOnScreen);
@@ -263,7 +263,7 @@ void LauncherFormTest::storedSimulatorWithOtherLetterCaseAsksInProgramDir() {
     const korvane::OpenDialog& shown = launcher.dialogs.openDialogs[0];
     QCOMPARE(shown.title, std::string("Search for Spice3.exe"));
     QCOMPARE(shown.initialDir, launcher.programDir);
-    QCOMPARE(shown.fileName, std::string("spice3.exe"));
+    QCOMPARE(shown.fileName, std::string("spice3"));
 }
 
 void LauncherFormTest::cancelledSimulatorDialogEndsWithoutWritingOrStarting() {
