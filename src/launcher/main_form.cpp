@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -56,6 +57,8 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     setWindowIcon(programIcon());
     createControls();
     createMenu();
+    // A fixed border: the window keeps the size of its client area and menu.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(298, 144);
 

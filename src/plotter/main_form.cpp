@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <exception>
@@ -59,6 +60,8 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     setProperty(kHelpContextProperty, 5);
     setWindowIcon(programIcon());
     createControls();
+    // A fixed border: the window keeps the size of its client area and menu.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(208, 107);
 

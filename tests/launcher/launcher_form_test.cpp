@@ -162,6 +162,8 @@ void LauncherFormTest::windowShowsEveryControlWhereItBelongs() {
 
     QCOMPARE(form.windowTitle(), QString("   Korvane    1.6                        "));
     QCOMPARE(form.centralWidget()->size(), QSize(434, 146));
+    form.layout()->activate();
+    QCOMPARE(form.minimumSize(), form.maximumSize());  // not resizable
     QCOMPARE(form.font().family(), QString("Arial"));
     QCOMPARE(form.font().pixelSize(), 13);
     QCOMPARE(form.pos(), QPoint(298, 144));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -184,6 +185,8 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
     TForm1& form = plotter.create();
     QCOMPARE(form.windowTitle(), QString("Wendrak  3.3  The Korvane developers"));
     QCOMPARE(form.centralWidget()->size(), QSize(513, 343));
+    form.layout()->activate();
+    QCOMPARE(form.minimumSize(), form.maximumSize());  // not resizable
     QCOMPARE(form.pos(), QPoint(208, 107));
     QCOMPARE(form.font().pixelSize(), 13);
     QCOMPARE(form.property("helpContext").toInt(), 5);
