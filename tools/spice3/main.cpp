@@ -10,22 +10,9 @@
 #include "control_script.h"
 #include "export_run.h"
 #include "shared/atomic_file.h"
+#include "shared/search_path.h"
 
 namespace {
-
-std::string searchPath() {
-    if (const char* path = std::getenv("PATH")) {
-        return path;
-    }
-    // What execvp searches when PATH is unset.
-    const size_t length = confstr(_CS_PATH, nullptr, 0);
-    std::string fallback(length, '\0');
-    if (length > 0) {
-        confstr(_CS_PATH, fallback.data(), length);
-        fallback.pop_back();
-    }
-    return fallback;
-}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -41,7 +28,7 @@ int main(int argc, char** argv) {
     if (classify(arguments) == Mode::Interactive) {
         const std::string script = korvane::readFileText(arguments[0]);
         if (isExportScript(script)) {
-            const std::string ngspice = findOnPath("ngspice", searchPath());
+            const std::string ngspice = findOnPath("ngspice", korvane::searchPath());
             if (ngspice.empty()) {
                 std::cerr << "spice3: ngspice not found on PATH\n";
                 return kExitNotFound;
@@ -50,7 +37,7 @@ int main(int argc, char** argv) {
         }
     }
     const Plan decision =
-        plan(arguments, searchPath(), isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"));
+        plan(arguments, korvane::searchPath(), isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"));
     if (decision.program.empty()) {
         std::cerr << decision.message << '\n';
         return decision.exitStatus;

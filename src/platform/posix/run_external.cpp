@@ -1,6 +1,7 @@
 #include "platform/run_external.h"
 
 #include "platform/posix/spawn_setup.h"
+#include "shared/search_path.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -64,20 +65,6 @@ bool isRegularFile(const std::string& path) {
 
 bool isExecutable(const std::string& path) {
     return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
-}
-
-std::string searchPath() {
-    if (const char* path = getenv("PATH")) {
-        return path;
-    }
-    // What execvp searches when PATH is unset.
-    const size_t length = confstr(_CS_PATH, nullptr, 0);
-    std::string fallback(length, '\0');
-    if (length > 0) {
-        confstr(_CS_PATH, fallback.data(), length);
-        fallback.pop_back();
-    }
-    return fallback;
 }
 
 struct Lookup {

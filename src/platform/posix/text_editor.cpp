@@ -1,5 +1,7 @@
 #include "platform/text_editor.h"
 
+#include "shared/search_path.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,8 +11,8 @@ namespace korvane {
 namespace {
 
 bool isOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path != nullptr ? path : "";
+    const std::string path = searchPath();
+    std::string_view rest = path;
     while (true) {
         const auto colon = rest.find(':');
         std::string candidate(rest.substr(0, colon));
