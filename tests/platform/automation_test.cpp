@@ -19,6 +19,7 @@
 
 #include "platform/automation.h"
 #include "platform/posix/automation_client.h"
+#include "support/proc_info.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +35,9 @@ namespace {
 constexpr const char* kProgId = "Excel.Application";
 constexpr const char* kMacro = "Quillet.XLS!Modul1.Plot_Start";
 
+using korvane::testing::ourChildren;
+using korvane::testing::procStat;
+using korvane::testing::readProcFile;
 using korvane::testing::TempDir;
 
 bool waitFor(const std::function<bool()>& condition, milliseconds limit = seconds(30)) {
@@ -90,42 +94,6 @@ std::vector<std::string> readValues(const fs::path& path) {
     return values;
 }
 
-struct ProcStat {
-    char state = '?';
-    pid_t ppid = 0;
-};
-
-// A file of /proc/PID; its process may end while it is read, which streams throw for.
-std::string readProcFile(pid_t pid, const char* name) {
-    std::string text;
-    const int fd = open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY);
-    if (fd < 0) {
-        return text;
-    }
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) {
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    return text;
-}
-
-std::optional<ProcStat> procStat(pid_t pid) {
-    const std::string text = readProcFile(pid, "stat");
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(text.substr(close + 1));
-    ProcStat stat;
-    fields >> stat.state >> stat.ppid;
-    if (!fields) {
-        return std::nullopt;
-    }
-    return stat;
-}
-
 // Running or a zombie, as long as it is ours.
 bool isOurChild(pid_t pid) {
     const auto stat = procStat(pid);
@@ -135,22 +103,6 @@ bool isOurChild(pid_t pid) {
 bool isRunningChild(pid_t pid) {
     const auto stat = procStat(pid);
     return stat && stat->ppid == getpid() && stat->state != 'Z';
-}
-
-std::vector<pid_t> ourChildren(bool zombiesOnly) {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const pid_t pid = std::stoi(name);
-        const auto stat = procStat(pid);
-        if (stat && stat->ppid == getpid() && (!zombiesOnly || stat->state == 'Z')) {
-            children.push_back(pid);
-        }
-    }
-    return children;
 }
 
 // Our children whose command line mentions `text`.

@@ -1,4 +1,5 @@
 #include "platform/run_external.h"
+#include "support/proc_info.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -24,6 +25,8 @@ using korvane::RunExternal;
 
 namespace {
 
+using korvane::testing::ourChildren;
+using korvane::testing::procStat;
 using korvane::testing::TempDir;
 
 class ScopedPath {
@@ -123,45 +126,6 @@ std::optional<Record> waitForRecord(const fs::path& out) {
     Record record{fields[0], fields[1], static_cast<pid_t>(std::stol(fields[2])), {}};
     record.arguments.assign(fields.begin() + 3, fields.end());
     return record;
-}
-
-struct ProcStat {
-    char state = '?';
-    pid_t ppid = 0;
-    pid_t session = 0;
-};
-
-std::optional<ProcStat> procStat(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(text.substr(close + 1));
-    ProcStat stat;
-    pid_t group = 0;
-    fields >> stat.state >> stat.ppid >> group >> stat.session;
-    if (!fields) {
-        return std::nullopt;
-    }
-    return stat;
-}
-
-std::vector<pid_t> zombieChildren() {
-    std::vector<pid_t> zombies;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const pid_t pid = std::stoi(name);
-        const auto stat = procStat(pid);
-        if (stat && stat->state == 'Z' && stat->ppid == getpid()) {
-            zombies.push_back(pid);
-        }
-    }
-    return zombies;
 }
 
 // The bit of `signal` in a signal mask line ("SigBlk:", "SigIgn:") of a copy of
@@ -499,7 +463,7 @@ TEST_F(RunExternalTest, TwoStartsRunSideBySideAndLeaveNoZombie) {
         return true;
     });
     EXPECT_TRUE(bothGone);
-    EXPECT_EQ(zombieChildren(), std::vector<pid_t>{});
+    EXPECT_EQ(ourChildren(true), std::vector<pid_t>{});
 }
 
 }  // namespace
