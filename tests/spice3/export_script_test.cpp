@@ -270,10 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+enum class Earlier { None, Stays, Removed };
+
 struct FailureCase {
     const char* name;
     const char* exwriteLine;
-    bool earlierExport;  // an sp_plot.plt from before, which must survive whole
+    // An sp_plot.plt from before: a script that cannot run leaves it whole; once ngspice runs
+    // it is gone, so that nobody waiting for this run's export takes it for one.
+    Earlier earlier;
     const char* message;
 };
 
@@ -289,9 +293,11 @@ TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
     ASSERT_FALSE(HasFatalFailure());
     const std::string earlier = "time\tv(in)\n0,0e+00\t1,0e+00\n";
     std::vector<std::string> expectedEntries = {"ExcelPlot.inp"};
-    if (c.earlierExport) {
+    if (c.earlier != Earlier::None) {
         writeFile(run.program() / "sp_plot.plt", earlier,
                   fs::perms::owner_read | fs::perms::owner_write);
+    }
+    if (c.earlier == Earlier::Stays) {
         expectedEntries.push_back("sp_plot.plt");
     }
 
@@ -302,7 +308,7 @@ TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
     EXPECT_NE(outcome.errorText.find("spice3: "), std::string::npos) << outcome.errorText;
     EXPECT_NE(outcome.errorText.find(c.message), std::string::npos) << outcome.errorText;
     EXPECT_EQ(folderEntries(run.program()), expectedEntries);
-    if (c.earlierExport) {
+    if (c.earlier == Earlier::Stays) {
         EXPECT_EQ(readFile(run.program() / "sp_plot.plt"), earlier);
     }
     EXPECT_TRUE(fs::is_empty(run.tmp())) << "temporary files left in " << run.tmp();
@@ -311,13 +317,43 @@ TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Spice3ExportFailureTest,
     ::testing::Values(
-        FailureCase{"UnknownVector", "exwrite sp_plot.plt v(in) v(nix) ", false, "sp_plot.plt"},
-        FailureCase{"UnknownVectorKeepsTheEarlierExport", "exwrite sp_plot.plt v(nix) ", true,
+        FailureCase{"UnknownVector", "exwrite sp_plot.plt v(in) v(nix) ", Earlier::None,
                     "sp_plot.plt"},
-        FailureCase{"NoVectors", "exwrite sp_plot.plt ", false, "sp_plot.plt"},
-        FailureCase{"MissingFolder", "exwrite gone/sp_plot.plt v(in)", false, "gone/sp_plot.plt"},
-        FailureCase{"NoFileName", "exwrite ", true, "file name"}),
+        FailureCase{"UnknownVectorRemovesTheEarlierExport", "exwrite sp_plot.plt v(nix) ",
+                    Earlier::Removed, "sp_plot.plt"},
+        FailureCase{"NoVectors", "exwrite sp_plot.plt ", Earlier::None, "sp_plot.plt"},
+        FailureCase{"MissingFolder", "exwrite gone/sp_plot.plt v(in)", Earlier::None,
+                    "gone/sp_plot.plt"},
+        FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays, "file name"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the earlier export is gone while ngspice runs cannot be seen from outside; a
+// stand-in `ngspice` first on PATH looks for it, then hands over to the real ngspice.
+TEST(Spice3ExportOrder, TheEarlierExportIsGoneBeforeNgspiceStarts) {
+    ScriptRun run("rc_lowpass.cir", "sim/amp.out", "tmp");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path bin = run.tmp().parent_path() / "bin";
+    const fs::path record = run.tmp().parent_path() / "ngspice-saw";
+    const char* path = std::getenv("PATH");
+    ASSERT_NE(path, nullptr);
+    fs::create_directories(bin);
+    writeFile(bin / "ngspice",
+              "#!/bin/sh\n"
+              "if [ -e sp_plot.plt ]; then echo present; else echo absent; fi >'" +
+                  record.string() + "'\nPATH='" + path + "' exec ngspice \"$@\"\n",
+              fs::perms::owner_all);
+    writeFile(run.program() / "sp_plot.plt", "time\tv(in)\n0,0e+00\t1,0e+00\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const auto outcome =
+        run.run("ExcelPlot.inp",
+                exportScript("set dez_sep=komma", run.raw(), "exwrite sp_plot.plt v(out) "),
+                {{"PATH", bin.string() + ":" + path}});
+
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
+    EXPECT_EQ(readFile(record), "absent\n");
+    EXPECT_EQ(splitAt(readFile(run.program() / "sp_plot.plt"), '\n').at(0), "time\tv(out)");
+}
 
 // The plot script opens ngspice in a terminal window and stays there. No X server runs here,
 // so `x-terminal-emulator` is a stand-in that records how it was started and then runs the

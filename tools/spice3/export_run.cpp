@@ -107,6 +107,21 @@ bool writeText(const std::string& path, const std::string& text) {
     return std::fclose(file) == 0 && written;
 }
 
+// A reader waiting for an export file (a spreadsheet started together with the simulator)
+// must not take one from an earlier run for this run's: it goes before ngspice starts.
+void removeEarlierExports(const std::vector<Export>& exports) {
+    for (const Export& job : exports) {
+        std::error_code error;
+        if (fs::symlink_status(job.target, error).type() == fs::file_type::directory) {
+            continue;  // never an earlier export; the write will say what is wrong
+        }
+        if (!fs::remove(job.target, error) && error) {
+            std::cerr << "spice3: cannot remove the earlier " << job.target << ": "
+                      << error.message() << '\n';
+        }
+    }
+}
+
 }  // namespace
 
 int runExportScript(const std::string& scriptPath, const std::string& script,
@@ -127,8 +142,9 @@ int runExportScript(const std::string& scriptPath, const std::string& script,
         std::cerr << "spice3: cannot write " << copy << ": " << std::strerror(errno) << '\n';
         return kExitExportFailed;
     }
-    // Data from a killed ngspice may be cut short: no export then, the old files stay. A
-    // non-zero status alone is no such sign: ngspice ends with 1 at end of input, without `quit`.
+    removeEarlierExports(rewritten.exports);
+    // Data from a killed ngspice may be cut short: no export then. A non-zero status alone is
+    // no such sign: ngspice ends with 1 at end of input, without `quit`.
     const Ending ending = runNgspice(ngspice, copy);
     if (!ending.normal) {
         return ending.status;
