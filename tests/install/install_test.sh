@@ -93,9 +93,14 @@ check "automation folder with its README" test -s "$program_dir/automation/READM
 check "README names the server file" grep -q 'Excel.Application' "$program_dir/automation/README.txt"
 check "protocol beside the automation README" \
     cmp -s "$source_dir/docs/automation-protocol.md" "$program_dir/automation/automation-protocol.md"
-check "nothing but the README and the protocol in automation/" \
+check "the spreadsheet server installed unchanged and executable" \
+    cmp -s "$source_dir/tools/calc/Excel.Application" "$program_dir/automation/Excel.Application"
+check "the spreadsheet server is executable" test -x "$program_dir/automation/Excel.Application"
+check "nothing but the server, the README and the protocol in automation/" \
     test "$(cd "$program_dir/automation" && find . -mindepth 1 | sort | tr '\n' ' ')" \
-    = "./README.txt ./automation-protocol.md "
+    = "./Excel.Application ./README.txt ./automation-protocol.md "
+check "the plotting workbook installed as built" \
+    cmp -s "$build_dir/bin/Quillet.XLS" "$program_dir/Quillet.XLS"
 check "no settings file installed" test ! -e "$program_dir/korvane.ini"
 
 for program in korvane wendrak; do
@@ -164,14 +169,14 @@ check "the plotter stores its rawfile in the shared settings file" \
 
 # ---- uninstall -------------------------------------------------------------------------------
 # A server the user added and results of a run of an installed example stay.
-printf '#!/bin/sh\nexit 0\n' >"$program_dir/automation/Excel.Application"
-chmod +x "$program_dir/automation/Excel.Application"
+printf '#!/bin/sh\nexit 0\n' >"$program_dir/automation/Other.Application"
+chmod +x "$program_dir/automation/Other.Application"
 if ! bash "$source_dir/scripts/uninstall.sh" "$prefix" >"$tmp/uninstall.log" 2>&1; then
     cat "$tmp/uninstall.log" >&2
     fail "uninstall.sh"
 fi
 left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
-expected="./lib ./lib/korvane ./lib/korvane/automation ./lib/korvane/automation/Excel.Application \
+expected="./lib ./lib/korvane ./lib/korvane/automation ./lib/korvane/automation/Other.Application \
 ./lib/korvane/korvane.ini "
 check "after uninstall only the settings and the user's server are left (left: $left)" \
     test "$left" = "$expected"
