@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "process_helpers.h"
+#include "support/ascii_rawfile.h"
 
 namespace {
 
@@ -24,44 +25,8 @@ using spice3_test::TempDir;
 using spice3_test::writeFile;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-// An ASCII rawfile (SPICE_ASCIIRAWFILE=1): the reference for the exported numbers.
-struct AsciiRaw {
-    std::map<std::string, size_t> index;
-    std::vector<std::vector<std::complex<double>>> points;
-
-    std::complex<double> at(size_t point, const std::string& name) const {
-        return points.at(point).at(index.at(name));
-    }
-};
-
-AsciiRaw readAsciiRaw(const fs::path& path) {
-    AsciiRaw raw;
-    std::istringstream in(readFile(path));
-    std::string line;
-    while (std::getline(in, line) && line != "Variables:") {
-    }
-    while (std::getline(in, line) && line != "Values:") {
-        std::istringstream fields(line);
-        std::string number;
-        std::string name;
-        std::getline(fields, number, '\t');  // the line starts with a tab
-        std::getline(fields, number, '\t');
-        std::getline(fields, name, '\t');
-        raw.index[name] = raw.index.size();
-    }
-    std::string token;
-    while (in >> token) {  // the point's number, then one value per variable
-        std::vector<std::complex<double>> point;
-        for (size_t i = 0; i < raw.index.size() && in >> token; ++i) {
-            const size_t comma = token.find(',');
-            point.emplace_back(
-                std::stod(token.substr(0, comma)),
-                comma == std::string::npos ? 0.0 : std::stod(token.substr(comma + 1)));
-        }
-        raw.points.push_back(std::move(point));
-    }
-    return raw;
-}
+using korvane::testing::AsciiRaw;
+using korvane::testing::readAsciiRaw;
 
 size_t pointCount(const fs::path& raw) {
     const std::string header = rawHeader(raw);

@@ -1,0 +1,253 @@
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/proc_info.h"
+
+extern char** environ;
+
+// What the tests of the spreadsheet server share: LibreOffice itself runs, headless, with a
+// profile of each test's own, and is ended with the test.
+namespace korvane::testing::calc {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kProgramDir = KORVANE_PROGRAM_DIR;
+inline const fs::path kServer = kProgramDir / "automation" / "Excel.Application";
+inline const fs::path kInspector = KORVANE_CALC_INSPECTOR;
+
+struct Captured {
+    int status = -1;  // exit status; -1 when it did not start or did not exit normally
+    std::string output;
+};
+
+// Runs a program to its end, keeping what it writes on standard output.
+inline Captured capture(const std::string& program, const std::vector<std::string>& arguments) {
+    Captured result;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    std::vector<std::string> strings{program};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : strings) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (error == 0) {
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+            if (got > 0) {
+                result.output.append(chunk, static_cast<size_t>(got));
+            }
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(pipeEnds[0]);
+    return result;
+}
+
+// Empty when LibreOffice and its Python bridge are installed; else what is missing.
+inline std::string libreOfficeMissing() {
+    if (capture("/usr/bin/python3", {"-c", "import uno"}).status != 0) {
+        return "LibreOffice's Python bridge is not installed (Debian: python3-uno)";
+    }
+    if (capture("sh", {"-c", "command -v soffice"}).status != 0) {
+        return "LibreOffice is not installed (Debian: libreoffice-calc)";
+    }
+    return {};
+}
+
+inline void setEnvironment(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name, value->c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+inline std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+inline void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// While it lives, servers started by this process give LibreOffice a profile in a temporary
+// folder of its own and start it without a window; every LibreOffice process of that profile
+// is killed at the end, so nothing outlives the test.
+class CalcProfile {
+  public:
+    CalcProfile()
+        : savedCache_(environmentValue("XDG_CACHE_HOME")),
+          savedHeadless_(environmentValue("KORVANE_CALC_HEADLESS")) {
+        std::string pattern = (fs::temp_directory_path() / "korvane-calc-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        root_ = pattern;
+        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        ::setenv("KORVANE_CALC_HEADLESS", "1", 1);
+    }
+    CalcProfile(const CalcProfile&) = delete;
+    CalcProfile& operator=(const CalcProfile&) = delete;
+    ~CalcProfile() {
+        killOffice();
+        setEnvironment("XDG_CACHE_HOME", savedCache_);
+        setEnvironment("KORVANE_CALC_HEADLESS", savedHeadless_);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    const fs::path& root() const { return root_; }
+
+    // The processes of this profile's LibreOffice: their command line names the profile.
+    std::vector<pid_t> officeProcesses() const {
+        std::vector<pid_t> found;
+        const std::string profile = (root_ / "cache").string();
+        DIR* proc = opendir("/proc");
+        if (proc == nullptr) {
+            return found;
+        }
+        while (const dirent* entry = readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0 || pid == getpid()) {
+                continue;
+            }
+            const std::string commandLine = readProcFile(pid, "cmdline");
+            if (commandLine.find("soffice") != std::string::npos &&
+                commandLine.find(profile) != std::string::npos) {
+                found.push_back(pid);
+            }
+        }
+        closedir(proc);
+        return found;
+    }
+
+    // Waits, bounded, until no process of this profile is left; false when some still are.
+    bool officeEnded(std::chrono::seconds bound = std::chrono::seconds(20)) const {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!officeProcesses().empty()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    void killOffice() const {
+        for (const pid_t pid : officeProcesses()) {
+            ::kill(pid, SIGKILL);
+        }
+        officeEnded();
+    }
+
+  private:
+    fs::path root_;
+    std::optional<std::string> savedCache_;
+    std::optional<std::string> savedHeadless_;
+};
+
+// A program folder with the built spreadsheet server and workbook, and optionally the
+// simulator adapter.
+inline void makeProgramFolder(const fs::path& folder, bool withAdapter) {
+    fs::create_directories(folder / "automation");
+    fs::copy_file(kServer, folder / "automation" / "Excel.Application");
+    fs::copy_file(kProgramDir / "Quillet.XLS", folder / "Quillet.XLS");
+    if (withAdapter) {
+        fs::copy_file(kProgramDir / "spice3", folder / "spice3");
+    }
+}
+
+struct Cell {
+    std::string text;
+    double value = 0;
+};
+
+struct Chart {
+    std::string name;
+    std::string diagram;
+    int series = 0;
+};
+
+// The first sheet of an open workbook and its charts, as the running LibreOffice shows them.
+struct Workbook {
+    int status = -1;                            // the inspector's: 0 when it found the workbook
+    std::map<std::pair<int, int>, Cell> cells;  // by row and column, non-empty ones only
+    std::vector<Chart> charts;
+    bool visible = false;
+
+    const Cell* cell(int row, int column) const {
+        const auto found = cells.find({row, column});
+        return found == cells.end() ? nullptr : &found->second;
+    }
+    std::string text(int row, int column) const {
+        const Cell* found = cell(row, column);
+        return found == nullptr ? std::string() : found->text;
+    }
+    int rows() const { return cells.empty() ? 0 : cells.rbegin()->first.first + 1; }
+};
+
+inline std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+inline Workbook inspectWorkbook(const std::string& name) {
+    const Captured run = capture("/usr/bin/python3", {kInspector.string(), kServer.string(), name});
+    Workbook workbook;
+    workbook.status = run.status;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> fields = splitTabs(line);
+        if (fields.size() == 5 && fields[0] == "cell") {
+            workbook.cells[{std::stoi(fields[1]), std::stoi(fields[2])}] =
+                Cell{fields[3], std::stod(fields[4])};
+        } else if (fields.size() == 4 && fields[0] == "chart") {
+            workbook.charts.push_back(Chart{fields[1], fields[2], std::stoi(fields[3])});
+        } else if (fields.size() == 2 && fields[0] == "visible") {
+            workbook.visible = fields[1] == "1";
+        }
+    }
+    return workbook;
+}
+
+}  // namespace korvane::testing::calc

@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Shows what the plotting workbook holds in the LibreOffice instance of the automation
+server "Excel.Application", for the tests.
+
+    inspect_workbook.py SERVER WORKBOOK-NAME      the first sheet and its charts
+    inspect_workbook.py SERVER --terminate        ends the instance
+
+Output, one item a line, fields separated by a tab: `cell ROW COLUMN TEXT VALUE` for every
+non-empty cell (VALUE as Python's repr of the number), `chart NAME DIAGRAM-TYPE SERIES`
+for every chart, and `visible 0|1` for the workbook's window. Exit 3 when no instance
+answers or the workbook is not open.
+"""
+
+import importlib.machinery
+import importlib.util
+import sys
+import urllib.parse
+
+
+def load_server(path):
+    loader = importlib.machinery.SourceFileLoader("calc_server", path)
+    spec = importlib.util.spec_from_loader("calc_server", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def connect(server):
+    import uno
+
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext(
+        "com.sun.star.bridge.UnoUrlResolver", local
+    )
+    pipe = server.pipe_name(server.profile_dir())
+    context = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
+    return context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.frame.Desktop", context
+    )
+
+
+def find(desktop, name):
+    components = desktop.getComponents().createEnumeration()
+    while components.hasMoreElements():
+        component = components.nextElement()
+        if not hasattr(component, "getSheets"):
+            continue
+        title = urllib.parse.unquote(component.getURL().rsplit("/", 1)[-1])
+        if title == name:
+            return component
+    return None
+
+
+def show(document):
+    sheet = document.getSheets().getByIndex(0)
+    cursor = sheet.createCursor()
+    cursor.gotoEndOfUsedArea(False)
+    last = cursor.getRangeAddress()
+    for row in range(last.EndRow + 1):
+        for column in range(last.EndColumn + 1):
+            cell = sheet.getCellByPosition(column, row)
+            text = cell.getString()
+            if text:
+                print(f"cell\t{row}\t{column}\t{text}\t{cell.getValue()!r}")
+    charts = sheet.getCharts()
+    for name in charts.getElementNames():
+        chart = charts.getByName(name).getEmbeddedObject()
+        series = chart.getFirstDiagram().getCoordinateSystems()[0].getChartTypes()[0]
+        print(f"chart\t{name}\t{chart.getDiagram().getDiagramType()}"
+              f"\t{len(series.getDataSeries())}")
+    window = document.getCurrentController().getFrame().getContainerWindow()
+    print(f"visible\t{int(window.isVisible())}")
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    server = load_server(argv[1])
+    try:
+        desktop = connect(server)
+    except Exception as error:  # NoConnectException: no instance
+        print(f"no LibreOffice instance: {error}", file=sys.stderr)
+        return 3
+    if argv[2] == "--terminate":
+        try:
+            desktop.terminate()
+        except Exception:  # the bridge goes down with the instance
+            pass
+        return 0
+    document = find(desktop, argv[2])
+    if document is None:
+        print(f"{argv[2]} is not open", file=sys.stderr)
+        return 3
+    show(document)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
