@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from the real programs: the launcher after a batch run of an
 # example deck, and the plotter on the rawfile of that run, each in a window on a virtual X
-# screen. Writes docs/screenshots/launcher.png and docs/screenshots/plotter.png.
+# screen, and Calc after "plot EXCEL" in the plotter. Writes docs/screenshots/launcher.png,
+# plotter.png and calc.png.
 # Installs the X server and capture tools it needs when they are missing; builds first
 # unless KORVANE_SKIP_BUILD=1 (BUILD_DIR as for build.sh).
 set -euo pipefail
@@ -38,6 +39,8 @@ cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # LibreOffice, shown, outlives the plotter; it runs on this script's profile only.
+    pkill -KILL -f -- "$work/cache" 2>/dev/null || true
     rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -45,6 +48,8 @@ program_dir=$work/Korvane
 mkdir -p "$tmp" "$program_dir/examples" "$program_dir/automation" "$work/circuits"
 cp "$build_dir/bin/korvane" "$build_dir/bin/wendrak" "$build_dir/bin/spice3" \
     "$build_dir/bin/KORVANE.html" "$program_dir/"
+cp "$build_dir/bin/Quillet.XLS" "$program_dir/"
+cp "$build_dir/bin/automation/Excel.Application" "$program_dir/automation/"
 cp "$root"/examples/*.cir "$program_dir/examples/"
 cp "$root/examples/$deck_name.cir" "$work/circuits/"
 deck=$work/circuits/$deck_name.cir
@@ -104,7 +109,8 @@ pids+=($!)
 wait_for run_finished
 capture "$(find_window Korvane)" "$out_dir/launcher.png"
 
-"$program_dir/wendrak" "$rawfile" >"$tmp/wendrak.log" 2>&1 &
+# The spreadsheet's profile, which the plotter passes on to it, stays in the scratch folder.
+XDG_CACHE_HOME=$work/cache "$program_dir/wendrak" "$rawfile" >"$tmp/wendrak.log" 2>&1 &
 pids+=($!)
 plotter=$(find_window Wendrak)
 # Tick v(in) and v(out), the second and third box of the first column, as a user would.
@@ -114,3 +120,8 @@ for y in 80 96; do
 done
 xdotool mousemove --window "$plotter" 400 10
 capture "$plotter" "$out_dir/plotter.png"
+
+# "plot EXCEL": the spreadsheet server starts a LibreOffice of its own, whose workbook macro
+# plots the two variables; its window shows when the macro has finished.
+xdotool mousemove --window "$plotter" 217 324 click 1
+capture "$(find_window 'Quillet.XLS')" "$out_dir/calc.png"

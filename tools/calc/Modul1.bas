@@ -164,6 +164,7 @@ Private Sub DrawChart(oSheet As Object, oRange As Object, nColumns As Long)
 	oDiagram = oChart.getDiagram()
 	oDiagram.SymbolType = com.sun.star.chart.ChartSymbolType.NONE
 	oDiagram.Lines = True
+	oChart.HasLegend = True
 	oChart.HasMainTitle = True
 	oChart.getTitle().String = kDataFile
 End Sub
