@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "shared/settings.h"
 #include "shared/text_rules.h"
@@ -32,17 +34,30 @@ namespace fs = std::filesystem;
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-ini-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate =
+                fs::temp_directory_path() / ("korvane-ini-" + std::to_string(seed()));
+            if (fs::create_directory(candidate)) {
+                path_ = candidate.string();
+            }
         }
-        path_ = pattern;
+        if (path_.empty()) {
+            throw std::runtime_error("no temporary folder");
+        }
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    // Windows deletes no read-only file, so every entry gets its write permission back.
     ~TempDir() {
         std::error_code ignored;
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+            if (!entry.is_symlink()) {
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
+                                ignored);
+            }
+        }
         fs::remove_all(path_, ignored);
     }
 
@@ -230,17 +245,23 @@ TEST_P(IniUnreadableTest, ReadsAsEmptyWithoutBlocking) {
     EXPECT_EQ(IniFile(path).readString("S", "k"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IniFile, IniUnreadableTest,
-    ::testing::Values(
+std::vector<UnreadableCase> unreadableCases() {
+    return {
         UnreadableCase{"Missing", [](const std::string&) {}},
         UnreadableCase{"Directory", [](const std::string& p) { fs::create_directory(p); }},
+#ifndef _WIN32
         UnreadableCase{"FifoWithoutWriter",
                        [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         UnreadableCase{"DanglingLink",
-                       [](const std::string& p) { fs::create_symlink(p + ".gone", p); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       [](const std::string& p) { fs::create_symlink(p + ".gone", p); }},
+#endif
+    };
+}
 
+INSTANTIATE_TEST_SUITE_P(IniFile, IniUnreadableTest, ::testing::ValuesIn(unreadableCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
 TEST_F(IniFileTest, FileWithoutReadPermissionReadsAsEmpty) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads files regardless of their permission bits";
@@ -249,6 +270,7 @@ TEST_F(IniFileTest, FileWithoutReadPermissionReadsAsEmpty) {
     fs::permissions(path, fs::perms::owner_write);
     EXPECT_EQ(IniFile(path).readString("S", "k"), "");
 }
+#endif
 
 // Arbitrary bytes in the file or in the names must not break the text rules: whatever the
 // content, a stored value reads back exactly and no other key changes.
@@ -404,6 +426,7 @@ TEST_F(IniFileTest, RewritingTheSameValueLeavesTheFileAsItWas) {
     EXPECT_EQ(readBytes(path), content);
 }
 
+#ifndef _WIN32
 TEST_F(IniFileTest, ExistingFileKeepsItsPermissionBits) {
     writeBytes(path, "[S]\r\nk=1\r\n");
     ::chmod(path.c_str(), 0640);
@@ -497,6 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return folder + "/later.ini";
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Write failures
@@ -539,58 +563,61 @@ TEST_P(IniWriteFailureTest, ThrowsTheUserMessageAndChangesNothing) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IniFile, IniWriteFailureTest,
-    ::testing::Values(FailureCase{"FolderMissing",
-                                  [](const TempDir& d) { return d.file("missing/korvane.ini"); }},
-                      FailureCase{"FolderIsARegularFile",
-                                  [](const TempDir& d) {
-                                      writeBytes(d.file("plain"), "x");
-                                      return d.file("plain/korvane.ini");
-                                  }},
-                      FailureCase{"TargetIsAFolder",
-                                  [](const TempDir& d) {
-                                      fs::create_directory(d.file("korvane.ini"));
-                                      writeBytes(d.file("korvane.ini/inner"), kOldContent);
-                                      return d.file("korvane.ini");
-                                  }},
-                      FailureCase{"ReadOnlyFile",
-                                  [](const TempDir& d) {
-                                      const std::string path = existingFile(d);
-                                      fs::permissions(
-                                          path, fs::perms::owner_read | fs::perms::group_read);
-                                      return path;
-                                  }},
-                      FailureCase{"LinkToReadOnlyFile",
-                                  [](const TempDir& d) {
-                                      const std::string path = existingFile(d);
-                                      fs::permissions(path, fs::perms::owner_read);
-                                      fs::create_symlink("korvane.ini", d.file("link.ini"));
-                                      return d.file("link.ini");
-                                  }},
-                      FailureCase{"LinkLoop",
-                                  [](const TempDir& d) {
-                                      fs::create_symlink("b.ini", d.file("a.ini"));
-                                      fs::create_symlink("a.ini", d.file("b.ini"));
-                                      return d.file("a.ini");
-                                  }},
-                      FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
-                      FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
-                      FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},
-                      FailureCase{"ValueWithNul", existingFile, "S", "k", "a\0b"s},
-                      FailureCase{"ValueWithLineFeedIntoNewFile",
-                                  [](const TempDir& d) { return d.file("korvane.ini"); }, "S", "k",
-                                  "a\nb"},
-                      FailureCase{"KeyWithLineFeed", existingFile, "S", "k\nx", "v"},
-                      FailureCase{"SectionWithNul", existingFile, "S\0"s, "k", "v"},
-                      FailureCase{"SectionWithCarriageReturn", existingFile, "S\r", "k", "v"},
-                      // Keys that could never be found again.
-                      FailureCase{"KeyWithEquals", existingFile, "S", "a=b", "v"},
-                      FailureCase{"BlankKey", existingFile, "S", " \t", "v"},
-                      FailureCase{"KeyLikeAComment", existingFile, "S", ";k", "v"},
-                      FailureCase{"KeyLikeASection", existingFile, "S", "[k]", "v"}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<FailureCase> failureCases() {
+    return {FailureCase{"FolderMissing",
+                        [](const TempDir& d) { return d.file("missing/korvane.ini"); }},
+            FailureCase{"FolderIsARegularFile",
+                        [](const TempDir& d) {
+                            writeBytes(d.file("plain"), "x");
+                            return d.file("plain/korvane.ini");
+                        }},
+            FailureCase{"TargetIsAFolder",
+                        [](const TempDir& d) {
+                            fs::create_directory(d.file("korvane.ini"));
+                            writeBytes(d.file("korvane.ini/inner"), kOldContent);
+                            return d.file("korvane.ini");
+                        }},
+            FailureCase{"ReadOnlyFile",
+                        [](const TempDir& d) {
+                            const std::string path = existingFile(d);
+                            fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+                            return path;
+                        }},
+#ifndef _WIN32
+            FailureCase{"LinkToReadOnlyFile",
+                        [](const TempDir& d) {
+                            const std::string path = existingFile(d);
+                            fs::permissions(path, fs::perms::owner_read);
+                            fs::create_symlink("korvane.ini", d.file("link.ini"));
+                            return d.file("link.ini");
+                        }},
+            FailureCase{"LinkLoop",
+                        [](const TempDir& d) {
+                            fs::create_symlink("b.ini", d.file("a.ini"));
+                            fs::create_symlink("a.ini", d.file("b.ini"));
+                            return d.file("a.ini");
+                        }},
+#endif
+            FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
+            FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
+            FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},
+            FailureCase{"ValueWithNul", existingFile, "S", "k", "a\0b"s},
+            FailureCase{"ValueWithLineFeedIntoNewFile",
+                        [](const TempDir& d) { return d.file("korvane.ini"); }, "S", "k", "a\nb"},
+            FailureCase{"KeyWithLineFeed", existingFile, "S", "k\nx", "v"},
+            FailureCase{"SectionWithNul", existingFile, "S\0"s, "k", "v"},
+            FailureCase{"SectionWithCarriageReturn", existingFile, "S\r", "k", "v"},
+            // Keys that could never be found again.
+            FailureCase{"KeyWithEquals", existingFile, "S", "a=b", "v"},
+            FailureCase{"BlankKey", existingFile, "S", " \t", "v"},
+            FailureCase{"KeyLikeAComment", existingFile, "S", ";k", "v"},
+            FailureCase{"KeyLikeASection", existingFile, "S", "[k]", "v"}};
+}
 
+INSTANTIATE_TEST_SUITE_P(IniFile, IniWriteFailureTest, ::testing::ValuesIn(failureCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
 TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into folders regardless of their permission bits";
@@ -631,6 +658,7 @@ TEST_F(IniFileTest, FailedWriteOfTheContentKeepsTheOldFile) {
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{{"korvane.ini", kOldContent}}));
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // The settings layer both programs use
