@@ -17,7 +17,8 @@ namespace ini_text {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
+// The profile functions take vertical tabs and form feeds for blanks too.
+constexpr std::string_view kBlanks = " \t\v\f";
 constexpr std::string_view kLineBreak = "\r\n";
 
 std::string_view trimmed(std::string_view text) {
@@ -28,11 +29,18 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// One pair of double or of single quotes goes, as the profile functions drop either.
 std::string_view unquoted(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     return value;
+}
+
+// The profile functions hand out C strings: a name or value ends at a NUL byte.
+std::string_view upToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
 }
 
 // Offsets into the content: the line's text is [begin, end), its line break [end, next).
@@ -42,30 +50,34 @@ struct Line {
     std::size_t next;
 };
 
-// Lines end at LF, with an optional CR before it; a lone CR belongs to the line's text.
+// Lines end at CR LF, LF or a lone CR, as for the profile functions.
 std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t pos = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (pos < content.size()) {
-        const auto lineFeed = content.find('\n', pos);
-        if (lineFeed == std::string_view::npos) {
+        const auto lineEnd = content.find_first_of(kLineBreak, pos);
+        if (lineEnd == std::string_view::npos) {
             lines.push_back({pos, content.size(), content.size()});
             break;
         }
-        const bool crBefore = lineFeed > pos && content[lineFeed - 1] == '\r';
-        lines.push_back({pos, crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1});
-        pos = lineFeed + 1;
+        const bool crLf = content[lineEnd] == '\r' && lineEnd + 1 < content.size() &&
+                          content[lineEnd + 1] == '\n';
+        const std::size_t next = lineEnd + (crLf ? 2 : 1);
+        lines.push_back({pos, lineEnd, next});
+        pos = next;
     }
     return lines;
 }
 
 enum class LineKind { Blank, Comment, Section, Key };
 
-// `name` is the section name or the key, `value` the trimmed value still in its quotes.
+// `name` is the section name or the key, `value` the trimmed value still in its quotes;
+// `hasValue` tells a key line with "=" from one without.
 struct ParsedLine {
     LineKind kind;
     std::string_view name;
     std::string_view value;
+    bool hasValue = false;
 };
 
 ParsedLine parseLine(std::string_view text) {
@@ -79,14 +91,15 @@ ParsedLine parseLine(std::string_view text) {
     if (line.front() == '[') {
         const auto close = line.rfind(']');
         if (close != 0 && close != std::string_view::npos) {
-            return {LineKind::Section, trimmed(line.substr(1, close - 1)), {}};
+            return {LineKind::Section, upToNul(trimmed(line.substr(1, close - 1))), {}};
         }
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
-        return {LineKind::Key, line, {}};
+        return {LineKind::Key, upToNul(line), {}};
     }
-    return {LineKind::Key, trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
+    return {LineKind::Key, upToNul(trimmed(line.substr(0, equals))),
+            upToNul(trimmed(line.substr(equals + 1))), true};
 }
 
 // The parsed file: every line with its offsets.
@@ -140,7 +153,7 @@ std::string lowerAscii(std::string_view text) {
 }
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return kBlanks.find(c) != std::string_view::npos;
 }
 
 // The text after "=" that reads back as exactly `value`.
@@ -164,8 +177,9 @@ std::vector<IniEntry> sectionEntries(std::string_view content, std::string_view 
     std::unordered_set<std::string> seen;
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
         const ParsedLine& line = document.parsed[i];
-        // A key nobody can ask for (the line starts with "=") is not listed.
-        if (line.kind == LineKind::Key && !line.name.empty() &&
+        // As in the profile functions' list of keys, a line without "=" is no key there, and
+        // a key nobody can ask for (the line starts with "=") is not listed.
+        if (line.kind == LineKind::Key && line.hasValue && !line.name.empty() &&
             seen.insert(lowerAscii(line.name)).second) {
             entries.push_back({std::string(line.name), std::string(unquoted(line.value))});
         }
@@ -200,7 +214,7 @@ std::string withValue(std::string_view content, std::string_view section, std::s
         result = content;
         // A file holding no more than the byte-order mark needs no break before the section.
         const bool hasLines = !document.lines.empty();
-        if (hasLines && !content.ends_with('\n')) {
+        if (hasLines && !content.ends_with('\n') && !content.ends_with('\r')) {
             result += kLineBreak;
         }
         result.append("[").append(trimmed(section)).append("]").append(kLineBreak);

@@ -165,6 +165,11 @@ std::vector<ParseCase> parseCases() {
         {"LoneQuoteKept", "[S]\nk=\"\n", "S", "k", "\""},
         {"QuoteOnlyAtStartKept", "[S]\nk=\"abc\n", "S", "k", "\"abc"},
         {"QuoteInsideKept", "[S]\nk=a\"b\"\n", "S", "k", "a\"b\""},
+        {"SingleQuotesDropped", "[S]\nk= ' a b ' \n", "S", "k", " a b "},
+        {"MixedQuotesKept", "[S]\nk='x\"\n", "S", "k", "'x\""},
+        {"LoneSingleQuoteKept", "[S]\nk='\n", "S", "k", "'"},
+        {"VerticalTabAndFormFeedAreBlanks", "[\vS\f]\n\fk\v=\v x\f\n", "S", "k", "x"},
+        {"OtherControlCharactersKept", "[S]\nk=\x1Cx\x01\n", "S", "k", "\x1Cx\x01"},
         {"EqualsInValue", "[S]\nk=a=b\n", "S", "k", "a=b"},
         {"FirstOfEqualKeysWins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
         {"FirstOfEqualSectionsWins", "[S]\na=1\n[T]\n[s]\na=2\n", "S", "a", "1"},
@@ -173,7 +178,9 @@ std::vector<ParseCase> parseCases() {
         {"CommentLinesIgnored", "[S]\n;k=1\n \t;k=2\nk=3\n", "S", "k", "3"},
         {"CrLfLines", "[S]\r\nk=1\r\nj=2\r\n", "S", "k", "1"},
         {"CrLfSectionLine", "[S]\r\nk=1\r\n", "S", "k", "1"},
-        {"LoneCrInsideLineKept", "[S]\r\nk=a\rb\r\n", "S", "k", "a\rb"},
+        {"LoneCrEndsALine", "[S]\r\nk=a\rb=2\r\n", "S", "k", "a"},
+        {"LoneCrLines", "[S]\rk=1\rj=2\r", "S", "j", "2"},
+        {"CrCrLfIsTwoLineEnds", "[S]\r\r\nk=1\r\r\n", "S", "k", "1"},
         {"LastLineWithoutBreak", "[S]\nk=1", "S", "k", "1"},
         {"KeyWithoutEqualsIsEmpty", "[S]\nflag\nk=1\n", "S", "flag", ""},
         {"KeyWithoutEqualsStillCounts", "[S]\nk\nk=1\n", "S", "k", ""},
@@ -188,7 +195,10 @@ std::vector<ParseCase> parseCases() {
         {"MissingSection", "[S]\nk=1\n", "T", "k", ""},
         {"EmptyFile", "", "S", "k", ""},
         {"LongValueReadWhole", "[S]\nk=" + longValue + "\nj=1\n", "S", "k", longValue},
-        {"NulInsideValue", "[S]\nk=a\0b\nj=2\n"s, "S", "k", "a\0b"s},
+        {"NulEndsTheValue", "[S]\nk=a \0b\nj=2\n"s, "S", "k", "a "},
+        {"NulEndsTheValueBeforeQuotesGo", "[S]\nk=\"a\0b\"\n"s, "S", "k", "\"a"},
+        {"NulEndsTheKey", "[S]\nk\0x=1\n"s, "S", "k", "1"},
+        {"NulEndsTheSectionName", "[S\0x]\nk=1\n"s, "S", "k", "1"},
         {"NulLinesDoNotStopReading", "[S]\n\0\0\0\n\xFF\xFE\x01\nj=2\n"s, "S", "j", "2"},
         {"NulBeforeBracketIsNoSection", "[S]\n\0[T]\nj=2\n"s, "S", "j", "2"},
     };
@@ -215,7 +225,7 @@ TEST_F(IniFileTest, ReadSectionListsEveryKeyOnceInFileOrder) {
         read.emplace_back(entry.key, entry.value);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"b", "2"}, {"A", "1"}, {"flag", ""}, {"empty", ""}};
+        {"b", "2"}, {"A", "1"}, {"empty", ""}};
     EXPECT_EQ(read, expected);
 }
 
@@ -374,7 +384,8 @@ std::vector<WriteCase> writeCases() {
         {"NewSectionAtEnd", "[A]\na=1\n", "B", "b", "2", "[A]\na=1\n[B]\r\nb=2\r\n"},
         {"NewSectionAfterFileWithoutBreak", "[A]\na=1", "B", "b", "2",
          "[A]\na=1\r\n[B]\r\nb=2\r\n"},
-        {"NewSectionAfterLoneCr", "[A]\na=1\r", "B", "b", "2", "[A]\na=1\r\r\n[B]\r\nb=2\r\n"},
+        {"NewSectionAfterLoneCr", "[A]\na=1\r", "B", "b", "2", "[A]\na=1\r[B]\r\nb=2\r\n"},
+        {"NewKeyAfterLoneCrLines", "[A]\ra=1\r[B]\r", "A", "b", "2", "[A]\ra=1\rb=2\r\n[B]\r"},
         {"NewSectionAfterBlankLines", "[A]\r\na=1\r\n\r\n", "B", "b", "2",
          "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n"},
         {"NewSectionInEmptyFile", "", "B", "b", "2", "[B]\r\nb=2\r\n"},
@@ -400,6 +411,8 @@ std::vector<WriteCase> writeCases() {
         {"QuotedValueQuotedAgain", std::nullopt, "S", "k", "\"q\"", "[S]\r\nk=\"\"q\"\"\r\n"},
         {"LoneQuoteUnquoted", std::nullopt, "S", "k", "\"", "[S]\r\nk=\"\r\n"},
         {"QuoteAtStartOnlyUnquoted", std::nullopt, "S", "k", "\"a", "[S]\r\nk=\"a\r\n"},
+        {"SingleQuotedValueQuoted", std::nullopt, "S", "k", "'q'", "[S]\r\nk=\"'q'\"\r\n"},
+        {"FormFeedAtEndQuoted", std::nullopt, "S", "k", "f\f", "[S]\r\nk=\"f\f\"\r\n"},
         {"ValueLikeASectionStored", std::nullopt, "S", "k", "[T]", "[S]\r\nk=[T]\r\n"},
         {"LongValueStoredWhole", std::nullopt, "S", "k", std::string(5000, 'v'),
          "[S]\r\nk=" + std::string(5000, 'v') + "\r\n"},
