@@ -1,6 +1,7 @@
 #include "shared/ini_file.h"
 
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "shared/atomic_file.h"
@@ -173,15 +174,21 @@ std::vector<IniEntry> sectionEntries(std::string_view content, std::string_view 
     if (!range) {
         return {};
     }
+    // As in the profile functions' list of keys, a line without "=" is no key there, and a
+    // key nobody can ask for (the line starts with "=") is not listed. Each listed key is
+    // then read by its name, which finds the first line of that name, "=" or not.
     std::vector<IniEntry> entries;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::string_view> firstValues;
+    std::unordered_set<std::string> listed;
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
         const ParsedLine& line = document.parsed[i];
-        // As in the profile functions' list of keys, a line without "=" is no key there, and
-        // a key nobody can ask for (the line starts with "=") is not listed.
-        if (line.kind == LineKind::Key && line.hasValue && !line.name.empty() &&
-            seen.insert(lowerAscii(line.name)).second) {
-            entries.push_back({std::string(line.name), std::string(unquoted(line.value))});
+        if (line.kind != LineKind::Key || line.name.empty()) {
+            continue;
+        }
+        const std::string name = lowerAscii(line.name);
+        const std::string_view first = firstValues.try_emplace(name, line.value).first->second;
+        if (line.hasValue && listed.insert(name).second) {
+            entries.push_back({std::string(line.name), std::string(unquoted(first))});
         }
     }
     return entries;

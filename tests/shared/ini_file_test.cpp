@@ -726,6 +726,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"File=b"}},
         SettingCase{
             "MissingKey", "[SpicePfad]\r\nOther=1\r\n", "SpicePfad", "Pfad", "", {"Other=1"}},
+        SettingCase{"KeyWithoutEqualsHidesALaterValue",
+                    "[SpicePfad]\r\nPfad\r\npfad=C:\\spice3.exe\r\n",
+                    "SpicePfad",
+                    "Pfad",
+                    "",
+                    {}},
         SettingCase{"MissingFile", std::nullopt, "SpicePfad", "Pfad", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
