@@ -611,6 +611,13 @@ std::vector<FailureCase> failureCases() {
                             return d.file("a.ini");
                         }},
 #endif
+            // Only the profile functions can read and write such a file.
+            FailureCase{"Utf16File",
+                        [](const TempDir& d) {
+                            writeBytes(d.file("korvane.ini"),
+                                       "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0"s);
+                            return d.file("korvane.ini");
+                        }},
             FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
             FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
             FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},

@@ -219,6 +219,10 @@ std::vector<ReadCase> readCases() {
         {"CommentLinesIgnored", "[S]\n;k=1\n \t;k=2\nk=3\n;d=4\n", "S", "k", "3"},
         {"HashIsNoComment", "[S]\n#k=1\nk=2\n", "S", "#k", "1"},
         {"ByteOrderMarkIgnored", "\xEF\xBB\xBF[S]\nk=1", "S", "k", "1"},
+        // These two expect the ANSI code page 1252, Wine's for an English locale.
+        {"Utf8FileGivesAnsiText", "\xEF\xBB\xBF[S]\nk=C:\\\xC3\x84rger\n", "S", "k",
+         "C:\\\xC4rger"},
+        {"Utf8FileMatchesAnsiNames", "\xEF\xBB\xBF[\xC3\x84]\n\xC3\xA4=1\n", "\xC4", "\xE4", "1"},
         {"AnsiBytesKept", "[S]\nk=C:\\\xC4rger\\\x81\x8D\x8F\x90\x9D\n", "S", "k",
          "C:\\\xC4rger\\\x81\x8D\x8F\x90\x9D"},
         {"CrLfLines", "[S]\r\nk=1\r\nj=2\r\n", "S", "j", "2"},
@@ -321,11 +325,7 @@ std::vector<DifferenceCase> differenceCases() {
         {"LinesBeforeFirstSection", "k=1\n[S]\n", "", "k", Aspect::Value, "", "1"},
         // "[]" opens a section with the empty name.
         {"EmptySectionName", "[]\nk=1\n", "", "k", Aspect::Value, "1", ""},
-        // Bytes are taken as they are: a file with a UTF-8 byte-order mark gives its UTF-8
-        // bytes, where the profile functions convert to the ANSI code page.
-        {"Utf8FileGivesUtf8Bytes", "\xEF\xBB\xBF[S]\nk=\xC3\x84rger\n", "S", "k", Aspect::Value,
-         "\xC3\x84rger", "\xC4rger"},
-        // A UTF-16 file is not read.
+        // A UTF-16 file is not read (and not written either: see the write failures).
         {"Utf16FileNotRead", "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0"s, "S", "k", Aspect::Value,
          "", "x"},
     };
@@ -469,6 +469,10 @@ std::vector<WriteCase> writeCases() {
           {"S", "d", "[T]"},
           {"S", "e", "'"},
           {"S", "f", "C:\\\xC4rger\\"}}},
+        {"Utf8File",
+         "\xEF\xBB\xBF[S]\r\nk=\xC3\x84\r\n",
+         {{"S", "j", "C:\\\xC4rger"}, {"\xC4", "k", "\xE4"}},
+         {{"S", "k", "\xC4"}, {"S", "j", "C:\\\xC4rger"}, {"\xC4", "k", "\xE4"}}},
         {"ValuesThatLoseBlanksOrQuotesAreQuoted",
          std::nullopt,
          {{"S", "a", " lead"},
