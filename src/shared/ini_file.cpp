@@ -45,6 +45,11 @@ std::string_view upToNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
+// A name cut at a NUL loses blanks before the NUL too, so that it can be asked for.
+std::string_view nameUpToNul(std::string_view text) {
+    return trimmed(upToNul(text));
+}
+
 // Offsets into the content: the line's text is [begin, end), its line break [end, next).
 struct Line {
     std::size_t begin;
@@ -93,14 +98,14 @@ ParsedLine parseLine(std::string_view text) {
     if (line.front() == '[') {
         const auto close = line.rfind(']');
         if (close != 0 && close != std::string_view::npos) {
-            return {LineKind::Section, upToNul(trimmed(line.substr(1, close - 1))), {}};
+            return {LineKind::Section, nameUpToNul(trimmed(line.substr(1, close - 1))), {}};
         }
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
-        return {LineKind::Key, upToNul(line), {}};
+        return {LineKind::Key, nameUpToNul(line), {}};
     }
-    return {LineKind::Key, upToNul(trimmed(line.substr(0, equals))),
+    return {LineKind::Key, nameUpToNul(trimmed(line.substr(0, equals))),
             upToNul(trimmed(line.substr(equals + 1))), true};
 }
 

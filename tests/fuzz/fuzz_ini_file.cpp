@@ -34,10 +34,14 @@ std::string_view trimmedBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// Names end at a NUL byte, as C strings do.
-std::string folded(std::string_view text) {
+// Names end at a NUL byte, as C strings do, and lose the blanks before it too.
+std::string_view nameUpToNul(std::string_view text) {
     text = trimmedBlanks(text);
-    std::string lower(text.substr(0, text.find('\0')));
+    return trimmedBlanks(text.substr(0, text.find('\0')));
+}
+
+std::string folded(std::string_view text) {
+    std::string lower(nameUpToNul(text));
     for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -64,8 +68,7 @@ std::vector<std::string> sectionNames(std::string_view content) {
         line = trimmedBlanks(line);
         const auto close = line.rfind(']');
         if (line.starts_with('[') && close != 0 && close != std::string_view::npos) {
-            const std::string_view name = trimmedBlanks(line.substr(1, close - 1));
-            names.emplace_back(name.substr(0, name.find('\0')));
+            names.emplace_back(nameUpToNul(line.substr(1, close - 1)));
         }
     }
     return names;

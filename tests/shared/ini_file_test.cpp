@@ -198,6 +198,7 @@ std::vector<ParseCase> parseCases() {
         {"NulEndsTheValue", "[S]\nk=a \0b\nj=2\n"s, "S", "k", "a "},
         {"NulEndsTheValueBeforeQuotesGo", "[S]\nk=\"a\0b\"\n"s, "S", "k", "\"a"},
         {"NulEndsTheKey", "[S]\nk\0x=1\n"s, "S", "k", "1"},
+        {"BlankBeforeNulLeavesTheKey", "[S]\nk\f\0x=1\n"s, "S", "k", "1"},
         {"NulEndsTheSectionName", "[S\0x]\nk=1\n"s, "S", "k", "1"},
         {"NulLinesDoNotStopReading", "[S]\n\0\0\0\n\xFF\xFE\x01\nj=2\n"s, "S", "j", "2"},
         {"NulBeforeBracketIsNoSection", "[S]\n\0[T]\nj=2\n"s, "S", "j", "2"},
