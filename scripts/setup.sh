@@ -12,6 +12,7 @@ packages=(
     fonts-liberation2 fontconfig
     desktop-file-utils shared-mime-info
     clang libclang-rt-14-dev llvm
+    g++-mingw-w64-x86-64 wine wine64 googletest
 )
 
 missing=()

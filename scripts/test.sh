@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Widgets run on the offscreen platform.
-# Without arguments it does all that CI does: the ordinary build and its tests, the same
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, or
-# ASAN_BUILD_DIR), and a bounded run of each fuzz target (build-fuzz/, or FUZZ_BUILD_DIR;
-# FUZZ_SECONDS per target, 20 by default).
+# Without arguments it does all that CI does: the ordinary build and its tests, the Windows
+# cross build and its tests under Wine (build-mingw/, or WINDOWS_BUILD_DIR; see
+# scripts/test-windows.sh), the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/, or ASAN_BUILD_DIR), and a bounded run of each fuzz
+# target (build-fuzz/, or FUZZ_BUILD_DIR; FUZZ_SECONDS per target, 20 by default).
 #   --quick   the ordinary build and its tests only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,9 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure --no-tests=error \
     --parallel "$(nproc)"
 $quick && exit 0
+
+echo "== Windows cross build, tests under Wine"
+"$root/scripts/test-windows.sh"
 
 echo "== Sanitizer build"
 asan_dir=${ASAN_BUILD_DIR:-$root/build-asan}

@@ -1,10 +1,12 @@
 #include "shared/ini_file.h"
 
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "shared/atomic_file.h"
 #include "shared/path_rules.h"
+#include "shared/text_encoding.h"
 #include "shared/text_rules.h"
 
 namespace korvane {
@@ -17,7 +19,8 @@ namespace ini_text {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
+// The profile functions take vertical tabs and form feeds for blanks too.
+constexpr std::string_view kBlanks = " \t\v\f";
 constexpr std::string_view kLineBreak = "\r\n";
 
 std::string_view trimmed(std::string_view text) {
@@ -28,11 +31,23 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// One pair of double or of single quotes goes, as the profile functions drop either.
 std::string_view unquoted(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     return value;
+}
+
+// The profile functions hand out C strings: a name or value ends at a NUL byte.
+std::string_view upToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+// A name cut at a NUL loses blanks before the NUL too, so that it can be asked for.
+std::string_view nameUpToNul(std::string_view text) {
+    return trimmed(upToNul(text));
 }
 
 // Offsets into the content: the line's text is [begin, end), its line break [end, next).
@@ -42,30 +57,34 @@ struct Line {
     std::size_t next;
 };
 
-// Lines end at LF, with an optional CR before it; a lone CR belongs to the line's text.
+// Lines end at CR LF, LF or a lone CR, as for the profile functions.
 std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t pos = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (pos < content.size()) {
-        const auto lineFeed = content.find('\n', pos);
-        if (lineFeed == std::string_view::npos) {
+        const auto lineEnd = content.find_first_of(kLineBreak, pos);
+        if (lineEnd == std::string_view::npos) {
             lines.push_back({pos, content.size(), content.size()});
             break;
         }
-        const bool crBefore = lineFeed > pos && content[lineFeed - 1] == '\r';
-        lines.push_back({pos, crBefore ? lineFeed - 1 : lineFeed, lineFeed + 1});
-        pos = lineFeed + 1;
+        const bool crLf = content[lineEnd] == '\r' && lineEnd + 1 < content.size() &&
+                          content[lineEnd + 1] == '\n';
+        const std::size_t next = lineEnd + (crLf ? 2 : 1);
+        lines.push_back({pos, lineEnd, next});
+        pos = next;
     }
     return lines;
 }
 
 enum class LineKind { Blank, Comment, Section, Key };
 
-// `name` is the section name or the key, `value` the trimmed value still in its quotes.
+// `name` is the section name or the key, `value` the trimmed value still in its quotes;
+// `hasValue` tells a key line with "=" from one without.
 struct ParsedLine {
     LineKind kind;
     std::string_view name;
     std::string_view value;
+    bool hasValue = false;
 };
 
 ParsedLine parseLine(std::string_view text) {
@@ -79,14 +98,15 @@ ParsedLine parseLine(std::string_view text) {
     if (line.front() == '[') {
         const auto close = line.rfind(']');
         if (close != 0 && close != std::string_view::npos) {
-            return {LineKind::Section, trimmed(line.substr(1, close - 1)), {}};
+            return {LineKind::Section, nameUpToNul(trimmed(line.substr(1, close - 1))), {}};
         }
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
-        return {LineKind::Key, line, {}};
+        return {LineKind::Key, nameUpToNul(line), {}};
     }
-    return {LineKind::Key, trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
+    return {LineKind::Key, nameUpToNul(trimmed(line.substr(0, equals))),
+            upToNul(trimmed(line.substr(equals + 1))), true};
 }
 
 // The parsed file: every line with its offsets.
@@ -140,7 +160,7 @@ std::string lowerAscii(std::string_view text) {
 }
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return kBlanks.find(c) != std::string_view::npos;
 }
 
 // The text after "=" that reads back as exactly `value`.
@@ -160,14 +180,21 @@ std::vector<IniEntry> sectionEntries(std::string_view content, std::string_view 
     if (!range) {
         return {};
     }
+    // As in the profile functions' list of keys, a line without "=" is no key there, and a
+    // key nobody can ask for (the line starts with "=") is not listed. Each listed key is
+    // then read by its name, which finds the first line of that name, "=" or not.
     std::vector<IniEntry> entries;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::string_view> firstValues;
+    std::unordered_set<std::string> listed;
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
         const ParsedLine& line = document.parsed[i];
-        // A key nobody can ask for (the line starts with "=") is not listed.
-        if (line.kind == LineKind::Key && !line.name.empty() &&
-            seen.insert(lowerAscii(line.name)).second) {
-            entries.push_back({std::string(line.name), std::string(unquoted(line.value))});
+        if (line.kind != LineKind::Key || line.name.empty()) {
+            continue;
+        }
+        const std::string name = lowerAscii(line.name);
+        const std::string_view first = firstValues.try_emplace(name, line.value).first->second;
+        if (line.hasValue && listed.insert(name).second) {
+            entries.push_back({std::string(line.name), std::string(unquoted(first))});
         }
     }
     return entries;
@@ -200,7 +227,7 @@ std::string withValue(std::string_view content, std::string_view section, std::s
         result = content;
         // A file holding no more than the byte-order mark needs no break before the section.
         const bool hasLines = !document.lines.empty();
-        if (hasLines && !content.ends_with('\n')) {
+        if (hasLines && !content.ends_with('\n') && !content.ends_with('\r')) {
             result += kLineBreak;
         }
         result.append("[").append(trimmed(section)).append("]").append(kLineBreak);
@@ -246,14 +273,46 @@ bool isStorableKey(std::string_view key) {
 
 }  // namespace ini_text
 
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool isUtf8File(std::string_view content) {
+    return content.starts_with(kUtf8ByteOrderMark);
+}
+
+// The profile functions read and write such a file as UTF-16; this reader would only mangle it.
+bool isUtf16File(std::string_view content) {
+    return content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF");
+}
+
+// What is asked for and written, in the file's encoding.
+std::string inFileText(std::string_view content, std::string_view text) {
+    return isUtf8File(content) ? programTextToUtf8(text) : std::string(text);
+}
+
+std::string fromFileText(std::string_view content, std::string text) {
+    return isUtf8File(content) ? utf8ToProgramText(text) : text;
+}
+
+}  // namespace
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::vector<IniEntry> IniFile::readSection(std::string_view section) const {
-    return ini_text::sectionEntries(readFileText(path_), section);
+    const std::string content = readFileText(path_);
+    std::vector<IniEntry> entries = ini_text::sectionEntries(content, inFileText(content, section));
+    for (IniEntry& entry : entries) {
+        entry.key = fromFileText(content, std::move(entry.key));
+        entry.value = fromFileText(content, std::move(entry.value));
+    }
+    return entries;
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key) const {
-    return ini_text::value(readFileText(path_), section, key);
+    const std::string content = readFileText(path_);
+    return fromFileText(
+        content, ini_text::value(content, inFileText(content, section), inFileText(content, key)));
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key,
@@ -263,10 +322,16 @@ void IniFile::writeString(std::string_view section, std::string_view key,
         throw SettingsWriteError(path_);
     }
     const std::optional<std::string> target = linkTarget(path_);
+    bool refused = false;
     const auto edit = [&](std::string_view old) {
-        return ini_text::withValue(old, section, key, value);
+        if (isUtf16File(old)) {
+            refused = true;
+            return std::string(old);
+        }
+        return ini_text::withValue(old, inFileText(old, section), inFileText(old, key),
+                                   inFileText(old, value));
     };
-    if (!target || !replaceFileText(*target, edit)) {
+    if (!target || !replaceFileText(*target, edit) || refused) {
         throw SettingsWriteError(path_);
     }
 }

@@ -28,11 +28,13 @@ class SettingsWriteError : public std::runtime_error {
 namespace ini_text {
 
 // The keys of the first section called `section` (any letter case), in file order, each
-// key once (the first of equal keys wins), with blanks and one pair of double quotes
-// around the value dropped. Keys without "=" read as empty values.
+// key once (the first of equal keys wins), with blanks and one pair of double or single
+// quotes around the value dropped; lines without "=" are not keys here. Lines end at CR LF,
+// LF or CR; names and values end at a NUL byte.
 std::vector<IniEntry> sectionEntries(std::string_view content, std::string_view section);
 
-// The value of `key` in `section`; empty when anything is missing.
+// The value of `key` in `section`; empty when anything is missing. A line without "=" is a
+// key with an empty value.
 std::string value(std::string_view content, std::string_view section, std::string_view key);
 
 // `content` with `key` in `section` set to `value`: the key's line is replaced where it

@@ -24,16 +24,24 @@ void check(bool condition, const char* what) {
     }
 }
 
+constexpr std::string_view kBlanks = " \t\v\f";
+
 std::string_view trimmedBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
+    const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Names end at a NUL byte, as C strings do, and lose the blanks before it too.
+std::string_view nameUpToNul(std::string_view text) {
+    text = trimmedBlanks(text);
+    return trimmedBlanks(text.substr(0, text.find('\0')));
 }
 
 std::string folded(std::string_view text) {
-    std::string lower(trimmedBlanks(text));
+    std::string lower(nameUpToNul(text));
     for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -42,25 +50,25 @@ std::string folded(std::string_view text) {
     return lower;
 }
 
-// The section names of the text, read independently of the parser: a line that, without
-// blanks around it, starts with "[" and has a later "]".
+// The section names of the text, read independently of the parser: a line (ended by CR LF,
+// LF or CR) that, without blanks around it, starts with "[" and has a later "]".
 std::vector<std::string> sectionNames(std::string_view content) {
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.remove_prefix(3);
     }
     std::vector<std::string> names;
     while (!content.empty()) {
-        const auto lineFeed = content.find('\n');
-        std::string_view line = content.substr(0, lineFeed);
-        content =
-            lineFeed == std::string_view::npos ? std::string_view() : content.substr(lineFeed + 1);
-        if (lineFeed != std::string_view::npos && line.ends_with('\r')) {
-            line.remove_suffix(1);
+        const auto lineEnd = content.find_first_of("\r\n");
+        std::string_view line = content.substr(0, lineEnd);
+        if (lineEnd == std::string_view::npos) {
+            content = {};
+        } else {
+            content.remove_prefix(content.substr(lineEnd, 2) == "\r\n" ? lineEnd + 2 : lineEnd + 1);
         }
         line = trimmedBlanks(line);
         const auto close = line.rfind(']');
         if (line.starts_with('[') && close != 0 && close != std::string_view::npos) {
-            names.emplace_back(trimmedBlanks(line.substr(1, close - 1)));
+            names.emplace_back(nameUpToNul(line.substr(1, close - 1)));
         }
     }
     return names;

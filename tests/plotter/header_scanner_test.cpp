@@ -1,7 +1,6 @@
 #include "plotter/header_scanner.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -30,7 +29,9 @@ using korvane::testing::WrittenHeader;
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Rawfiles the simulator writes, in both forms.
+// Rawfiles the simulator writes, in both forms. The simulator adapter runs on POSIX only.
+
+#ifndef _WIN32
 
 struct DeckCase {
     const char* name;
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Decks, SimulatorRawfileTest,
                                     (std::get<1>(info.param) == RawForm::Ascii ? "_Ascii"
                                                                                : "_Binary");
                          });
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Hand-made headers.
@@ -347,6 +349,8 @@ TEST(HeaderScanReadErrorTest, FailsOnAReadErrorBeforeTheListEnds) {
     }
 }
 
+// Windows opens no folder as a file, which the platform tests check.
+#ifndef _WIN32
 TEST(HeaderScanReadErrorTest, FailsOnADirectory) {
     TempFolder temp;
     auto folder = ReadOnlyFile::openShared(temp.path().string());
@@ -354,6 +358,7 @@ TEST(HeaderScanReadErrorTest, FailsOnADirectory) {
     FileSource source(std::move(*folder));
     EXPECT_FALSE(scanHeader(source).succeeded);
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Hand-made files as other programs leave them.
@@ -429,7 +434,9 @@ TEST_P(HeaderScanBoundTest, ReadsNoFurtherThanOneBlockBeyondTheList) {
     const std::string text = header(c.variables, c.variables, c.endLine);
     korvane::testing::writeTextFile(path, text);
     // 10 MiB of data behind the header, as a hole in the file.
-    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(text.size() + (10 << 20))), 0);
+    std::error_code error;
+    fs::resize_file(path, text.size() + (10 << 20), error);
+    ASSERT_FALSE(error) << error.message();
 
     const WrittenHeader written = korvane::testing::readWrittenHeader(path);
     ASSERT_EQ(written.names.size(), static_cast<std::size_t>(c.variables));

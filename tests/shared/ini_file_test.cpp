@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "shared/settings.h"
 #include "shared/text_rules.h"
@@ -32,17 +34,30 @@ namespace fs = std::filesystem;
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-ini-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate =
+                fs::temp_directory_path() / ("korvane-ini-" + std::to_string(seed()));
+            if (fs::create_directory(candidate)) {
+                path_ = candidate.string();
+            }
         }
-        path_ = pattern;
+        if (path_.empty()) {
+            throw std::runtime_error("no temporary folder");
+        }
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    // Windows deletes no read-only file, so every entry gets its write permission back.
     ~TempDir() {
         std::error_code ignored;
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+            if (!entry.is_symlink()) {
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
+                                ignored);
+            }
+        }
         fs::remove_all(path_, ignored);
     }
 
@@ -150,6 +165,11 @@ std::vector<ParseCase> parseCases() {
         {"LoneQuoteKept", "[S]\nk=\"\n", "S", "k", "\""},
         {"QuoteOnlyAtStartKept", "[S]\nk=\"abc\n", "S", "k", "\"abc"},
         {"QuoteInsideKept", "[S]\nk=a\"b\"\n", "S", "k", "a\"b\""},
+        {"SingleQuotesDropped", "[S]\nk= ' a b ' \n", "S", "k", " a b "},
+        {"MixedQuotesKept", "[S]\nk='x\"\n", "S", "k", "'x\""},
+        {"LoneSingleQuoteKept", "[S]\nk='\n", "S", "k", "'"},
+        {"VerticalTabAndFormFeedAreBlanks", "[\vS\f]\n\fk\v=\v x\f\n", "S", "k", "x"},
+        {"OtherControlCharactersKept", "[S]\nk=\x1Cx\x01\n", "S", "k", "\x1Cx\x01"},
         {"EqualsInValue", "[S]\nk=a=b\n", "S", "k", "a=b"},
         {"FirstOfEqualKeysWins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
         {"FirstOfEqualSectionsWins", "[S]\na=1\n[T]\n[s]\na=2\n", "S", "a", "1"},
@@ -158,7 +178,9 @@ std::vector<ParseCase> parseCases() {
         {"CommentLinesIgnored", "[S]\n;k=1\n \t;k=2\nk=3\n", "S", "k", "3"},
         {"CrLfLines", "[S]\r\nk=1\r\nj=2\r\n", "S", "k", "1"},
         {"CrLfSectionLine", "[S]\r\nk=1\r\n", "S", "k", "1"},
-        {"LoneCrInsideLineKept", "[S]\r\nk=a\rb\r\n", "S", "k", "a\rb"},
+        {"LoneCrEndsALine", "[S]\r\nk=a\rb=2\r\n", "S", "k", "a"},
+        {"LoneCrLines", "[S]\rk=1\rj=2\r", "S", "j", "2"},
+        {"CrCrLfIsTwoLineEnds", "[S]\r\r\nk=1\r\r\n", "S", "k", "1"},
         {"LastLineWithoutBreak", "[S]\nk=1", "S", "k", "1"},
         {"KeyWithoutEqualsIsEmpty", "[S]\nflag\nk=1\n", "S", "flag", ""},
         {"KeyWithoutEqualsStillCounts", "[S]\nk\nk=1\n", "S", "k", ""},
@@ -173,7 +195,11 @@ std::vector<ParseCase> parseCases() {
         {"MissingSection", "[S]\nk=1\n", "T", "k", ""},
         {"EmptyFile", "", "S", "k", ""},
         {"LongValueReadWhole", "[S]\nk=" + longValue + "\nj=1\n", "S", "k", longValue},
-        {"NulInsideValue", "[S]\nk=a\0b\nj=2\n"s, "S", "k", "a\0b"s},
+        {"NulEndsTheValue", "[S]\nk=a \0b\nj=2\n"s, "S", "k", "a "},
+        {"NulEndsTheValueBeforeQuotesGo", "[S]\nk=\"a\0b\"\n"s, "S", "k", "\"a"},
+        {"NulEndsTheKey", "[S]\nk\0x=1\n"s, "S", "k", "1"},
+        {"BlankBeforeNulLeavesTheKey", "[S]\nk\f\0x=1\n"s, "S", "k", "1"},
+        {"NulEndsTheSectionName", "[S\0x]\nk=1\n"s, "S", "k", "1"},
         {"NulLinesDoNotStopReading", "[S]\n\0\0\0\n\xFF\xFE\x01\nj=2\n"s, "S", "j", "2"},
         {"NulBeforeBracketIsNoSection", "[S]\n\0[T]\nj=2\n"s, "S", "j", "2"},
     };
@@ -200,7 +226,7 @@ TEST_F(IniFileTest, ReadSectionListsEveryKeyOnceInFileOrder) {
         read.emplace_back(entry.key, entry.value);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"b", "2"}, {"A", "1"}, {"flag", ""}, {"empty", ""}};
+        {"b", "2"}, {"A", "1"}, {"empty", ""}};
     EXPECT_EQ(read, expected);
 }
 
@@ -230,17 +256,23 @@ TEST_P(IniUnreadableTest, ReadsAsEmptyWithoutBlocking) {
     EXPECT_EQ(IniFile(path).readString("S", "k"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IniFile, IniUnreadableTest,
-    ::testing::Values(
+std::vector<UnreadableCase> unreadableCases() {
+    return {
         UnreadableCase{"Missing", [](const std::string&) {}},
         UnreadableCase{"Directory", [](const std::string& p) { fs::create_directory(p); }},
+#ifndef _WIN32
         UnreadableCase{"FifoWithoutWriter",
                        [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         UnreadableCase{"DanglingLink",
-                       [](const std::string& p) { fs::create_symlink(p + ".gone", p); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       [](const std::string& p) { fs::create_symlink(p + ".gone", p); }},
+#endif
+    };
+}
 
+INSTANTIATE_TEST_SUITE_P(IniFile, IniUnreadableTest, ::testing::ValuesIn(unreadableCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
 TEST_F(IniFileTest, FileWithoutReadPermissionReadsAsEmpty) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads files regardless of their permission bits";
@@ -249,6 +281,7 @@ TEST_F(IniFileTest, FileWithoutReadPermissionReadsAsEmpty) {
     fs::permissions(path, fs::perms::owner_write);
     EXPECT_EQ(IniFile(path).readString("S", "k"), "");
 }
+#endif
 
 // Arbitrary bytes in the file or in the names must not break the text rules: whatever the
 // content, a stored value reads back exactly and no other key changes.
@@ -352,7 +385,8 @@ std::vector<WriteCase> writeCases() {
         {"NewSectionAtEnd", "[A]\na=1\n", "B", "b", "2", "[A]\na=1\n[B]\r\nb=2\r\n"},
         {"NewSectionAfterFileWithoutBreak", "[A]\na=1", "B", "b", "2",
          "[A]\na=1\r\n[B]\r\nb=2\r\n"},
-        {"NewSectionAfterLoneCr", "[A]\na=1\r", "B", "b", "2", "[A]\na=1\r\r\n[B]\r\nb=2\r\n"},
+        {"NewSectionAfterLoneCr", "[A]\na=1\r", "B", "b", "2", "[A]\na=1\r[B]\r\nb=2\r\n"},
+        {"NewKeyAfterLoneCrLines", "[A]\ra=1\r[B]\r", "A", "b", "2", "[A]\ra=1\rb=2\r\n[B]\r"},
         {"NewSectionAfterBlankLines", "[A]\r\na=1\r\n\r\n", "B", "b", "2",
          "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n"},
         {"NewSectionInEmptyFile", "", "B", "b", "2", "[B]\r\nb=2\r\n"},
@@ -378,6 +412,8 @@ std::vector<WriteCase> writeCases() {
         {"QuotedValueQuotedAgain", std::nullopt, "S", "k", "\"q\"", "[S]\r\nk=\"\"q\"\"\r\n"},
         {"LoneQuoteUnquoted", std::nullopt, "S", "k", "\"", "[S]\r\nk=\"\r\n"},
         {"QuoteAtStartOnlyUnquoted", std::nullopt, "S", "k", "\"a", "[S]\r\nk=\"a\r\n"},
+        {"SingleQuotedValueQuoted", std::nullopt, "S", "k", "'q'", "[S]\r\nk=\"'q'\"\r\n"},
+        {"FormFeedAtEndQuoted", std::nullopt, "S", "k", "f\f", "[S]\r\nk=\"f\f\"\r\n"},
         {"ValueLikeASectionStored", std::nullopt, "S", "k", "[T]", "[S]\r\nk=[T]\r\n"},
         {"LongValueStoredWhole", std::nullopt, "S", "k", std::string(5000, 'v'),
          "[S]\r\nk=" + std::string(5000, 'v') + "\r\n"},
@@ -404,6 +440,7 @@ TEST_F(IniFileTest, RewritingTheSameValueLeavesTheFileAsItWas) {
     EXPECT_EQ(readBytes(path), content);
 }
 
+#ifndef _WIN32
 TEST_F(IniFileTest, ExistingFileKeepsItsPermissionBits) {
     writeBytes(path, "[S]\r\nk=1\r\n");
     ::chmod(path.c_str(), 0640);
@@ -497,6 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return folder + "/later.ini";
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Write failures
@@ -539,58 +577,68 @@ TEST_P(IniWriteFailureTest, ThrowsTheUserMessageAndChangesNothing) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IniFile, IniWriteFailureTest,
-    ::testing::Values(FailureCase{"FolderMissing",
-                                  [](const TempDir& d) { return d.file("missing/korvane.ini"); }},
-                      FailureCase{"FolderIsARegularFile",
-                                  [](const TempDir& d) {
-                                      writeBytes(d.file("plain"), "x");
-                                      return d.file("plain/korvane.ini");
-                                  }},
-                      FailureCase{"TargetIsAFolder",
-                                  [](const TempDir& d) {
-                                      fs::create_directory(d.file("korvane.ini"));
-                                      writeBytes(d.file("korvane.ini/inner"), kOldContent);
-                                      return d.file("korvane.ini");
-                                  }},
-                      FailureCase{"ReadOnlyFile",
-                                  [](const TempDir& d) {
-                                      const std::string path = existingFile(d);
-                                      fs::permissions(
-                                          path, fs::perms::owner_read | fs::perms::group_read);
-                                      return path;
-                                  }},
-                      FailureCase{"LinkToReadOnlyFile",
-                                  [](const TempDir& d) {
-                                      const std::string path = existingFile(d);
-                                      fs::permissions(path, fs::perms::owner_read);
-                                      fs::create_symlink("korvane.ini", d.file("link.ini"));
-                                      return d.file("link.ini");
-                                  }},
-                      FailureCase{"LinkLoop",
-                                  [](const TempDir& d) {
-                                      fs::create_symlink("b.ini", d.file("a.ini"));
-                                      fs::create_symlink("a.ini", d.file("b.ini"));
-                                      return d.file("a.ini");
-                                  }},
-                      FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
-                      FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
-                      FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},
-                      FailureCase{"ValueWithNul", existingFile, "S", "k", "a\0b"s},
-                      FailureCase{"ValueWithLineFeedIntoNewFile",
-                                  [](const TempDir& d) { return d.file("korvane.ini"); }, "S", "k",
-                                  "a\nb"},
-                      FailureCase{"KeyWithLineFeed", existingFile, "S", "k\nx", "v"},
-                      FailureCase{"SectionWithNul", existingFile, "S\0"s, "k", "v"},
-                      FailureCase{"SectionWithCarriageReturn", existingFile, "S\r", "k", "v"},
-                      // Keys that could never be found again.
-                      FailureCase{"KeyWithEquals", existingFile, "S", "a=b", "v"},
-                      FailureCase{"BlankKey", existingFile, "S", " \t", "v"},
-                      FailureCase{"KeyLikeAComment", existingFile, "S", ";k", "v"},
-                      FailureCase{"KeyLikeASection", existingFile, "S", "[k]", "v"}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<FailureCase> failureCases() {
+    return {FailureCase{"FolderMissing",
+                        [](const TempDir& d) { return d.file("missing/korvane.ini"); }},
+            FailureCase{"FolderIsARegularFile",
+                        [](const TempDir& d) {
+                            writeBytes(d.file("plain"), "x");
+                            return d.file("plain/korvane.ini");
+                        }},
+            FailureCase{"TargetIsAFolder",
+                        [](const TempDir& d) {
+                            fs::create_directory(d.file("korvane.ini"));
+                            writeBytes(d.file("korvane.ini/inner"), kOldContent);
+                            return d.file("korvane.ini");
+                        }},
+            FailureCase{"ReadOnlyFile",
+                        [](const TempDir& d) {
+                            const std::string path = existingFile(d);
+                            fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+                            return path;
+                        }},
+#ifndef _WIN32
+            FailureCase{"LinkToReadOnlyFile",
+                        [](const TempDir& d) {
+                            const std::string path = existingFile(d);
+                            fs::permissions(path, fs::perms::owner_read);
+                            fs::create_symlink("korvane.ini", d.file("link.ini"));
+                            return d.file("link.ini");
+                        }},
+            FailureCase{"LinkLoop",
+                        [](const TempDir& d) {
+                            fs::create_symlink("b.ini", d.file("a.ini"));
+                            fs::create_symlink("a.ini", d.file("b.ini"));
+                            return d.file("a.ini");
+                        }},
+#endif
+            // Only the profile functions can read and write such a file.
+            FailureCase{"Utf16File",
+                        [](const TempDir& d) {
+                            writeBytes(d.file("korvane.ini"),
+                                       "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0"s);
+                            return d.file("korvane.ini");
+                        }},
+            FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
+            FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
+            FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},
+            FailureCase{"ValueWithNul", existingFile, "S", "k", "a\0b"s},
+            FailureCase{"ValueWithLineFeedIntoNewFile",
+                        [](const TempDir& d) { return d.file("korvane.ini"); }, "S", "k", "a\nb"},
+            FailureCase{"KeyWithLineFeed", existingFile, "S", "k\nx", "v"},
+            FailureCase{"SectionWithNul", existingFile, "S\0"s, "k", "v"},
+            FailureCase{"SectionWithCarriageReturn", existingFile, "S\r", "k", "v"},
+            // Keys that could never be found again.
+            FailureCase{"KeyWithEquals", existingFile, "S", "a=b", "v"},
+            FailureCase{"BlankKey", existingFile, "S", " \t", "v"},
+            FailureCase{"KeyLikeAComment", existingFile, "S", ";k", "v"},
+            FailureCase{"KeyLikeASection", existingFile, "S", "[k]", "v"}};
+}
 
+INSTANTIATE_TEST_SUITE_P(IniFile, IniWriteFailureTest, ::testing::ValuesIn(failureCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
 TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into folders regardless of their permission bits";
@@ -631,6 +679,7 @@ TEST_F(IniFileTest, FailedWriteOfTheContentKeepsTheOldFile) {
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{{"korvane.ini", kOldContent}}));
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // The settings layer both programs use
@@ -685,6 +734,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"File=b"}},
         SettingCase{
             "MissingKey", "[SpicePfad]\r\nOther=1\r\n", "SpicePfad", "Pfad", "", {"Other=1"}},
+        SettingCase{"KeyWithoutEqualsHidesALaterValue",
+                    "[SpicePfad]\r\nPfad\r\npfad=C:\\spice3.exe\r\n",
+                    "SpicePfad",
+                    "Pfad",
+                    "",
+                    {}},
         SettingCase{"MissingFile", std::nullopt, "SpicePfad", "Pfad", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

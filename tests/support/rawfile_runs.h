@@ -1,20 +1,26 @@
 #pragma once
 
+#include <stdlib.h>
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace korvane::testing {
 
@@ -23,11 +29,26 @@ namespace fs = std::filesystem;
 class TempFolder {
   public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp here; a folder that create_directory makes is ours alone all the same.
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate =
+                fs::temp_directory_path() / ("korvane-raw-" + std::to_string(seed()));
+            if (fs::create_directory(candidate)) {
+                path_ = fs::canonical(candidate);
+            }
+        }
+        if (path_.empty()) {
+            throw std::runtime_error("no temporary folder");
+        }
+#else
         std::string pattern = (fs::temp_directory_path() / "korvane-raw-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
         path_ = fs::canonical(pattern);
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -35,7 +56,9 @@ class TempFolder {
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const {
+        return path_;
+    }
 
   private:
     fs::path path_;
@@ -46,6 +69,8 @@ inline void writeTextFile(const fs::path& path, const std::string& text) {
 }
 
 enum class RawForm { Binary, Ascii };
+
+#ifndef _WIN32
 
 // Runs the simulator adapter in batch mode on `deck`, writing the rawfile `raw` and the
 // listing beside it; ngspice writes binary unless SPICE_ASCIIRAWFILE is set. Returns the exit
@@ -90,6 +115,7 @@ inline int runBatch(const fs::path& deck, const fs::path& raw, RawForm form) {
     }
     return WEXITSTATUS(status);
 }
+#endif
 
 // The header of a rawfile as the test reads it, line by line, independently of the scanner.
 struct WrittenHeader {

@@ -1,0 +1,15 @@
+#include "platform/text_editor.h"
+
+namespace korvane {
+
+// Every Windows has Notepad; the shell finds it along the system's search path.
+const std::vector<std::string>& textEditorCandidates() {
+    static const std::vector<std::string> candidates{"notepad.exe"};
+    return candidates;
+}
+
+std::string textEditorName() {
+    return textEditorCandidates().front();
+}
+
+}  // namespace korvane

@@ -1,0 +1,265 @@
+// Windows form of the file replacement: the same promises as the POSIX one, kept with a
+// named mutex in place of flock, and FlushFileBuffers and MoveFileExA in place of fsync and
+// rename.
+#include "shared/atomic_file.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+#include "shared/path_rules.h"
+
+namespace korvane {
+namespace {
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+
+    HANDLE get() const { return handle_; }
+    bool isOpen() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    bool close() {
+        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+// Other programs may go on reading, writing and even replacing the file meanwhile.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE openForReading(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::optional<std::string> readAll(HANDLE file) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(file, buffer, sizeof buffer, &got, nullptr) == 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(buffer, got);
+    }
+}
+
+bool writeAll(HANDLE file, std::string_view text) {
+    while (!text.empty()) {
+        const DWORD chunk = text.size() > (1U << 30) ? (1U << 30) : static_cast<DWORD>(text.size());
+        DWORD written = 0;
+        if (WriteFile(file, text.data(), chunk, &written, nullptr) == 0 || written == 0) {
+            return false;
+        }
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
+// Only a file on disk is read: a pipe or a device in the file's place could block.
+bool isDiskFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != 0 &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string fullPath(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+// Writers of the same file, in this process or another, take turns. A mutex of the session
+// named after the file stands in for a lock on its folder; the name may hold no backslash,
+// so it carries a hash of the full path, letter case ignored as the file system does.
+std::string lockName(const std::string& path) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : fullPath(path)) {
+        char lower = c;
+        if (lower >= 'A' && lower <= 'Z') {
+            lower = static_cast<char>(lower - 'A' + 'a');
+        } else if (lower == '/') {
+            lower = '\\';
+        }
+        hash = (hash ^ static_cast<unsigned char>(lower)) * 0x100000001B3ULL;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = "Local\\korvane-file-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name += kHex[(hash >> shift) & 0xF];
+    }
+    return name;
+}
+
+class FileLock {
+  public:
+    explicit FileLock(const std::string& path)
+        : mutex_(CreateMutexA(nullptr, FALSE, lockName(path).c_str())) {
+        if (mutex_.isOpen()) {
+            // An owner that ended without letting go still leaves the file whole: it only
+            // ever renames a finished file into place.
+            const DWORD waited = WaitForSingleObject(mutex_.get(), INFINITE);
+            held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (held_) {
+            ReleaseMutex(mutex_.get());
+        }
+    }
+    bool held() const { return held_; }
+
+  private:
+    Handle mutex_;
+    bool held_ = false;
+};
+
+std::string temporaryName(const std::string& path) {
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter = 0;
+    std::uint64_t bits =
+        static_cast<std::uint64_t>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ULL ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (++counter << 40);
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
+    bits ^= bits >> 31;
+    std::string name = path + ".";
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[bits % kLetters.size()];
+        bits /= kLetters.size();
+    }
+    return name;
+}
+
+HANDLE createTemporary(const std::string& path, std::string& createdName) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        createdName = temporaryName(path);
+        const HANDLE file = CreateFileA(createdName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// A reader (the other program, a virus scanner, an indexer) that has the file open for a
+// moment keeps it from being replaced; Wine even refuses while anyone has it open. Such a
+// moment is waited out, a file held longer counts as held by another program.
+bool moveIntoPlace(const std::string& temporary, const std::string& path) {
+    constexpr int kAttempts = 50;
+    constexpr DWORD kPauseMs = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(temporary.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == kAttempts) {
+            return false;
+        }
+        Sleep(kPauseMs);
+    }
+}
+
+}  // namespace
+
+std::string readFileText(const std::string& path) {
+    Handle file(openForReading(path));
+    if (!file.isOpen() || !isDiskFile(file.get())) {
+        return {};
+    }
+    return readAll(file.get()).value_or(std::string());
+}
+
+// Links are the system's business here: MoveFileExA replaces what the path names.
+std::optional<std::string> linkTarget(std::string path) {
+    return path;
+}
+
+bool replaceFileText(const std::string& path,
+                     const std::function<std::string(std::string_view)>& edit) {
+    if (fileNamePart(path, PathStyle::Windows).empty()) {
+        return false;
+    }
+    const FileLock lock(path);
+    if (!lock.held()) {
+        return false;
+    }
+
+    std::string oldText;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    {
+        Handle old(openForReading(path));
+        if (old.isOpen()) {
+            BY_HANDLE_FILE_INFORMATION info{};
+            if (!isDiskFile(old.get()) || GetFileInformationByHandle(old.get(), &info) == 0 ||
+                (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                return false;
+            }
+            auto text = readAll(old.get());
+            if (!text) {
+                return false;
+            }
+            oldText = std::move(*text);
+            // The new file looks like the old one to Explorer: hidden stays hidden.
+            attributes = info.dwFileAttributes &
+                         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+            // A missing folder (ERROR_PATH_NOT_FOUND), a folder in the file's place, a file
+            // held by another program: nothing to write into.
+            return false;
+        }
+    }
+    const std::string newText = edit(oldText);
+
+    std::string temporary;
+    Handle file(createTemporary(path, temporary));
+    if (!file.isOpen()) {
+        return false;
+    }
+    bool done = writeAll(file.get(), newText) && FlushFileBuffers(file.get()) != 0;
+    done = file.close() && done;
+    if (done && attributes != FILE_ATTRIBUTE_NORMAL && attributes != 0) {
+        SetFileAttributesA(temporary.c_str(), attributes);
+    }
+    done = done && moveIntoPlace(temporary, path);
+    if (!done) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool replaceFileContent(const std::string& path, std::string_view content) {
+    return replaceFileText(path, [content](std::string_view) { return std::string(content); });
+}
+
+}  // namespace korvane
