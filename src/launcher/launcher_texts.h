@@ -6,7 +6,6 @@ namespace korvane::launcher {
 
 inline constexpr std::string_view kApplicationTitle = "Korvane";
 inline constexpr std::string_view kWindowCaption = "   Korvane    1.6                        ";
-inline constexpr std::string_view kHelpFileName = "KORVANE.html";
 
 inline constexpr std::string_view kInputDeckFilter =
     "SPICE input (*.cir, *.sp)|*.cir; *.sp|all (*.*)|*.*";

@@ -1,10 +1,11 @@
 #include <QApplication>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/program_icon.h"
-#include "gui/qt_help_viewer.h"
 #include "gui/qt_user_dialogs.h"
+#include "gui/system_help_viewer.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/main_form.h"
 #include "platform/executable_path.h"
@@ -23,10 +24,11 @@ int main(int argc, char* argv[]) {
     korvane::SystemProgramStarter starter;
     korvane::QtUserDialogs dialogs;
     korvane::QtApplicationControl control;
-    korvane::QtHelpViewer help(dialogs);
+    const std::unique_ptr<korvane::HelpViewer> help = korvane::systemHelpViewer(dialogs);
     QApplication::setWindowIcon(korvane::programIcon());
     korvane::TForm1 form(korvane::LauncherContext{korvane::executablePath(), arguments, starter,
-                                                  dialogs, control, help, korvane::textEditorName});
+                                                  dialogs, control, *help,
+                                                  korvane::textEditorName});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

@@ -170,7 +170,7 @@ void TForm1::go() {
 void TForm1::startUp() {
     state_.ProgramDir = directoryPart(context_.executablePath);
     state_.BaseName.clear();
-    state_.HelpFile = state_.ProgramDir + std::string(kHelpFileName);
+    state_.HelpFile = state_.ProgramDir + std::string(korvane::kHelpFileName);
 
     state_.SpicePath = readSetting(kSimulatorSection, kSimulatorKey);
     if (!storedSimulatorPasses()) {

@@ -1,10 +1,11 @@
 #include <QApplication>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/program_icon.h"
-#include "gui/qt_help_viewer.h"
 #include "gui/qt_user_dialogs.h"
+#include "gui/system_help_viewer.h"
 #include "platform/automation.h"
 #include "platform/executable_path.h"
 #include "platform/run_external.h"
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
     korvane::SystemProgramStarter starter;
     korvane::QtUserDialogs dialogs;
     korvane::QtApplicationControl control;
-    korvane::QtHelpViewer help(dialogs);
+    const std::unique_ptr<korvane::HelpViewer> help = korvane::systemHelpViewer(dialogs);
     QApplication::setWindowIcon(korvane::programIcon());
     const std::string executable = korvane::executablePath();
     // Automation servers live in their own folder beside the programs.
@@ -34,7 +35,7 @@ int main(int argc, char* argv[]) {
         korvane::systemAutomation(korvane::directoryPart(executable) + "automation/");
     korvane::plotter::TForm1 form(
         korvane::plotter::PlotterContext{executable, arguments, starter, dialogs, control,
-                                         *automation, help, korvane::userDecimalSeparator});
+                                         *automation, *help, korvane::userDecimalSeparator});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

@@ -15,6 +15,7 @@
 #include "gui/context_help.h"
 #include "gui/controls.h"
 #include "gui/error_report.h"
+#include "gui/help_viewer.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
 #include "gui/start_up_trigger.h"
@@ -174,7 +175,7 @@ void TForm1::atHandlerEdge(Handler&& handler) {
 
 void TForm1::FormCreate() {
     state_.ProgramDir = directoryPart(context_.executablePath);
-    state_.HelpFile = state_.ProgramDir + std::string(kHelpFileName);
+    state_.HelpFile = state_.ProgramDir + std::string(korvane::kHelpFileName);
     if (!context_.arguments.empty() && !context_.arguments.front().empty()) {
         state_.PlotFile = context_.arguments.front();
         state_.PlotDir = directoryPart(state_.PlotFile);

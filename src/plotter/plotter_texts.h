@@ -7,7 +7,6 @@ namespace korvane::plotter {
 // The task bar shows the program's name; the error report uses it as its title.
 inline constexpr std::string_view kApplicationTitle = "Wendrak";
 inline constexpr std::string_view kWindowCaption = "Wendrak  3.3  The Korvane developers";
-inline constexpr std::string_view kHelpFileName = "KORVANE.html";
 
 inline constexpr std::string_view kPlotFileFilter =
     "Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*";
