@@ -12,7 +12,7 @@ inline constexpr int kMaxVariables = 1000;
 // "Variables:" must come within this many lines.
 inline constexpr int kMaxHeaderLines = 100;
 // A longer line is no rawfile header line; it bounds what one line may cost.
-inline constexpr std::size_t kMaxLineLength = 64 * 1024;
+inline constexpr std::size_t kMaxLineLength = std::size_t{64} * 1024;
 
 inline constexpr const char* kUnknownFileFormat = "Unknown file format";
 inline constexpr const char* kNoDataPoints = "No data points";

@@ -72,7 +72,7 @@ void CalcPlotTest::plotExcelDrawsTheTickedVariablesInCalc() {
                                application,
                                *automation,
                                help,
-                               [separator] { return separator; }});
+                               [separator] { return std::string(separator); }});
     form.go();
     QVERIFY(dialogs.messages.empty());
     form.findChild<QCheckBox*>("CheckBox3")->setChecked(true);  // v(out)
