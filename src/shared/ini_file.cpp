@@ -3,6 +3,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "shared/atomic_file.h"
 #include "shared/path_rules.h"
@@ -292,7 +293,7 @@ std::string inFileText(std::string_view content, std::string_view text) {
 }
 
 std::string fromFileText(std::string_view content, std::string text) {
-    return isUtf8File(content) ? utf8ToProgramText(text) : text;
+    return isUtf8File(content) ? utf8ToProgramText(text) : std::move(text);
 }
 
 }  // namespace
