@@ -106,6 +106,28 @@ inline void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The LibreOffice processes whose command line holds `marker`.
+inline std::vector<pid_t> officeProcessesWith(const std::string& marker) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return found;
+    }
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0 || pid == getpid()) {
+            continue;
+        }
+        const std::string commandLine = readProcFile(pid, "cmdline");
+        if (commandLine.find("soffice") != std::string::npos &&
+            commandLine.find(marker) != std::string::npos) {
+            found.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
 // While it lives, servers started by this process give LibreOffice a profile in a temporary
 // folder of its own and start it without a window; every LibreOffice process of that profile
 // is killed at the end, so nothing outlives the test.
@@ -136,25 +158,7 @@ class CalcProfile {
 
     // The processes of this profile's LibreOffice: their command line names the profile.
     std::vector<pid_t> officeProcesses() const {
-        std::vector<pid_t> found;
-        const std::string profile = (root_ / "cache").string();
-        DIR* proc = opendir("/proc");
-        if (proc == nullptr) {
-            return found;
-        }
-        while (const dirent* entry = readdir(proc)) {
-            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-            if (pid <= 0 || pid == getpid()) {
-                continue;
-            }
-            const std::string commandLine = readProcFile(pid, "cmdline");
-            if (commandLine.find("soffice") != std::string::npos &&
-                commandLine.find(profile) != std::string::npos) {
-                found.push_back(pid);
-            }
-        }
-        closedir(proc);
-        return found;
+        return officeProcessesWith((root_ / "cache").string());
     }
 
     // Waits, bounded, until no process of this profile is left; false when some still are.
@@ -229,6 +233,25 @@ inline std::vector<std::string> splitTabs(const std::string& line) {
         fields.push_back(field);
     }
     return fields;
+}
+
+// The URLs of the documents open in the LibreOffice that listens on `pipe`; nothing when
+// none answers there.
+inline std::optional<std::vector<std::string>> documentsAt(const std::string& pipe) {
+    const Captured run =
+        capture("/usr/bin/python3", {kInspector.string(), kServer.string(), "--documents", pipe});
+    if (run.status != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> urls;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> fields = splitTabs(line);
+        if (fields.size() == 2 && fields[0] == "document") {
+            urls.push_back(fields[1]);
+        }
+    }
+    return urls;
 }
 
 inline Workbook inspectWorkbook(const std::string& name) {

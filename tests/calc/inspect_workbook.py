@@ -4,6 +4,8 @@ server "Excel.Application", for the tests.
 
     inspect_workbook.py SERVER WORKBOOK-NAME      the first sheet and its charts
     inspect_workbook.py SERVER --terminate        ends the instance
+    inspect_workbook.py SERVER --documents PIPE   `document URL` for each document open in
+                                                  the instance that listens on pipe PIPE
 
 Output, one item a line, fields separated by a tab: `cell ROW COLUMN TEXT VALUE` for every
 non-empty cell (VALUE as Python's repr of the number), `chart NAME DIAGRAM-TYPE SERIES`
@@ -25,14 +27,14 @@ def load_server(path):
     return module
 
 
-def connect(server):
+def connect(server, pipe=None):
     import uno
 
     local = uno.getComponentContext()
     resolver = local.ServiceManager.createInstanceWithContext(
         "com.sun.star.bridge.UnoUrlResolver", local
     )
-    pipe = server.pipe_name(server.profile_dir())
+    pipe = pipe or server.pipe_name(server.profile_dir())
     context = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
     return context.ServiceManager.createInstanceWithContext(
         "com.sun.star.frame.Desktop", context
@@ -73,12 +75,12 @@ def show(document):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4) or (len(argv) == 4) != (argv[2] == "--documents"):
         print(__doc__, file=sys.stderr)
         return 2
     server = load_server(argv[1])
     try:
-        desktop = connect(server)
+        desktop = connect(server, argv[3] if len(argv) == 4 else None)
     except Exception as error:  # NoConnectException: no instance
         print(f"no LibreOffice instance: {error}", file=sys.stderr)
         return 3
@@ -87,6 +89,13 @@ def main(argv):
             desktop.terminate()
         except Exception:  # the bridge goes down with the instance
             pass
+        return 0
+    if argv[2] == "--documents":
+        components = desktop.getComponents().createEnumeration()
+        while components.hasMoreElements():
+            component = components.nextElement()
+            url = component.getURL() if hasattr(component, "getURL") else ""
+            print(f"document\t{url}")
         return 0
     document = find(desktop, argv[2])
     if document is None:
