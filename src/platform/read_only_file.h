@@ -28,6 +28,7 @@ class ReadOnlyFile {
 
   private:
     explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
+    static void closeDescriptor(int descriptor);  // the system's own close
     int descriptor_ = -1;
 };
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <utility>
 
 namespace korvane {
 
@@ -79,23 +78,8 @@ std::optional<ReadOnlyFile> ReadOnlyFile::openExclusive(const std::string& path)
     return ReadOnlyFile(descriptor);
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
+void ReadOnlyFile::closeDescriptor(int descriptor) {
+    ::close(descriptor);
 }
 
 long ReadOnlyFile::read(char* buffer, std::size_t size) {

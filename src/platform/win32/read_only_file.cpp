@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <utility>
 
 namespace korvane {
 
@@ -46,23 +45,8 @@ std::optional<ReadOnlyFile> ReadOnlyFile::openExclusive(const std::string& path)
     return ReadOnlyFile(descriptor);
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::_close(descriptor_);
-        }
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    if (descriptor_ >= 0) {
-        ::_close(descriptor_);
-    }
+void ReadOnlyFile::closeDescriptor(int descriptor) {
+    ::_close(descriptor);
 }
 
 long ReadOnlyFile::read(char* buffer, std::size_t size) {
