@@ -2,14 +2,12 @@
 // through the plotter's own automation client, as "plot EXCEL" drives it.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <thread>
 
 #include "calc_support.h"
 #include "platform/automation.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -239,40 +237,29 @@ TEST_F(CalcServerTest, TheUsersOwnCalcIsNeverTouched) {
     fs::create_directories(userHome);
     ::setenv("HOME", userHome.c_str(), 1);
     const std::string userPipe = "korvane_test_user_" + std::to_string(getpid());
-    const pid_t user = [&] {
-        std::string program = "soffice";
-        std::vector<std::string> strings = {
-            program,    "--headless",  "--norestore",
-            "--nologo", "--nodefault", "--accept=pipe,name=" + userPipe + ";urp;"};
-        std::vector<char*> argv;
-        for (std::string& text : strings) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        return posix_spawnp(&pid, "soffice", nullptr, nullptr, argv.data(), environ) == 0 ? pid
-                                                                                          : -1;
-    }();
-    ASSERT_GT(user, 0);
+    std::string soffice = capture("sh", {"-c", "command -v soffice"}).output;
+    soffice.erase(soffice.find_last_not_of('\n') + 1);
     std::optional<std::vector<std::string>> userDocuments;
-    for (int attempt = 0; attempt < 300 && !userDocuments; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        userDocuments = documentsAt(userPipe);
-    }
-
     std::optional<std::vector<std::string>> after;
-    if (userDocuments) {
-        exportData("time\tv(out)\n0,0e+00\t2,5e+00\n");
-        Opened opened = open();
-        plot(*opened.application);
-        opened.application->setProperty("Visible", true);
-        after = documentsAt(userPipe);
+    {
+        korvane::testing::ChildProcess user(soffice,
+                                            {"--headless", "--norestore", "--nologo", "--nodefault",
+                                             "--accept=pipe,name=" + userPipe + ";urp;"});
+        for (int attempt = 0; attempt < 300 && !userDocuments; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            userDocuments = documentsAt(userPipe);
+        }
+        if (userDocuments) {
+            exportData("time\tv(out)\n0,0e+00\t2,5e+00\n");
+            Opened opened = open();
+            plot(*opened.application);
+            opened.application->setProperty("Visible", true);
+            after = documentsAt(userPipe);
+        }
+        for (const pid_t pid : officeProcessesWith(userPipe)) {
+            ::kill(pid, SIGKILL);
+        }
     }
-    for (const pid_t pid : officeProcessesWith(userPipe)) {
-        ::kill(pid, SIGKILL);
-    }
-    ::kill(user, SIGKILL);
-    ::waitpid(user, nullptr, 0);
     setEnvironment("HOME", home);
 
     ASSERT_TRUE(userDocuments) << "the user's LibreOffice never answered";
