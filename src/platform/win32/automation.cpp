@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/win32/automation_read.h"
+#include "shared/win32/wide_text.h"
 
 namespace korvane {
 namespace {
@@ -40,25 +41,14 @@ class Apartment {
 };
 
 std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-    return result;
+    return win32::toWide(text, CP_ACP);
 }
 
 std::string narrow(const wchar_t* text, int length) {
     if (text == nullptr || length <= 0) {
         return {};
     }
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, length, result.data(), size, nullptr, nullptr);
-    return result;
+    return win32::fromWide(std::wstring_view(text, static_cast<std::size_t>(length)), CP_ACP);
 }
 
 std::string narrow(BSTR text) {
