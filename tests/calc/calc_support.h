@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -22,6 +21,8 @@
 #include <vector>
 
 #include "support/proc_info.h"
+#include "support/rawfile_runs.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -102,10 +103,6 @@ inline std::optional<std::string> environmentValue(const char* name) {
     return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
-inline void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // The LibreOffice processes whose command line holds `marker`.
 inline std::vector<pid_t> officeProcessesWith(const std::string& marker) {
     std::vector<pid_t> found;
@@ -134,14 +131,10 @@ inline std::vector<pid_t> officeProcessesWith(const std::string& marker) {
 class CalcProfile {
   public:
     CalcProfile()
-        : savedCache_(environmentValue("XDG_CACHE_HOME")),
+        : root_("korvane-calc-"),
+          savedCache_(environmentValue("XDG_CACHE_HOME")),
           savedHeadless_(environmentValue("KORVANE_CALC_HEADLESS")) {
-        std::string pattern = (fs::temp_directory_path() / "korvane-calc-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root() / "cache").c_str(), 1);
         ::setenv("KORVANE_CALC_HEADLESS", "1", 1);
     }
     CalcProfile(const CalcProfile&) = delete;
@@ -150,15 +143,13 @@ class CalcProfile {
         killOffice();
         setEnvironment("XDG_CACHE_HOME", savedCache_);
         setEnvironment("KORVANE_CALC_HEADLESS", savedHeadless_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return root_.path(); }
 
     // The processes of this profile's LibreOffice: their command line names the profile.
     std::vector<pid_t> officeProcesses() const {
-        return officeProcessesWith((root_ / "cache").string());
+        return officeProcessesWith((root() / "cache").string());
     }
 
     // Waits, bounded, until no process of this profile is left; false when some still are.
@@ -181,7 +172,7 @@ class CalcProfile {
     }
 
   private:
-    fs::path root_;
+    TempDir root_;
     std::optional<std::string> savedCache_;
     std::optional<std::string> savedHeadless_;
 };
