@@ -110,10 +110,9 @@ void readSettingBehindSection(benchmark::State& state) {
 // The scale in row 0, then `ticked` variables, all ticked.
 VariableTable tickedTable(int ticked) {
     VariableTable table;
-    table.push_back({"time", korvane::plotter::kNotSelected});
+    table.push_back({"time", false});
     for (int i = 1; i <= ticked; ++i) {
-        table.push_back({std::string("v(n").append(std::to_string(i)).append(")"),
-                         korvane::plotter::kSelected});
+        table.push_back({std::string("v(n").append(std::to_string(i)).append(")"), true});
     }
     return table;
 }
@@ -147,10 +146,10 @@ void writePlotScript(benchmark::State& state) {
         (folder.path() / std::string(korvane::plotter::kPlotScriptName)).string();
     const std::string plotFile = (folder.path() / "rc_lowpass.out").string();
     for (auto _ : state) {
-        std::vector<std::string> lines = korvane::plotter::plotScriptTemplate();
-        lines[korvane::plotter::kPlotLoadLine] = korvane::plotter::loadLine(plotFile);
-        lines[korvane::plotter::kPlotSelectionLine] = korvane::plotter::selectionLine(
-            korvane::plotter::kPlotPrefix, table, rows, true, "xlimit 0 1m");
+        const std::vector<std::string> lines = korvane::plotter::plotScript(
+            korvane::plotter::loadLine(plotFile),
+            korvane::plotter::selectionLine(korvane::plotter::kPlotPrefix, table, rows, true,
+                                            "xlimit 0 1m"));
         try {
             korvane::plotter::writeScriptFile(scriptPath, lines);
         } catch (const korvane::plotter::ScriptWriteError&) {

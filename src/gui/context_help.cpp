@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "gui/help_viewer.h"
+#include "platform/help_viewer.h"
 
 namespace korvane {
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "gui/help_viewer.h"
+#include "platform/help_viewer.h"
 
 class QTextBrowser;
 class QWidget;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "gui/help_viewer.h"
+#include "platform/help_viewer.h"
 
 namespace korvane {
 

@@ -12,6 +12,12 @@ inline constexpr std::string_view kInputDeckFilter =
 inline constexpr std::string_view kInputDialogTitle = "Start";
 inline constexpr std::string_view kNewFileDialogTitle = "Start SPICE3 with new input file";
 inline constexpr std::string_view kSimulatorDialogTitle = "Search for Spice3.exe";
+#ifdef _WIN32
+inline constexpr std::string_view kLauncherSimulatorFilter = "*.exe|*.exe";
+#else
+// "*.exe" would hide every executable here.
+inline constexpr std::string_view kLauncherSimulatorFilter = "spice3|spice3|all (*.*)|*.*";
+#endif
 inline constexpr std::string_view kEditDialogTitle = "Edit input file for SPICE3";
 
 #ifdef _WIN32

@@ -27,8 +27,8 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<korvane::HelpViewer> help = korvane::systemHelpViewer(dialogs);
     QApplication::setWindowIcon(korvane::programIcon());
     korvane::TForm1 form(korvane::LauncherContext{korvane::executablePath(), arguments, starter,
-                                                  dialogs, control, *help,
-                                                  korvane::textEditorName});
+                                                  dialogs, control, *help, korvane::textEditorName,
+                                                  korvane::workingDirectory()});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

@@ -13,12 +13,12 @@
 #include "gui/context_help.h"
 #include "gui/controls.h"
 #include "gui/error_report.h"
-#include "gui/help_viewer.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
 #include "gui/start_up_trigger.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/ueber.h"
+#include "platform/help_viewer.h"
 #include "platform/run_external.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
@@ -65,7 +65,7 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     OpenDialog1_.title = kInputDialogTitle;
     OpenDialog1_.filter = kInputDeckFilter;
     OpenDialog1_.initialDir = ".";
-    OpenDialog2_.filter = kSimulatorDialogFilter;
+    OpenDialog2_.filter = kLauncherSimulatorFilter;
     // The name the start-up test asks for, so that accepting the preset passes it next time.
     OpenDialog2_.fileName = kSimulatorFileName;
     new StartUpTrigger(this, [this] { go(); });
@@ -199,7 +199,7 @@ void TForm1::startUp() {
         for (const std::string& argument : context_.arguments) {
             joined += (joined.empty() ? "" : " ") + argument;
         }
-        state_.InputFile = joined;
+        state_.InputFile = absolutePath(joined, context_.workingDirectory);
         putIntoEdit1(state_.InputFile);
         BatchButtonClick(nullptr);
     }
@@ -222,7 +222,9 @@ void TForm1::putIntoEdit1(const std::string& path) {
 
 void TForm1::Edit1Change() {
     const QString text = Edit1_->text();
-    state_.InputFile = text == pathToText(edit1Path_) ? edit1Path_ : textToPath(text);
+    state_.InputFile = text == pathToText(edit1Path_)
+                           ? edit1Path_
+                           : absolutePath(textToPath(text), context_.workingDirectory);
     state_.InputDir = directoryPart(state_.InputFile);
 }
 
@@ -244,10 +246,8 @@ void TForm1::BatchButtonClick(QObject* /*sender*/) {
     state_.BaseName = baseName(state_.InputFile);
 
     const std::string results = state_.InputDir + state_.BaseName;
-    state_.LogParams = {"-o", asArgument(results + ".log")};
-    state_.BatchParams = {asArgument(state_.InputFile), "-b", "-r", asArgument(results + ".out")};
-    state_.BatchParams.insert(state_.BatchParams.end(), state_.LogParams.begin(),
-                              state_.LogParams.end());
+    state_.LogParams = batchLogParams(results);
+    state_.BatchParams = batchParams(state_.InputFile, results);
 
     const int result = context_.starter.RunExternal(state_.SpicePath, state_.BatchParams,
                                                     directoryPart(state_.SpicePath));

@@ -27,6 +27,9 @@ struct LauncherContext {
     HelpViewer& help;
     // The bare name of the text editor that shows results and decks.
     std::function<std::string()> textEditor;
+    // The folder the program was started in: relative paths on the command line and in
+    // Edit1 mean files there.
+    std::string workingDirectory = {};
 };
 
 // The launcher's program-wide strings; all empty at start.

@@ -5,8 +5,9 @@
 
 namespace korvane {
 
-// Start results in the shell's numbering: above kShellStarted means started, the rest are
-// the shell's error codes. Callers act on kShellFileNotFound only.
+// Start results in the shell's numbering: above 32 means started (a start here returns
+// exactly kShellStarted), 32 and below are the shell's error codes. Callers act on
+// kShellFileNotFound only.
 inline constexpr int kShellOutOfMemory = 0;
 inline constexpr int kShellFileNotFound = 2;
 inline constexpr int kShellPathNotFound = 3;

@@ -33,9 +33,9 @@ int main(int argc, char* argv[]) {
     // Automation servers live in their own folder beside the programs.
     const std::unique_ptr<korvane::Automation> automation =
         korvane::systemAutomation(korvane::directoryPart(executable) + "automation/");
-    korvane::plotter::TForm1 form(
-        korvane::plotter::PlotterContext{executable, arguments, starter, dialogs, control,
-                                         *automation, *help, korvane::userDecimalSeparator});
+    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{
+        executable, arguments, starter, dialogs, control, *automation, *help,
+        korvane::userDecimalSeparator, korvane::workingDirectory()});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

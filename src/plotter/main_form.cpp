@@ -15,11 +15,11 @@
 #include "gui/context_help.h"
 #include "gui/controls.h"
 #include "gui/error_report.h"
-#include "gui/help_viewer.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
 #include "gui/start_up_trigger.h"
 #include "platform/automation.h"
+#include "platform/help_viewer.h"
 #include "platform/run_external.h"
 #include "plotter/page_layout.h"
 #include "plotter/plot_scripts.h"
@@ -70,7 +70,7 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     Memo4_ = exportScriptTemplate();
     OpenDialog1_.filter = kPlotFileFilter;
     OpenDialog2_.fileName = kSimulatorDialogFileName;
-    OpenDialog2_.filter = kSimulatorDialogFilter;
+    OpenDialog2_.filter = kPlotterSimulatorFilter;
     FormCreate();
     new StartUpTrigger(this, [this] { go(); });
 }
@@ -177,7 +177,7 @@ void TForm1::FormCreate() {
     state_.ProgramDir = directoryPart(context_.executablePath);
     state_.HelpFile = state_.ProgramDir + std::string(korvane::kHelpFileName);
     if (!context_.arguments.empty() && !context_.arguments.front().empty()) {
-        state_.PlotFile = context_.arguments.front();
+        state_.PlotFile = absolutePath(context_.arguments.front(), context_.workingDirectory);
         state_.PlotDir = directoryPart(state_.PlotFile);
         state_.PlotFileShort = fileNamePart(state_.PlotFile);
         showPlotFile();
@@ -309,48 +309,37 @@ void TForm1::offerOtherFile(FileProblem problem, const std::string& reason) {
 }
 
 void TForm1::applyScan(const HeaderScan& scan) {
-    state_.DeclaredVariables = scan.declaredVariables;
-    state_.PageCount = pageCountFor(scan.declaredVariables);
-    state_.CurrentPage = 1;
-    PrevButton_->setVisible(state_.PageCount > 1);
-    NextButton_->setVisible(state_.PageCount > 1);
+    state_.VariableGrid.load(scan.names, scan.declaredVariables);
+    const bool paged = state_.VariableGrid.pageCount() > 1;
+    PrevButton_->setVisible(paged);
+    NextButton_->setVisible(paged);
     PrevButton_->setEnabled(false);
     NextButton_->setEnabled(true);
-
-    state_.VariableGrid.clear();
-    for (const std::string& name : scan.names) {
-        state_.VariableGrid.push_back({name, "false"});
-    }
-    state_.VariableCount = static_cast<int>(scan.names.size());
-    if (state_.VariableGrid.empty()) {
-        state_.VariableGrid.push_back({"", ""});
-    }
 }
 
 void TForm1::showClosingSteps() {
-    if (state_.DeclaredVariables > kMaxVariables) {
+    const VariableList& variables = state_.VariableGrid;
+    if (variables.declaredVariables() > kMaxVariables) {
         context_.dialogs.showMessage(
             MessageType::Warning,
-            std::to_string(state_.DeclaredVariables) + std::string(kTooManyVariables),
+            std::to_string(variables.declaredVariables()) + std::string(kTooManyVariables),
             {MessageButton::Ok});
     }
-    if (state_.VariableCount > kBoxesPerPage) {
-        Label2_->setText(latin1(kVariableCountLabel) + QString::number(state_.VariableCount));
+    if (variables.variableCount() > kBoxesPerPage) {
+        Label2_->setText(latin1(kVariableCountLabel) + QString::number(variables.variableCount()));
         Label2_->adjustSize();
         Label2_->show();
     } else {
         Label2_->hide();
     }
-    const int shown =
-        state_.PageCount == 1 ? std::min(state_.VariableCount, kBoxesPerPage) : kBoxesPerPage;
-    for (int i = 0; i < shown; ++i) {
-        QCheckBox* box = boxes_[static_cast<std::size_t>(i)];
-        box->setText(
-            i < state_.VariableCount
-                ? QString::fromStdString(state_.VariableGrid[static_cast<std::size_t>(i)].name)
-                : QString());
-        box->setEnabled(true);
-        box->setChecked(i == 0);
+    showBoxes(variables.firstBoxes());
+}
+
+void TForm1::showBoxes(const PageBoxes& boxes) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        boxes_[i]->setText(QString::fromStdString(boxes[i].text));
+        boxes_[i]->setEnabled(boxes[i].enabled);
+        boxes_[i]->setChecked(boxes[i].checked);
     }
 }
 
@@ -361,10 +350,7 @@ void TForm1::closeWindow() {
 
 void TForm1::NeuFileClick() {
     resetBoxes();
-    const std::size_t rows = std::min<std::size_t>(state_.VariableGrid.size(), kBoxesPerPage);
-    for (std::size_t row = 0; row < rows; ++row) {
-        state_.VariableGrid[row] = {"", "false"};
-    }
+    state_.VariableGrid.clearFirstPage();
     state_.PlotFile.clear();
     startUp();
 }
@@ -374,73 +360,42 @@ void TForm1::QuitButtonClick() {
 }
 
 void TForm1::saveShownPage() {
-    const int base = pageBase(state_.CurrentPage);
-    for (int i = 0; i < kBoxesPerPage; ++i) {
-        const int row = base + i;
-        // Rows past the table belong to no variable: nothing is kept for them.
-        if (row >= state_.VariableCount) {
-            break;
-        }
-        state_.VariableGrid[static_cast<std::size_t>(row)].selected =
-            boxes_[static_cast<std::size_t>(i)]->isChecked() ? "true" : "false";
+    PageTicks ticks{};
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        ticks[i] = boxes_[i]->isChecked();
     }
+    state_.VariableGrid.keepPage(ticks);
 }
 
-void TForm1::showPage(int page) {
-    const int base = pageBase(page);
-    const int count = pageBoxCount(page, state_.PageCount, state_.VariableCount);
-    for (int i = 0; i < kBoxesPerPage; ++i) {
-        QCheckBox* box = boxes_[static_cast<std::size_t>(i)];
-        const int row = base + i;
-        if (i >= count) {
-            box->setText(QString());
-            box->setChecked(false);
-            box->setEnabled(false);
-        } else if (row >= state_.VariableCount) {
-            // A header declaring more variables than it lists: a box without a variable.
-            box->setText(QString());
-            box->setChecked(false);
-            box->setEnabled(true);
-        } else {
-            const VariableRow& variable = state_.VariableGrid[static_cast<std::size_t>(row)];
-            box->setText(QString::fromStdString(variable.name));
-            box->setEnabled(true);
-            box->setChecked(variable.selected == "true");
-        }
-    }
+void TForm1::showPage() {
+    showBoxes(state_.VariableGrid.pageBoxes());
+    PrevButton_->setEnabled(state_.VariableGrid.hasPreviousPage());
+    NextButton_->setEnabled(state_.VariableGrid.hasNextPage());
 }
 
 void TForm1::PrevButtonClick() {
     saveShownPage();
-    --state_.CurrentPage;
-    NextButton_->setEnabled(true);
-    if (state_.CurrentPage == 1) {
-        PrevButton_->setEnabled(false);
-    }
-    showPage(state_.CurrentPage);
+    state_.VariableGrid.showPreviousPage();
+    showPage();
 }
 
 void TForm1::NextButtonClick() {
     saveShownPage();
-    ++state_.CurrentPage;
-    PrevButton_->setEnabled(true);
-    if (state_.CurrentPage == state_.PageCount) {
-        NextButton_->setEnabled(false);
-    }
-    showPage(state_.CurrentPage);
+    state_.VariableGrid.showNextPage();
+    showPage();
 }
 
 void TForm1::allButtonClick() {
     ManInCheck_->setChecked(true);
-    const int count = pageBoxCount(state_.CurrentPage, state_.PageCount, state_.VariableCount);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < state_.VariableGrid.boxesInUse(); ++i) {
         boxes_[static_cast<std::size_t>(i)]->setChecked(true);
     }
 }
 
 void TForm1::CancelbuttonClick() {
     ManInCheck_->setChecked(false);
-    for (int i = state_.CurrentPage == 1 ? 1 : 0; i < kBoxesPerPage; ++i) {
+    // The scale's box on the first page stays as it is.
+    for (int i = state_.VariableGrid.currentPage() == 1 ? 1 : 0; i < kBoxesPerPage; ++i) {
         boxes_[static_cast<std::size_t>(i)]->setChecked(false);
     }
 }
@@ -450,8 +405,9 @@ void TForm1::showError(const std::string& text, MessageButton button) {
 }
 
 std::string TForm1::selectionLine(std::string_view prefix) {
-    return plotter::selectionLine(prefix, state_.VariableGrid, state_.VariableCount,
-                                  ManInCheck_->isChecked(), ManInEdit_->text().toStdString());
+    return plotter::selectionLine(prefix, state_.VariableGrid.rows(),
+                                  state_.VariableGrid.variableCount(), ManInCheck_->isChecked(),
+                                  ManInEdit_->text().toStdString());
 }
 
 bool TForm1::simulatorStarted(std::string_view script) {
@@ -466,15 +422,18 @@ bool TForm1::simulatorStarted(std::string_view script) {
 }
 
 void TForm1::plot_sp_buttonClick() {
+    std::string load;
     try {
-        Memo3_[kPlotLoadLine] = loadLine(state_.PlotFile);
+        load = loadLine(state_.PlotFile);
     } catch (const UnquotablePathError& error) {
         showError(error.what());
         return;
     }
     saveShownPage();
-    Memo3_[kPlotSelectionLine] = selectionLine(kPlotPrefix);
-    if (nothingToPlot(Memo3_[kPlotSelectionLine], kPlotPrefix)) {
+    std::string selection = selectionLine(kPlotPrefix);
+    const bool nothing = nothingToPlot(selection, kPlotPrefix);
+    Memo3_ = plotScript(std::move(load), std::move(selection));
+    if (nothing) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
     }
@@ -484,21 +443,23 @@ void TForm1::plot_sp_buttonClick() {
 
 void TForm1::plot_ex_buttonClick() {
     const std::string separator = context_.decimalSeparator();
-    const std::string separatorCommand = separatorLine(separator);
+    std::string separatorCommand = separatorLine(separator);
     if (separatorCommand.empty()) {
         showError("Unknown decimal separator " + separator);
         return;
     }
-    Memo4_[kExportSeparatorLine] = separatorCommand;
+    std::string load;
     try {
-        Memo4_[kExportLoadLine] = loadLine(state_.PlotFile);
+        load = loadLine(state_.PlotFile);
     } catch (const UnquotablePathError& error) {
         showError(error.what());
         return;
     }
     saveShownPage();
-    Memo4_[kExportSelectionLine] = selectionLine(kExportPrefix);
-    if (nothingToPlot(Memo4_[kExportSelectionLine], kExportPrefix)) {
+    std::string selection = selectionLine(kExportPrefix);
+    const bool nothing = nothingToPlot(selection, kExportPrefix);
+    Memo4_ = exportScript(std::move(separatorCommand), std::move(load), std::move(selection));
+    if (nothing) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
     }

@@ -10,7 +10,7 @@
 #include "gui/user_dialogs.h"
 #include "platform/read_only_file.h"
 #include "plotter/header_scanner.h"
-#include "plotter/variable_table.h"
+#include "plotter/variable_list.h"
 #include "shared/settings.h"
 
 class QCheckBox;
@@ -38,6 +38,9 @@ struct PlotterContext {
     HelpViewer& help;
     // The user's decimal separator, asked at every export.
     std::function<std::string()> decimalSeparator;
+    // The folder the program was started in: a relative plot file on the command line means
+    // a file there.
+    std::string workingDirectory = {};
 };
 
 struct PlotterState {
@@ -47,12 +50,8 @@ struct PlotterState {
     std::string PlotFileShort;
     std::string PlotDir;
     std::string SpicePath;
-    // Rows 0 to VariableCount - 1 hold the variables; the table never has fewer than one row.
-    VariableTable VariableGrid{VariableRow{"", ""}};
-    int VariableCount = 0;
-    int PageCount = 1;
-    int CurrentPage = 1;
-    int DeclaredVariables = 1;
+    // The variables with their ticks, and the page shown.
+    VariableList VariableGrid;
     int LastRunResult = 0;
 };
 
@@ -102,7 +101,8 @@ class TForm1 : public QMainWindow {
     bool testOpenPassed();
     void applyScan(const HeaderScan& scan);
     void showClosingSteps();
-    void showPage(int page);
+    void showBoxes(const PageBoxes& boxes);
+    void showPage();
     void resetBoxes();
     void showPlotFile();
     std::string selectionLine(std::string_view prefix);

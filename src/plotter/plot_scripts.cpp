@@ -1,11 +1,19 @@
 #include "plotter/plot_scripts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "shared/atomic_file.h"
 
 namespace korvane::plotter {
 namespace {
+
+// Lines of the templates that each press replaces.
+constexpr std::size_t kPlotLoadLine = 4;
+constexpr std::size_t kPlotSelectionLine = 5;
+constexpr std::size_t kExportSeparatorLine = 3;
+constexpr std::size_t kExportLoadLine = 4;
+constexpr std::size_t kExportSelectionLine = 5;
 
 bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
@@ -26,6 +34,22 @@ std::vector<std::string> plotScriptTemplate() {
 
 std::vector<std::string> exportScriptTemplate() {
     return {"Save Output for EXCEL", "", ".control", "", "", "plot clk q d", "quit", ".endc"};
+}
+
+std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine) {
+    std::vector<std::string> script = plotScriptTemplate();
+    script[kPlotLoadLine] = std::move(loadLine);
+    script[kPlotSelectionLine] = std::move(selectionLine);
+    return script;
+}
+
+std::vector<std::string> exportScript(std::string separatorLine, std::string loadLine,
+                                      std::string selectionLine) {
+    std::vector<std::string> script = exportScriptTemplate();
+    script[kExportSeparatorLine] = std::move(separatorLine);
+    script[kExportLoadLine] = std::move(loadLine);
+    script[kExportSelectionLine] = std::move(selectionLine);
+    return script;
 }
 
 UnquotablePathError::UnquotablePathError(const std::string& path)
@@ -53,7 +77,7 @@ std::string selectionLine(std::string_view prefix, const VariableTable& table, i
     const auto rows =
         std::min<std::size_t>(table.size(), static_cast<std::size_t>(std::max(variableCount, 0)));
     for (std::size_t row = 1; row < rows; ++row) {
-        if (table[row].selected == kSelected) {
+        if (table[row].selected) {
             line += table[row].name;
             line += ' ';
         }

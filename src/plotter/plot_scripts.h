@@ -15,14 +15,16 @@ inline constexpr std::string_view kExportScriptName = "ExcelPlot.inp";
 inline constexpr std::string_view kPlotPrefix = "plot ";
 inline constexpr std::string_view kExportPrefix = "exwrite sp_plot.plt ";
 
-// The script templates; lines are replaced by index before each press writes them.
+// The script templates, as the form holds them before the first press.
 std::vector<std::string> plotScriptTemplate();
 std::vector<std::string> exportScriptTemplate();
-inline constexpr std::size_t kPlotLoadLine = 4;
-inline constexpr std::size_t kPlotSelectionLine = 5;
-inline constexpr std::size_t kExportSeparatorLine = 3;
-inline constexpr std::size_t kExportLoadLine = 4;
-inline constexpr std::size_t kExportSelectionLine = 5;
+
+// The whole plot script: the template with its load and selection lines put in.
+std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine);
+
+// The whole export script: the template with its separator, load and selection lines.
+std::vector<std::string> exportScript(std::string separatorLine, std::string loadLine,
+                                      std::string selectionLine);
 
 // Raised for a rawfile path that cannot be quoted in a script without changing its meaning.
 class UnquotablePathError : public std::runtime_error {

@@ -15,10 +15,10 @@ inline constexpr std::string_view kSimulatorDialogTitle = "Search for  Spice3.ex
 
 #ifdef _WIN32
 inline constexpr std::string_view kSimulatorDialogFileName = "Spice3.exe";
-inline constexpr std::string_view kSimulatorDialogFilter = "Anwendung (*.exe)|*.exe";
+inline constexpr std::string_view kPlotterSimulatorFilter = "Anwendung (*.exe)|*.exe";
 #else
 inline constexpr std::string_view kSimulatorDialogFileName = "spice3";
-inline constexpr std::string_view kSimulatorDialogFilter =
+inline constexpr std::string_view kPlotterSimulatorFilter =
     "Anwendung (spice3)|spice3|all (*.*)|*.*";
 #endif
 

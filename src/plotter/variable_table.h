@@ -5,14 +5,11 @@
 
 namespace korvane::plotter {
 
-inline constexpr const char* kSelected = "true";
-inline constexpr const char* kNotSelected = "false";
-
-// One row of the variable table: the variable's name and its selection flag, exactly
-// "true" or "false". Row 0 is the scale of the plot.
+// One row of the variable table: the variable's name and whether it is ticked. Row 0 is the
+// scale of the plot.
 struct VariableRow {
     std::string name;
-    std::string selected = kNotSelected;
+    bool selected = false;
 };
 
 using VariableTable = std::vector<VariableRow>;

@@ -87,6 +87,25 @@ TEST_F(InstalledLauncher, DeckOnTheCommandLineIsSimulatedNextToItself) {
     EXPECT_EQ(setting("LastFile", "File"), deck.string());
 }
 
+// Started elsewhere than in the program folder or the deck's folder, with the deck named
+// relative to where it was started, as a user types it in a terminal.
+TEST_F(InstalledLauncher, RelativeDeckMeansTheFolderItWasStartedIn) {
+    const fs::path deckDir = root_ / "my circuits";
+    fs::create_directories(deckDir);
+    const fs::path deck = deckDir / "rc_lowpass.cir";
+    fs::copy_file(fs::path(KORVANE_PROGRAM_DIR) / "examples" / "rc_lowpass.cir", deck);
+
+    ChildProcess launcher((programDir_ / "korvane").string(), {"my", "circuits/rc_lowpass.cir"},
+                          kOffscreen, root_.string());
+    ASSERT_TRUE(launcher.started());
+    const fs::path rawfile = deckDir / "rc_lowpass.out";
+    EXPECT_TRUE(waitFor([&] { return readFile(rawfile).find("v(out)") != std::string::npos; }))
+        << "no rawfile at " << rawfile;
+    EXPECT_TRUE(waitFor([&] { return fs::exists(deckDir / "rc_lowpass.log"); }));
+    EXPECT_EQ(setting("LastFile", "File"), deck.string());
+    EXPECT_FALSE(fs::exists(programDir_ / "rc_lowpass.log"));
+}
+
 TEST_F(InstalledLauncher, FirstStartStoresTheSimulatorBesideItWithoutAsking) {
     ChildProcess launcher((programDir_ / "korvane").string(), {}, kOffscreen);
     ASSERT_TRUE(launcher.started());

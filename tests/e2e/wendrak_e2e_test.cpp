@@ -59,4 +59,31 @@ TEST_F(InstalledPlotter, RemembersTheRawfileOfARealRunAfterScanningIt) {
     EXPECT_TRUE(plotter.running());
 }
 
+TEST_F(InstalledPlotter, RelativeRawfileMeansTheFolderItWasStartedIn) {
+    const fs::path rawfile = root_ / "runs" / "rc_lowpass.out";
+    fs::create_directories(rawfile.parent_path());
+    {
+        ChildProcess simulator((root_ / "program" / "spice3").string(),
+                               {std::string(KORVANE_PROGRAM_DIR) + "examples/rc_lowpass.cir", "-b",
+                                "-r", rawfile.string(), "-o", (root_ / "run.log").string()});
+        for (int i = 0; i < 600 && simulator.running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_FALSE(simulator.running());
+    }
+
+    ChildProcess plotter((root_ / "program" / "wendrak").string(), {"runs/rc_lowpass.out"},
+                         {"QT_QPA_PLATFORM=offscreen"}, root_.string());
+    ASSERT_TRUE(plotter.started());
+    std::string remembered;
+    for (int i = 0; i < 600 && remembered.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        remembered = korvane::IniFile(settings_).readString("LastPlotFile", "File");
+    }
+    // Stored, shown and named in the scripts as the absolute path: the simulator runs in
+    // the program folder.
+    EXPECT_EQ(remembered, rawfile.string());
+    EXPECT_TRUE(plotter.running());
+}
+
 }  // namespace

@@ -22,7 +22,7 @@ std::string readFile(const fs::path& path) {
 VariableTable table(std::initializer_list<std::pair<const char*, bool>> rows) {
     VariableTable result;
     for (const auto& [name, selected] : rows) {
-        result.push_back({name, selected ? kSelected : kNotSelected});
+        result.push_back({name, selected});
     }
     return result;
 }
@@ -44,9 +44,9 @@ class ScriptFolder : public ::testing::Test {
 };
 
 TEST_F(ScriptFolder, PlotScriptOfTheAmplifierExampleByteForByte) {
-    std::vector<std::string> script = plotScriptTemplate();
-    script[kPlotLoadLine] = loadLine("C:\\Sim\\amp.out", PathStyle::Windows);
-    script[kPlotSelectionLine] = selectionLine(kPlotPrefix, kAmplifier, 4, false, "abc");
+    const std::vector<std::string> script =
+        plotScript(loadLine("C:\\Sim\\amp.out", PathStyle::Windows),
+                   selectionLine(kPlotPrefix, kAmplifier, 4, false, "abc"));
     const fs::path path = folder_ / "Wendrak_In.inp";
     writeScriptFile(path.string(), script);
     EXPECT_EQ(readFile(path),
@@ -55,10 +55,9 @@ TEST_F(ScriptFolder, PlotScriptOfTheAmplifierExampleByteForByte) {
 }
 
 TEST_F(ScriptFolder, ExportScriptOfTheAmplifierExampleByteForByte) {
-    std::vector<std::string> script = exportScriptTemplate();
-    script[kExportSeparatorLine] = separatorLine(",");
-    script[kExportLoadLine] = loadLine("C:\\Sim\\amp.out", PathStyle::Windows);
-    script[kExportSelectionLine] = selectionLine(kExportPrefix, kAmplifier, 4, false, "");
+    const std::vector<std::string> script =
+        exportScript(separatorLine(","), loadLine("C:\\Sim\\amp.out", PathStyle::Windows),
+                     selectionLine(kExportPrefix, kAmplifier, 4, false, ""));
     const fs::path path = folder_ / "ExcelPlot.inp";
     writeScriptFile(path.string(), script);
     EXPECT_EQ(readFile(path),
@@ -127,10 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"BlankManualCommandsCountAsNone", table({{"t", true}}), 1, true, " \t ", "",
                       true},
         SelectionCase{"ManualCommandsAlone", table({{"t", true}}), 1, true, "abc", "abc", false},
-        SelectionCase{"OnlyFlagTrueExactlyCounts",
-                      VariableTable{{"t", "true"}, {"a", "TRUE"}, {"b", "true "}, {"c", "true"}}, 4,
-                      false, "", "c ", false},
-        SelectionCase{"NoRowsAtAll", VariableTable{{"", ""}}, 0, false, "", "", true}),
+        SelectionCase{"NoRowsAtAll", VariableTable{{}}, 0, false, "", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadLine, KeepsBlanksInsideTheQuotes) {

@@ -268,10 +268,10 @@ void PlotterFormTest::rawfileOnTheCommandLineFillsTheFirstPage() {
     QCOMPARE(plotter.captions().mid(0, 5), (QStringList{"time", "v1", "v2", "v3", ""}));
     QCOMPARE(plotter.enabledBoxes(), range(0, 3));
     QCOMPARE(plotter.checkedBoxes(), std::vector<int>{0});
-    QCOMPARE(form.state().VariableCount, 4);
-    QCOMPARE(form.state().PageCount, 1);
-    for (const auto& row : form.state().VariableGrid) {
-        QCOMPARE(row.selected, std::string("false"));
+    QCOMPARE(form.state().VariableGrid.variableCount(), 4);
+    QCOMPARE(form.state().VariableGrid.pageCount(), 1);
+    for (const auto& row : form.state().VariableGrid.rows()) {
+        QCOMPARE(row.selected, false);
     }
     QVERIFY(plotter.control("PrevButton")->isHidden());
     QVERIFY(plotter.control("Label2")->isHidden());
@@ -479,8 +479,8 @@ void PlotterFormTest::tooManyVariablesAreWarnedAboutAndCut() {
     QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
     verifyMessage(plotter.dialogs, 0, MessageType::Warning,
                   "1500 parameters,\ronly 1000 will be used!", {MessageButton::Ok});
-    QCOMPARE(form.state().VariableCount, 1000);
-    QCOMPARE(form.state().PageCount, 38);
+    QCOMPARE(form.state().VariableGrid.variableCount(), 1000);
+    QCOMPARE(form.state().VariableGrid.pageCount(), 38);
     QCOMPARE(plotter.control<QLabel>("Label2")->text(), QString("No. of variables: 1000"));
     QVERIFY(!plotter.control("Label2")->isHidden());
     QVERIFY(!plotter.control("NextButton")->isHidden());
@@ -531,11 +531,11 @@ void PlotterFormTest::quitEndsTheProgram() {
 void PlotterFormTest::pagingKeepsTheChoiceOfEveryPage() {
     Plotter plotter;
     TForm1& form = plotter.started({plotter.rawfile("p.out", 85, 85)});
-    QCOMPARE(form.state().PageCount, 3);
+    QCOMPARE(form.state().VariableGrid.pageCount(), 3);
 
     plotter.box(3)->setChecked(true);
     plotter.click("NextButton");
-    QCOMPARE(form.state().CurrentPage, 2);
+    QCOMPARE(form.state().VariableGrid.currentPage(), 2);
     QCOMPARE(plotter.box(0)->text(), QString("v40"));
     QCOMPARE(plotter.enabledBoxes(), range(0, 39));
     QVERIFY(plotter.checkedBoxes().empty());
@@ -553,16 +553,16 @@ void PlotterFormTest::pagingKeepsTheChoiceOfEveryPage() {
     plotter.click("PrevButton");
     QCOMPARE(plotter.checkedBoxes(), (std::vector<int>{0, 3}));
     QVERIFY(!plotter.control("PrevButton")->isEnabled());
-    QCOMPARE(form.state().VariableGrid[47].selected, std::string("true"));
-    QCOMPARE(form.state().VariableGrid[3].selected, std::string("true"));
-    QCOMPARE(form.state().VariableGrid[0].selected, std::string("true"));
-    QCOMPARE(form.state().VariableGrid[4].selected, std::string("false"));
+    QCOMPARE(form.state().VariableGrid.rows()[47].selected, true);
+    QCOMPARE(form.state().VariableGrid.rows()[3].selected, true);
+    QCOMPARE(form.state().VariableGrid.rows()[0].selected, true);
+    QCOMPARE(form.state().VariableGrid.rows()[4].selected, false);
 }
 
 void PlotterFormTest::fortyVariablesGiveAnEmptySecondPage() {
     Plotter plotter;
     TForm1& form = plotter.started({plotter.rawfile("forty.out", 40, 40)});
-    QCOMPARE(form.state().PageCount, 2);
+    QCOMPARE(form.state().VariableGrid.pageCount(), 2);
     QCOMPARE(plotter.enabledBoxes(), range(0, 39));
     plotter.click("NextButton");
     QVERIFY(plotter.enabledBoxes().empty());
@@ -593,8 +593,8 @@ void PlotterFormTest::allAndCancelActOnTheShownPageOnly() {
     plotter.click("PrevButton");
     plotter.click("PrevButton");
     QCOMPARE(plotter.checkedBoxes(), (std::vector<int>{0, 5}));
-    QCOMPARE(form.state().VariableGrid[84].selected, std::string("true"));
-    QCOMPARE(form.state().VariableGrid[45].selected, std::string("false"));
+    QCOMPARE(form.state().VariableGrid.rows()[84].selected, true);
+    QCOMPARE(form.state().VariableGrid.rows()[45].selected, false);
 }
 
 void PlotterFormTest::allOnASmallFileChecksOnlyItsBoxes() {
@@ -609,19 +609,19 @@ void PlotterFormTest::allOnASmallFileChecksOnlyItsBoxes() {
 void PlotterFormTest::headersListingOtherCountsThanDeclared() {
     Plotter more;
     TForm1& listedMore = more.started({more.rawfile("more.out", 10, 50)});
-    QCOMPARE(listedMore.state().VariableCount, 50);
-    QCOMPARE(listedMore.state().PageCount, 1);
+    QCOMPARE(listedMore.state().VariableGrid.variableCount(), 50);
+    QCOMPARE(listedMore.state().VariableGrid.pageCount(), 1);
     QCOMPARE(more.enabledBoxes(), range(0, 39));
     QVERIFY(more.control("NextButton")->isHidden());
 
     Plotter fewer;
     TForm1& listedFewer = fewer.started({fewer.rawfile("fewer.out", 50, 10)});
-    QCOMPARE(listedFewer.state().PageCount, 2);
+    QCOMPARE(listedFewer.state().VariableGrid.pageCount(), 2);
     QCOMPARE(fewer.enabledBoxes(), range(0, 39));
     QCOMPARE(fewer.captions().mid(9, 2), (QStringList{"v9", ""}));
     fewer.click("allButton");
     fewer.click("NextButton");  // saves page 1: rows past the table are not written
-    QCOMPARE(listedFewer.state().VariableGrid.size(), std::size_t{10});
+    QCOMPARE(listedFewer.state().VariableGrid.rows().size(), std::size_t{10});
     QVERIFY(fewer.enabledBoxes().empty());
     fewer.click("PrevButton");
     QCOMPARE(fewer.checkedBoxes(), range(0, 9));
@@ -810,7 +810,7 @@ void PlotterFormTest::plotExcelWithAnUnknownSeparatorDoesNothing() {
     plotter.click("plot_ex_button");
     verifyMessage(plotter.dialogs, 0, MessageType::Error, "Unknown decimal separator ;",
                   {MessageButton::Abort});
-    QCOMPARE(form.state().VariableGrid[1].selected, std::string("false"));  // not even saved
+    QCOMPARE(form.state().VariableGrid.rows()[1].selected, false);  // not even saved
     QVERIFY(!std::filesystem::exists(plotter.path("ExcelPlot.inp")));
     QVERIFY(plotter.starter.starts.empty());
     QVERIFY(plotter.automation.calls.empty());
@@ -978,7 +978,7 @@ void PlotterFormTest::pathsAndNamesOfAnyBytesAreKeptExactly() {
     QVERIFY(plotter.dialogs.messages.empty());
     QCOMPARE(form.state().PlotFile, rawfile);
     QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
-    QCOMPARE(form.state().VariableGrid[2].name, std::string("v\xe9\xff"));
+    QCOMPARE(form.state().VariableGrid.rows()[2].name, std::string("v\xe9\xff"));
     plotter.box(2)->setChecked(true);
     plotter.click("plot_sp_button");
     const std::string script = readFile(plotter.path("Wendrak_In.inp"));

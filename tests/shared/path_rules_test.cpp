@@ -85,5 +85,48 @@ INSTANTIATE_TEST_SUITE_P(PathRules, PathArgumentTest,
                                            ArgumentCase{"dir/-x.cir", kPosix, "dir/-x.cir"},
                                            ArgumentCase{"", kPosix, ""}));
 
+struct AbsoluteCase {
+    std::string path;
+    std::string workingDir;
+    PathStyle style;
+    std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const AbsoluteCase& c) {
+    return out << (c.style == PathStyle::Windows ? "Windows " : "Posix ") << '"' << c.path
+               << "\" in \"" << c.workingDir << '"';
+}
+
+class AbsolutePathTest : public ::testing::TestWithParam<AbsoluteCase> {};
+
+TEST_P(AbsolutePathTest, RelativePathsMeanTheFolderTheProgramWasStartedIn) {
+    EXPECT_EQ(absolutePath(GetParam().path, GetParam().workingDir, GetParam().style),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathRules, AbsolutePathTest,
+    ::testing::Values(AbsoluteCase{"rc.cir", "/home/u/decks", kPosix, "/home/u/decks/rc.cir"},
+                      AbsoluteCase{"rc.cir", "/home/u/decks/", kPosix, "/home/u/decks/rc.cir"},
+                      AbsoluteCase{"sub/rc.cir", "/w", kPosix, "/w/sub/rc.cir"},
+                      AbsoluteCase{"./rc.cir", "/w", kPosix, "/w/rc.cir"},
+                      AbsoluteCase{".//./rc.cir", "/w", kPosix, "/w/rc.cir"},
+                      AbsoluteCase{"../rc.cir", "/w/x", kPosix, "/w/x/../rc.cir"},
+                      AbsoluteCase{"-x.cir", "/w", kPosix, "/w/-x.cir"},
+                      AbsoluteCase{"my deck.cir", "/a b", kPosix, "/a b/my deck.cir"},
+                      AbsoluteCase{".hidden.cir", "/w", kPosix, "/w/.hidden.cir"},
+                      AbsoluteCase{"/abs/rc.cir", "/w", kPosix, "/abs/rc.cir"},
+                      AbsoluteCase{"rc.cir", "/", kPosix, "/rc.cir"},
+                      AbsoluteCase{"", "/w", kPosix, ""},
+                      AbsoluteCase{"rc.cir", "", kPosix, "rc.cir"},
+                      AbsoluteCase{R"(a\b.cir)", "/w", kPosix, R"(/w/a\b.cir)"},
+                      AbsoluteCase{"amp.cir", R"(C:\work)", kWin, R"(C:\work\amp.cir)"},
+                      AbsoluteCase{R"(.\amp.cir)", R"(C:\work\)", kWin, R"(C:\work\amp.cir)"},
+                      AbsoluteCase{R"(C:\sim\amp.cir)", R"(D:\w)", kWin, R"(C:\sim\amp.cir)"},
+                      AbsoluteCase{"c:/sim/amp.cir", R"(D:\w)", kWin, "c:/sim/amp.cir"},
+                      AbsoluteCase{R"(\sim\amp.cir)", R"(D:\w)", kWin, R"(D:\sim\amp.cir)"},
+                      AbsoluteCase{R"(\\server\share\amp.cir)", R"(D:\w)", kWin,
+                                   R"(\\server\share\amp.cir)"}));
+
 }  // namespace
 }  // namespace korvane

@@ -6,8 +6,8 @@
 
 namespace {
 
+using korvane::findProgram;
 using korvane::spice3::classify;
-using korvane::spice3::findOnPath;
 using korvane::spice3::Mode;
 using spice3_test::TempDir;
 using spice3_test::writeFile;
@@ -87,7 +87,7 @@ class Spice3FindOnPathTest : public ::testing::TestWithParam<FindCase> {
 };
 
 TEST_P(Spice3FindOnPathTest, FindsTheFirstExecutable) {
-    EXPECT_EQ(findOnPath("ngspice", expand(GetParam().searchPath)), expand(GetParam().expected));
+    EXPECT_EQ(findProgram("ngspice", expand(GetParam().searchPath)), expand(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

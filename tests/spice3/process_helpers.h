@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adapter.h"
+#include "shared/search_path.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -54,7 +55,7 @@ inline std::string rawHeader(const fs::path& raw) {
 
 inline std::string installedNgspice() {
     const char* path = std::getenv("PATH");
-    return korvane::spice3::findOnPath("ngspice", path != nullptr ? path : "");
+    return korvane::findProgram("ngspice", path != nullptr ? path : "");
 }
 
 inline const fs::path kAdapter = KORVANE_PROGRAM_DIR "spice3";

@@ -15,8 +15,10 @@ namespace korvane::testing {
 // A real program started by a test and ended with it.
 class ChildProcess {
   public:
+    // An empty `workingDirectory` keeps the test's own.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& extraEnvironment = {}) {
+                 const std::vector<std::string>& extraEnvironment = {},
+                 const std::string& workingDirectory = {}) {
         std::vector<std::string> argumentStrings{program};
         argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -33,9 +35,15 @@ class ChildProcess {
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!workingDirectory.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+        }
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

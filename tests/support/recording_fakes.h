@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/help_viewer.h"
 #include "gui/user_dialogs.h"
 #include "platform/automation.h"
+#include "platform/help_viewer.h"
 #include "platform/run_external.h"
 
 namespace korvane::testing {

@@ -1,9 +1,8 @@
 #include "adapter.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "shared/search_path.h"
 
 namespace korvane::spice3 {
 
@@ -13,12 +12,6 @@ constexpr const char* kUsage =
     "usage: spice3 DECK -b [-r RAWFILE] [-o LOGFILE] ...   batch run, arguments go to ngspice\n"
     "       spice3 DECK                                    ngspice on DECK in a terminal window\n"
     "       spice3 SCRIPT                                  a script with exwrite runs without one";
-
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
-}
 
 Plan failure(std::string message, int exitStatus) {
     Plan result;
@@ -39,32 +32,12 @@ Mode classify(const std::vector<std::string>& arguments) {
     return Mode::Usage;
 }
 
-std::string findOnPath(std::string_view name, std::string_view searchPath) {
-    if (name.empty()) {
-        return {};
-    }
-    for (size_t begin = 0;;) {
-        const size_t end = searchPath.find(':', begin);
-        const std::string_view entry = searchPath.substr(begin, end - begin);
-        std::string candidate = entry.empty() ? std::string(".") : std::string(entry);
-        candidate += '/';
-        candidate += name;
-        if (isExecutableFile(candidate)) {
-            return candidate;
-        }
-        if (end == std::string_view::npos) {
-            return {};
-        }
-        begin = end + 1;
-    }
-}
-
 Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay) {
     const Mode mode = classify(arguments);
     if (mode == Mode::Usage) {
         return failure(kUsage, kExitUsage);
     }
-    const std::string ngspice = findOnPath("ngspice", searchPath);
+    const std::string ngspice = findProgram("ngspice", searchPath);
     if (ngspice.empty()) {
         return failure("spice3: ngspice not found on PATH", kExitNotFound);
     }
@@ -81,7 +54,7 @@ Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath
                        kExitNoTerminal);
     }
     for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
-        std::string found = findOnPath(terminal, searchPath);
+        std::string found = findProgram(terminal, searchPath);
         if (!found.empty()) {
             result.program = std::move(found);
             result.argv = {terminal, "-e", ngspice, arguments[0]};

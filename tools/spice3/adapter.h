@@ -12,10 +12,6 @@ enum class Mode { Batch, Interactive, Usage };
 
 Mode classify(const std::vector<std::string>& arguments);
 
-// The first executable regular file `name` in the `:`-separated `searchPath` (an empty entry
-// is the current directory), or empty when there is none.
-std::string findOnPath(std::string_view name, std::string_view searchPath);
-
 // Either a program to exec (full path and argument vector) or a message and exit status.
 struct Plan {
     std::string program;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (classify(arguments) == Mode::Interactive) {
         const std::string script = korvane::readFileText(arguments[0]);
         if (isExportScript(script)) {
-            const std::string ngspice = findOnPath("ngspice", korvane::searchPath());
+            const std::string ngspice = korvane::findProgram("ngspice", korvane::searchPath());
             if (ngspice.empty()) {
                 std::cerr << "spice3: ngspice not found on PATH\n";
                 return kExitNotFound;

@@ -5,29 +5,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/posix/automation_client.h"
-#include "platform/posix/spawn_setup.h"
-
-extern char** environ;
+#include "platform/posix/automation_wire.h"
+#include "platform/posix/server_process.h"
 
 namespace korvane {
 
@@ -37,95 +30,17 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kProtocolVersion = 1;
-// A reply line longer than this is a broken server, not a reply to wait for.
-constexpr size_t kMaxReplyLine = 64 * 1024;
-// Handles are decimal numbers below one billion.
-constexpr size_t kMaxHandleDigits = 9;
+using automation_wire::encodeValue;
+using automation_wire::excerpt;
+using automation_wire::kMaxReplyLine;
+using automation_wire::kProtocolVersion;
+using automation_wire::percentEncode;
+using posix::FileDescriptor;
+using posix::reapWithin;
+using posix::writeWithoutSigpipe;
 
 std::string errorText(int error) {
     return std::generic_category().message(error);
-}
-
-// ---- Encoding -----------------------------------------------------------------------------
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '~' || c == '/' || c == '-';
-}
-
-// Every byte outside the unreserved set becomes %XX, so a token never holds a blank, a line
-// break or anything a shell would expand.
-std::string percentEncode(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c)) {
-            encoded += ch;
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 0x0F];
-        }
-    }
-    return encoded;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// Error texts: %XX escapes decoded, other bytes taken as they are; false for a '%' that does
-// not start an escape.
-bool percentDecode(std::string_view text, std::string& decoded) {
-    decoded.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return false;
-        }
-        const int high = hexDigit(text[i + 1]);
-        const int low = hexDigit(text[i + 2]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
-}
-
-std::string encodeValue(const AutomationValue& value) {
-    if (const bool* flag = std::get_if<bool>(&value)) {
-        return *flag ? "b:1" : "b:0";
-    }
-    return "s:" + percentEncode(std::get<std::string>(value));
-}
-
-bool isHandle(std::string_view text) {
-    if (text.empty() || text.size() > kMaxHandleDigits) {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Only a plain file name inside the server folder may name a server.
@@ -139,140 +54,6 @@ std::string describeDuration(milliseconds duration) {
         return std::to_string(duration.count() / 1000) + " s";
     }
     return std::to_string(duration.count()) + " ms";
-}
-
-// A short, printable piece of an unreadable reply for the error text.
-std::string excerpt(std::string_view line) {
-    constexpr size_t kShown = 60;
-    std::string shown = percentEncode(line.substr(0, kShown));
-    if (line.size() > kShown) {
-        shown += "...";
-    }
-    return shown;
-}
-
-// ---- Processes ----------------------------------------------------------------------------
-
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.fd_, -1));
-        }
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-struct Pipe {
-    FileDescriptor read;
-    FileDescriptor write;
-};
-
-// Both ends close on exec, so no other program started meanwhile (by any thread) holds the
-// server's input open and keeps it from seeing the end of it. Ends are moved above the
-// standard descriptors so that the child's dup2 onto 0 and 1 never meets one of them there.
-int makePipe(Pipe& pipe) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        return errno;
-    }
-    pipe.read.reset(fds[0]);
-    pipe.write.reset(fds[1]);
-    for (FileDescriptor* end : {&pipe.read, &pipe.write}) {
-        if (end->get() <= STDERR_FILENO) {
-            const int moved = fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-            if (moved < 0) {
-                return errno;
-            }
-            end->reset(moved);
-        }
-    }
-    return 0;
-}
-
-int makeNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
-        return errno;
-    }
-    return 0;
-}
-
-struct ExitWatch {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-};
-
-// Waits up to `limit` for the child to end. A thread blocked in waitpid for this one pid
-// reaps it whenever it ends, so a server left running never turns into a zombie, and the
-// SIGCHLD disposition and every other child stay untouched.
-void reapWithin(pid_t pid, milliseconds limit) {
-    auto watch = std::make_shared<ExitWatch>();
-    try {
-        std::thread([pid, watch] {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            {
-                std::lock_guard lock(watch->mutex);
-                watch->done = true;
-            }
-            watch->ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: look now and then until the limit; a server still running
-        // after it leaves only its exit status behind.
-        const auto deadline = Clock::now() + limit;
-        while (waitpid(pid, nullptr, WNOHANG) == 0 && Clock::now() < deadline) {
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-        return;
-    }
-    std::unique_lock lock(watch->mutex);
-    watch->ended.wait_for(lock, limit, [&] { return watch->done; });
-}
-
-// A write to a pipe whose reader has gone raises SIGPIPE, which would end the whole program.
-// The signal is blocked for this thread only around the write, and one the write raised is
-// taken back with sigtimedwait before the old mask returns; the disposition, other threads
-// and a SIGPIPE that was pending before are left alone.
-ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
-    sigset_t pipeOnly;
-    sigset_t oldMask;
-    sigset_t pending;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigemptyset(&pending);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &oldMask);
-    const ssize_t written = write(fd, data, size);
-    const int error = errno;
-    if (written < 0 && error == EPIPE && !wasPending) {
-        const timespec noWait{0, 0};
-        while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    errno = error;
-    return written;
 }
 
 // Milliseconds left until `deadline` for poll, rounded up so that poll never spins.
@@ -353,24 +134,20 @@ class ServerConnection {
     }
 
     std::string interpret(const std::string& line, const std::string& what, Reply expected) {
-        const std::string_view view(line);
-        if (view.substr(0, 3) == "ERR" && (view.size() == 3 || view[3] == ' ')) {
-            std::string text;
-            if (!percentDecode(view.substr(std::min<size_t>(view.size(), 4)), text)) {
-                failUnreadable(line, what);
-            }
-            if (text.empty()) {
-                text = "The automation server " + programmaticId_ + " refused " + what +
-                       " without saying why";
-            }
-            // A refusal is an answer: the connection stays usable.
-            throw AutomationError(text);
-        }
-        if (expected == Reply::Done && view == "OK") {
-            return {};
-        }
-        if (expected == Reply::Handle && view.substr(0, 3) == "OK " && isHandle(view.substr(3))) {
-            return line.substr(3);
+        automation_wire::Reply reply = automation_wire::readReply(line, expected == Reply::Handle);
+        switch (reply.kind) {
+            case automation_wire::ReplyKind::Refused:
+                if (reply.value.empty()) {
+                    reply.value = "The automation server " + programmaticId_ + " refused " + what +
+                                  " without saying why";
+                }
+                // A refusal is an answer: the connection stays usable.
+                throw AutomationError(reply.value);
+            case automation_wire::ReplyKind::Done:
+            case automation_wire::ReplyKind::Handle:
+                return reply.value;
+            case automation_wire::ReplyKind::Unreadable:
+                break;
         }
         failUnreadable(line, what);
     }
@@ -572,46 +349,19 @@ class LocalServerAutomation final : public Automation {
   private:
     std::shared_ptr<ServerConnection> start(const std::string& programmaticId,
                                             const std::string& server, const std::string& workDir) {
-        auto cannotStart = [&](int error) {
-            return AutomationError("The automation server " + programmaticId + " (" + server +
-                                   ") cannot be started: " + errorText(error));
-        };
-        Pipe input;   // the server's standard input
-        Pipe output;  // the server's standard output
-        if (const int error = makePipe(input)) {
-            throw cannotStart(error);
+        posix::ServerProcess process;
+        if (const int error = posix::startWithPipes(server, workDir, process)) {
+            throw AutomationError("The automation server " + programmaticId + " (" + server +
+                                  ") cannot be started: " + errorText(error));
         }
-        if (const int error = makePipe(output)) {
-            throw cannotStart(error);
-        }
-        // Ours alone may wait in poll; the server's ends stay as a program expects them.
-        if (const int error = makeNonBlocking(input.write.get())) {
-            throw cannotStart(error);
-        }
-        if (const int error = makeNonBlocking(output.read.get())) {
-            throw cannotStart(error);
-        }
-        posix::SpawnSetup setup;
-        if (const int error = setup.prepare(workDir, input.read.get(), output.write.get())) {
-            throw cannotStart(error);
-        }
-        // posix_spawn takes non-const pointers but leaves the strings alone.
-        char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
-        pid_t pid = 0;
-        // glibc reports a failed chdir or exec in the child as the result, child reaped.
-        if (const int error = posix_spawn(&pid, server.c_str(), setup.fileActions(),
-                                          setup.attributes(), argv, environ)) {
-            throw cannotStart(error);
-        }
-        input.read.reset();
-        output.write.reset();
         try {
-            return std::make_shared<ServerConnection>(programmaticId, pid, std::move(input.write),
-                                                      std::move(output.read), timeouts_);
+            return std::make_shared<ServerConnection>(programmaticId, process.pid,
+                                                      std::move(process.toServer),
+                                                      std::move(process.fromServer), timeouts_);
         } catch (...) {
-            input.write.reset();
-            output.read.reset();
-            reapWithin(pid, milliseconds(0));
+            process.toServer.reset();
+            process.fromServer.reset();
+            posix::reapWithin(process.pid, milliseconds(0));
             throw;
         }
     }

@@ -92,20 +92,12 @@ Lookup findBareName(const std::string& name, const std::string& workDir,
     if (consider(absoluteFrom(workDir, name))) {
         return result;
     }
-    const std::string path = searchPath();
-    size_t begin = 0;
-    for (;;) {
-        const size_t end = path.find(':', begin);
-        const std::string entry = path.substr(begin, end == std::string::npos ? end : end - begin);
-        const std::string entryDir = entry.empty() ? callerDir : absoluteFrom(callerDir, entry);
-        if (consider(absoluteFrom(entryDir, name))) {
+    for (const std::string& candidate : searchPathCandidates(name, searchPath())) {
+        if (consider(absoluteFrom(callerDir, candidate))) {
             return result;
         }
-        if (end == std::string::npos) {
-            return result;
-        }
-        begin = end + 1;
     }
+    return result;
 }
 
 int shellCodeForSpawnError(int error) {

@@ -17,11 +17,13 @@ std::string userDecimalSeparator() {
     std::string separator = ".";
     const char* radix = nl_langinfo_l(RADIXCHAR, userLocale);
     if (radix != nullptr && *radix != '\0') {
+        // MB_CUR_MAX is the limit of the thread's locale: read it while the user's is in use.
         const locale_t previous = uselocale(userLocale);
+        const std::size_t limit = MB_CUR_MAX;
         std::mbstate_t state{};
-        const std::size_t length = std::mbrlen(radix, MB_CUR_MAX, &state);
+        const std::size_t length = std::mbrlen(radix, limit, &state);
         uselocale(previous);
-        separator.assign(radix, length == 0 || length > MB_CUR_MAX ? 1 : length);
+        separator.assign(radix, length == 0 || length > limit ? 1 : length);
     }
     freelocale(userLocale);
     return separator;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "gui/help_viewer.h"
+#include "platform/help_viewer.h"
 
 namespace korvane::win32 {
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "plotter/page_layout.h"
+#include "plotter/variable_table.h"
+
+namespace korvane::plotter {
+
+// What one of the 40 boxes shows.
+struct BoxState {
+    std::string text;
+    bool enabled = false;
+    bool checked = false;
+};
+
+using PageBoxes = std::array<BoxState, kBoxesPerPage>;
+using PageTicks = std::array<bool, kBoxesPerPage>;
+
+// The plot's variables paged 40 to a page. A page's ticks live in its boxes while it is
+// shown and come into the table when the page is kept (before paging or plotting); the form
+// mirrors the boxes this gives it.
+class VariableList {
+  public:
+    VariableList();
+
+    // The names listed by a header, and the count it declares (which may differ).
+    void load(const std::vector<std::string>& names, int declaredVariables);
+    // Blank names and no ticks for the rows the first page shows, as before a new file.
+    void clearFirstPage();
+
+    const VariableTable& rows() const { return rows_; }
+    int variableCount() const { return variableCount_; }
+    int declaredVariables() const { return declaredVariables_; }
+    int pageCount() const { return pageCount_; }
+    int currentPage() const { return currentPage_; }
+    bool hasPreviousPage() const { return currentPage_ > 1; }
+    bool hasNextPage() const { return currentPage_ < pageCount_; }
+    // Boxes in use on the shown page.
+    int boxesInUse() const;
+
+    // The shown page's ticks into the table; boxes past the listed rows keep nothing.
+    void keepPage(const PageTicks& ticks);
+    void showNextPage();
+    void showPreviousPage();
+
+    // The boxes of the shown page, ticked as the table says.
+    PageBoxes pageBoxes() const;
+    // The boxes right after loading: the first page, only the scale's box ticked.
+    PageBoxes firstBoxes() const;
+
+  private:
+    // Rows 0 to variableCount_ - 1 hold the variables; there is never less than one row.
+    VariableTable rows_;
+    int variableCount_ = 0;
+    int declaredVariables_ = 1;
+    int pageCount_ = 1;
+    int currentPage_ = 1;
+};
+
+}  // namespace korvane::plotter

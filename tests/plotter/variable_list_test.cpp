@@ -1,0 +1,151 @@
+#include "plotter/variable_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvane::plotter {
+namespace {
+
+std::vector<std::string> names(int count) {
+    std::vector<std::string> result{"time"};
+    for (int i = 1; i < count; ++i) {
+        result.push_back("v(" + std::to_string(i) + ")");
+    }
+    return result;
+}
+
+PageTicks ticked(std::initializer_list<int> boxes) {
+    PageTicks ticks{};
+    for (const int box : boxes) {
+        ticks[static_cast<std::size_t>(box)] = true;
+    }
+    return ticks;
+}
+
+std::vector<int> checkedBoxes(const PageBoxes& boxes) {
+    std::vector<int> result;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].checked) {
+            result.push_back(static_cast<int>(i));
+        }
+    }
+    return result;
+}
+
+int enabledBoxes(const PageBoxes& boxes) {
+    int count = 0;
+    for (const BoxState& box : boxes) {
+        count += box.enabled ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(VariableListTest, StartsWithOneEmptyRowAndOnePage) {
+    const VariableList list;
+    EXPECT_EQ(list.rows().size(), 1U);
+    EXPECT_EQ(list.variableCount(), 0);
+    EXPECT_EQ(list.pageCount(), 1);
+    EXPECT_EQ(list.currentPage(), 1);
+    EXPECT_FALSE(list.hasNextPage());
+    EXPECT_FALSE(list.hasPreviousPage());
+}
+
+TEST(VariableListTest, FirstShowTicksOnlyTheScale) {
+    struct Case {
+        int listed;
+        int declared;
+        int enabled;  // boxes usable on the first page
+    };
+    const Case cases[] = {{4, 4, 4},    {39, 39, 39}, {40, 40, 40}, {85, 85, 40},
+                          {10, 50, 40}, {50, 10, 40}, {0, 0, 0},    {1000, 1500, 40}};
+    for (const Case& c : cases) {
+        VariableList list;
+        list.load(c.listed == 0 ? std::vector<std::string>{} : names(c.listed), c.declared);
+        const PageBoxes boxes = list.firstBoxes();
+        SCOPED_TRACE(std::to_string(c.listed) + " listed, " + std::to_string(c.declared) +
+                     " declared");
+        EXPECT_EQ(enabledBoxes(boxes), c.enabled);
+        EXPECT_EQ(checkedBoxes(boxes), c.enabled > 0 ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(boxes[0].text, c.listed > 0 ? "time" : "");
+        // Not ticked in the table until the page is kept.
+        EXPECT_FALSE(list.rows()[0].selected);
+    }
+}
+
+TEST(VariableListTest, TicksOfEveryPageSurvivePaging) {
+    VariableList list;
+    list.load(names(85), 85);
+    ASSERT_EQ(list.pageCount(), 3);
+    list.keepPage(ticked({0, 3}));
+    list.showNextPage();
+    EXPECT_EQ(list.currentPage(), 2);
+    EXPECT_EQ(list.pageBoxes()[0].text, "v(40)");
+    EXPECT_TRUE(checkedBoxes(list.pageBoxes()).empty());
+    list.keepPage(ticked({7}));
+    list.showNextPage();
+    EXPECT_EQ(list.boxesInUse(), 5);
+    EXPECT_EQ(enabledBoxes(list.pageBoxes()), 5);
+    EXPECT_FALSE(list.hasNextPage());
+    list.showNextPage();  // past the last page: stays
+    EXPECT_EQ(list.currentPage(), 3);
+    list.showPreviousPage();
+    EXPECT_EQ(checkedBoxes(list.pageBoxes()), std::vector<int>{7});
+    list.showPreviousPage();
+    EXPECT_EQ(checkedBoxes(list.pageBoxes()), (std::vector<int>{0, 3}));
+    EXPECT_FALSE(list.hasPreviousPage());
+    list.showPreviousPage();  // before the first page: stays
+    EXPECT_EQ(list.currentPage(), 1);
+
+    std::vector<int> selected;
+    for (std::size_t row = 0; row < list.rows().size(); ++row) {
+        if (list.rows()[row].selected) {
+            selected.push_back(static_cast<int>(row));
+        }
+    }
+    EXPECT_EQ(selected, (std::vector<int>{0, 3, 47}));
+}
+
+TEST(VariableListTest, BoxesPastTheListedRowsKeepNothing) {
+    // Declares 85, lists 45: the second of three pages shows 5 variables and usable boxes
+    // without one.
+    VariableList list;
+    list.load(names(45), 85);
+    list.showNextPage();
+    const PageBoxes boxes = list.pageBoxes();
+    EXPECT_EQ(enabledBoxes(boxes), 40);
+    EXPECT_EQ(boxes[4].text, "v(44)");
+    EXPECT_EQ(boxes[5].text, "");
+    PageTicks all{};
+    all.fill(true);
+    list.keepPage(all);
+    EXPECT_EQ(list.rows().size(), 45U);
+    EXPECT_TRUE(list.rows()[44].selected);
+    EXPECT_EQ(checkedBoxes(list.pageBoxes()), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(VariableListTest, LoadingAnotherFileStartsAfresh) {
+    VariableList list;
+    list.load(names(85), 85);
+    list.keepPage(ticked({1}));
+    list.showNextPage();
+    list.load(names(3), 3);
+    EXPECT_EQ(list.currentPage(), 1);
+    EXPECT_EQ(list.pageCount(), 1);
+    EXPECT_EQ(list.rows().size(), 3U);
+    EXPECT_FALSE(list.rows()[1].selected);
+}
+
+TEST(VariableListTest, ClearingTheFirstPageBlanksItsRowsOnly) {
+    VariableList list;
+    list.load(names(45), 45);
+    list.keepPage(ticked({2}));
+    list.clearFirstPage();
+    EXPECT_EQ(list.rows()[2].name, "");
+    EXPECT_FALSE(list.rows()[2].selected);
+    EXPECT_EQ(list.rows()[40].name, "v(40)");
+}
+
+}  // namespace
+}  // namespace korvane::plotter
