@@ -56,6 +56,7 @@ struct Launcher {
     RecordingApplication application;
     RecordingHelp help;
     std::string editor = "test-editor";
+    std::string workingDirectory;
     std::unique_ptr<TForm1> form;
 
     Launcher() : programDir(folder.path().toStdString() + "/") {}
@@ -73,9 +74,9 @@ struct Launcher {
         return deck;
     }
     TForm1& create(std::vector<std::string> arguments = {}) {
-        form = std::make_unique<TForm1>(LauncherContext{path("korvane"), std::move(arguments),
-                                                        starter, dialogs, application, help,
-                                                        [this] { return editor; }});
+        form = std::make_unique<TForm1>(
+            LauncherContext{path("korvane"), std::move(arguments), starter, dialogs, application,
+                            help, [this] { return editor; }, workingDirectory});
         return *form;
     }
     TForm1& started(std::vector<std::string> arguments = {}) {
@@ -113,6 +114,7 @@ class LauncherFormTest : public QObject {
     void storedSimulatorThatPassesIsNotWrittenAgain();
     void unwritableSettingsAtStartUpAreReportedAndStartUpStops();
     void argumentsAreJoinedIntoTheDeckAndRunAtOnce();
+    void relativePathsMeanTheFolderTheLauncherWasStartedIn();
     void storedLastDeckIsShownAndNothingStarts();
     void noStoredDeckAndCancelledDialogLeavesEverythingEmpty();
     void showingTheWindowRunsStartUpOnce();
@@ -342,6 +344,33 @@ void LauncherFormTest::argumentsAreJoinedIntoTheDeckAndRunAtOnce() {
     QCOMPARE(launcher.starter.starts[0].arguments[0], deck);
     QCOMPARE(launcher.setting("LastFile", "File"), deck);
     QVERIFY(launcher.dialogs.openDialogs.empty());
+}
+
+void LauncherFormTest::relativePathsMeanTheFolderTheLauncherWasStartedIn() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string deck = launcher.makeDeck("work/My Circuits/amp.cir");
+    launcher.workingDirectory = launcher.path("work");
+    TForm1& form = launcher.started({"My", "Circuits/amp.cir"});
+
+    QCOMPARE(form.state().InputFile, deck);
+    QCOMPARE(launcher.edit1()->text(), QString::fromStdString(deck));
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QCOMPARE(launcher.starter.starts[0].arguments,
+             (std::vector<std::string>{deck, "-b", "-r", launcher.path("work/My Circuits/amp.out"),
+                                       "-o", launcher.path("work/My Circuits/amp.log")}));
+    QCOMPARE(launcher.setting("LastFile", "File"), deck);
+
+    // Typed into Edit1 likewise, before it is checked, stored or passed on.
+    const std::string other = launcher.makeDeck("work/rc.cir");
+    launcher.edit1()->clear();
+    QTest::keyClicks(launcher.edit1(), "./rc.cir");
+    QCOMPARE(form.state().InputFile, other);
+    QCOMPARE(form.state().InputDir, launcher.path("work/"));
+    launcher.click("BatchButton");
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{2});
+    QCOMPARE(launcher.starter.starts[1].arguments[0], other);
+    QCOMPARE(launcher.setting("LastFile", "File"), other);
 }
 
 void LauncherFormTest::storedLastDeckIsShownAndNothingStarts() {

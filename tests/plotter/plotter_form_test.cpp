@@ -54,6 +54,7 @@ struct Plotter {
     RecordingAutomation automation;
     RecordingHelp help;
     std::string separator = ".";
+    std::string workingDirectory;
     std::unique_ptr<TForm1> form;
 
     Plotter() : programDir(folder.path().toStdString() + "/") {
@@ -72,9 +73,9 @@ struct Plotter {
         return path(name);
     }
     TForm1& create(std::vector<std::string> arguments = {}) {
-        form = std::make_unique<TForm1>(PlotterContext{path("wendrak"), std::move(arguments),
-                                                       starter, dialogs, application, automation,
-                                                       help, [this] { return separator; }});
+        form = std::make_unique<TForm1>(
+            PlotterContext{path("wendrak"), std::move(arguments), starter, dialogs, application,
+                           automation, help, [this] { return separator; }, workingDirectory});
         return *form;
     }
     TForm1& started(std::vector<std::string> arguments = {}) {
@@ -162,6 +163,7 @@ class PlotterFormTest : public QObject {
 
     void plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator();
     void plotSpiceWithNothingChosenWritesAndStartsNothing();
+    void relativeRawfileMeansTheFolderThePlotterWasStartedIn();
     void plotSpiceWithSimulatorMissingEndsTheProgram();
     void plotSpiceRefusesARawfilePathItCannotQuote();
     void unwritableScriptIsReportedAndNothingStarts();
@@ -662,6 +664,24 @@ void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator()
 
     plotter.click("plot_sp_button");  // each press starts one more simulator
     QCOMPARE(plotter.starter.starts.size(), std::size_t{2});
+}
+
+void PlotterFormTest::relativeRawfileMeansTheFolderThePlotterWasStartedIn() {
+    Plotter plotter;
+    std::filesystem::create_directories(plotter.path("runs"));
+    const std::string rawfile = plotter.rawfile("runs/amp.out", 3, 3);
+    plotter.workingDirectory = plotter.path("runs");
+    TForm1& form = plotter.started({"amp.out"});
+
+    QVERIFY(plotter.dialogs.messages.empty());
+    QCOMPARE(form.state().PlotFile, rawfile);
+    QCOMPARE(plotter.control<QLineEdit>("Edit1")->text(), QString::fromStdString(rawfile));
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
+    plotter.box(1)->setChecked(true);
+    plotter.click("plot_sp_button");
+    // The simulator runs in the program folder: the script names the file whole.
+    QVERIFY(readFile(plotter.path("Wendrak_In.inp")).find("load \"" + rawfile + "\"") !=
+            std::string::npos);
 }
 
 void PlotterFormTest::plotSpiceWithNothingChosenWritesAndStartsNothing() {
