@@ -29,6 +29,28 @@ class InstalledPlotter : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(root_); }
 
+    // A batch run of the RC example writing `rawfile`.
+    void simulate(const fs::path& rawfile) const {
+        ChildProcess simulator((root_ / "program" / "spice3").string(),
+                               {std::string(KORVANE_PROGRAM_DIR) + "examples/rc_lowpass.cir", "-b",
+                                "-r", rawfile.string(), "-o", (root_ / "run.log").string()});
+        for (int i = 0; i < 600 && simulator.running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_FALSE(simulator.running());
+        ASSERT_TRUE(fs::exists(rawfile));
+    }
+
+    // The plot file the plotter stored once it has scanned it; empty after a minute.
+    std::string rememberedPlotFile() const {
+        std::string remembered;
+        for (int i = 0; i < 600 && remembered.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            remembered = korvane::IniFile(settings_).readString("LastPlotFile", "File");
+        }
+        return remembered;
+    }
+
     fs::path root_;
     std::string settings_;
 };
@@ -36,25 +58,12 @@ class InstalledPlotter : public ::testing::Test {
 TEST_F(InstalledPlotter, RemembersTheRawfileOfARealRunAfterScanningIt) {
     const fs::path rawfile = root_ / "runs with blanks" / "rc_lowpass.out";
     fs::create_directories(rawfile.parent_path());
-    {
-        ChildProcess simulator((root_ / "program" / "spice3").string(),
-                               {std::string(KORVANE_PROGRAM_DIR) + "examples/rc_lowpass.cir", "-b",
-                                "-r", rawfile.string(), "-o", (root_ / "run.log").string()});
-        for (int i = 0; i < 600 && simulator.running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_FALSE(simulator.running());
-    }
-    ASSERT_TRUE(fs::exists(rawfile));
+    ASSERT_NO_FATAL_FAILURE(simulate(rawfile));
 
     ChildProcess plotter((root_ / "program" / "wendrak").string(), {rawfile.string()},
                          {"QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(plotter.started());
-    std::string remembered;
-    for (int i = 0; i < 600 && remembered.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        remembered = korvane::IniFile(settings_).readString("LastPlotFile", "File");
-    }
+    const std::string remembered = rememberedPlotFile();
     EXPECT_EQ(remembered, rawfile.string());
     EXPECT_TRUE(plotter.running());
 }
@@ -62,24 +71,12 @@ TEST_F(InstalledPlotter, RemembersTheRawfileOfARealRunAfterScanningIt) {
 TEST_F(InstalledPlotter, RelativeRawfileMeansTheFolderItWasStartedIn) {
     const fs::path rawfile = root_ / "runs" / "rc_lowpass.out";
     fs::create_directories(rawfile.parent_path());
-    {
-        ChildProcess simulator((root_ / "program" / "spice3").string(),
-                               {std::string(KORVANE_PROGRAM_DIR) + "examples/rc_lowpass.cir", "-b",
-                                "-r", rawfile.string(), "-o", (root_ / "run.log").string()});
-        for (int i = 0; i < 600 && simulator.running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_FALSE(simulator.running());
-    }
+    ASSERT_NO_FATAL_FAILURE(simulate(rawfile));
 
     ChildProcess plotter((root_ / "program" / "wendrak").string(), {"runs/rc_lowpass.out"},
                          {"QT_QPA_PLATFORM=offscreen"}, root_.string());
     ASSERT_TRUE(plotter.started());
-    std::string remembered;
-    for (int i = 0; i < 600 && remembered.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        remembered = korvane::IniFile(settings_).readString("LastPlotFile", "File");
-    }
+    const std::string remembered = rememberedPlotFile();
     // Stored, shown and named in the scripts as the absolute path: the simulator runs in
     // the program folder.
     EXPECT_EQ(remembered, rawfile.string());
