@@ -1,0 +1,278 @@
+#include "launcher/run_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace korvane::launcher {
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool startsWithWord(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (lower(text[i]) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// The deck's lines with line ends removed.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// A line without what follows an inline comment (";" anywhere, "$" after a blank).
+std::string_view withoutInlineComment(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isBlank(line[i - 1])))) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        if (isBlank(c) || c == ',' || c == '(' || c == ')' || c == '=') {
+            if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string plural(std::size_t count, const char* noun) {
+    return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
+}
+
+std::string countsText(const LogSummary& log) {
+    std::string text =
+        plural(log.errors.size(), "error") + ", " + plural(log.warnings.size(), "warning");
+    if (!log.errors.empty()) {
+        text += ": " + log.errors.front();
+    }
+    return text;
+}
+
+std::string signalName(int signal) {
+#ifdef _WIN32
+    (void)signal;
+    return {};
+#else
+    const char* name = strsignal(signal);
+    return name != nullptr ? std::string(" (") + name + ")" : std::string();
+#endif
+}
+
+}  // namespace
+
+std::optional<double> spiceNumber(std::string_view text) {
+    // from_chars, not strtod: the toolkit sets the user's locale, whose decimal mark may be
+    // a comma, while decks always use a point.
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    double mantissa = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mantissa);
+    if (error != std::errc() || !std::isfinite(mantissa)) {
+        return std::nullopt;
+    }
+    std::string suffix(end, text.data() + text.size());
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), lower);
+    // Longer names first: "meg" and "mil" before "m".
+    static constexpr std::array<std::pair<std::string_view, double>, 10> kScales{{
+        {"meg", 1e6},
+        {"mil", 25.4e-6},
+        {"t", 1e12},
+        {"g", 1e9},
+        {"k", 1e3},
+        {"m", 1e-3},
+        {"u", 1e-6},
+        {"n", 1e-9},
+        {"p", 1e-12},
+        {"f", 1e-15},
+    }};
+    for (const auto& [name, scale] : kScales) {
+        if (suffix.starts_with(name)) {
+            return mantissa * scale;
+        }
+    }
+    if (!suffix.empty() && !std::isalpha(static_cast<unsigned char>(suffix.front()))) {
+        return std::nullopt;  // "1.5.3", "2#": not a number the simulator takes
+    }
+    return mantissa;
+}
+
+std::optional<double> transientStopTime(std::string_view deck) {
+    const std::vector<std::string_view> lines = linesOf(deck);
+    bool inControl = false;
+    // Line 0 is the title, whatever it holds.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = withoutLeadingBlanks(lines[i]);
+        if (startsWithWord(line, ".control")) {
+            inControl = true;
+        } else if (startsWithWord(line, ".endc")) {
+            inControl = false;
+        }
+        if (inControl || !startsWithWord(line, ".tran") ||
+            (line.size() > 5 && !isBlank(line[5]) && line[5] != ',' && line[5] != '(')) {
+            continue;  // ".transient" or the like is not a transient card
+        }
+        std::string card(withoutInlineComment(line.substr(5)));
+        for (std::size_t next = i + 1; next < lines.size(); ++next) {
+            const std::string_view continued = withoutLeadingBlanks(lines[next]);
+            if (continued.starts_with('+')) {
+                card += ' ';
+                card += withoutInlineComment(continued.substr(1));
+            } else if (!continued.starts_with('*')) {
+                break;
+            }
+        }
+        const std::vector<std::string> words = wordsOf(card);
+        if (words.size() < 2) {
+            return std::nullopt;
+        }
+        const std::optional<double> stop = spiceNumber(words[1]);
+        if (!stop || *stop <= 0) {
+            return std::nullopt;
+        }
+        return stop;
+    }
+    return std::nullopt;
+}
+
+// The word and then no further letter or digit: "Error:", "warning," but not "errorless".
+bool startsWithWholeWord(std::string_view text, std::string_view word) {
+    return startsWithWord(text, word) &&
+           (text.size() == word.size() ||
+            !std::isalnum(static_cast<unsigned char>(text[word.size()])));
+}
+
+LogSummary summarizeLog(std::string_view log) {
+    LogSummary summary;
+    for (const std::string_view rawLine : linesOf(log)) {
+        const std::string_view line = withoutLeadingBlanks(rawLine);
+        if (startsWithWholeWord(line, "error")) {
+            summary.errors.emplace_back(line);
+        } else if (startsWithWholeWord(line, "warning")) {
+            summary.warnings.emplace_back(line);
+        }
+    }
+    return summary;
+}
+
+std::string formatSimulatedTime(double seconds) {
+    static constexpr std::array<std::pair<double, const char*>, 6> kPrefixes{{
+        {1, "s"},
+        {1e-3, "ms"},
+        {1e-6, "us"},
+        {1e-9, "ns"},
+        {1e-12, "ps"},
+        {1e-15, "fs"},
+    }};
+    const double magnitude = std::fabs(seconds);
+    for (const auto& [scale, unit] : kPrefixes) {
+        if (magnitude >= scale || scale == kPrefixes.back().first) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3g %s", seconds / scale, unit);
+            return text;
+        }
+    }
+    return {};
+}
+
+int TransientProgress::reached(double simulatedTime) {
+    if (!std::isfinite(simulatedTime) || stopTime_ <= 0) {
+        return percent_;
+    }
+    simulatedTime_ = std::max(simulatedTime_, std::min(simulatedTime, stopTime_));
+    percent_ = std::max(percent_, static_cast<int>(std::clamp(
+                                      std::floor(100 * simulatedTime_ / stopTime_), 0.0, 100.0)));
+    return percent_;
+}
+
+std::string runningText(std::string_view deck, long elapsedSeconds,
+                        const TransientProgress* progress) {
+    std::string text = std::string(deck) + ": running, " + std::to_string(elapsedSeconds) + " s";
+    if (progress != nullptr) {
+        text += ", " + formatSimulatedTime(progress->simulatedTime()) + " of " +
+                formatSimulatedTime(progress->stopTime()) + " simulated (" +
+                std::to_string(progress->percent()) + " %)";
+    }
+    return text;
+}
+
+std::string endedText(std::string_view deck, long elapsedSeconds, const RunEnd& end,
+                      const LogSummary& log) {
+    const std::string elapsed = std::to_string(elapsedSeconds) + " s";
+    std::string text(deck);
+    if (end.exited && end.code == 0) {
+        text += ": finished in " + elapsed;
+    } else if (end.exited) {
+        text += ": failed with exit status " + std::to_string(end.code) + " after " + elapsed;
+    } else {
+        text += ": failed, killed by signal " + std::to_string(end.code) + signalName(end.code) +
+                " after " + elapsed;
+    }
+    return text + ", " + countsText(log);
+}
+
+std::string logLinesText(const LogSummary& log) {
+    std::string text;
+    for (const std::vector<std::string>* lines : {&log.errors, &log.warnings}) {
+        for (const std::string& line : *lines) {
+            if (!text.empty()) {
+                text += '\n';
+            }
+            text += line;
+        }
+    }
+    return text;
+}
+
+}  // namespace korvane::launcher
