@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVariant>
 #include <exception>
 #include <utility>
@@ -57,6 +58,9 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     setWindowIcon(programIcon());
     createControls();
     createMenu();
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(false);
+    runStatus_ = new launcher::RunStatusLine(statusBar(), context_.clock, context_.simulatedTime);
     // A fixed border: the window keeps the size of its client area and menu.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
@@ -249,11 +253,17 @@ void TForm1::BatchButtonClick(QObject* /*sender*/) {
     state_.LogParams = batchLogParams(results);
     state_.BatchParams = batchParams(state_.InputFile, results);
 
-    const int result = context_.starter.RunExternal(state_.SpicePath, state_.BatchParams,
-                                                    directoryPart(state_.SpicePath));
+    auto watch = std::make_shared<RunWatch>();
+    const int result = context_.starter.RunWatched(state_.SpicePath, state_.BatchParams,
+                                                   directoryPart(state_.SpicePath), watch);
     if (result == kShellFileNotFound) {
         showError(std::string(kSimulatorNotFound));
         context_.application.terminate();
+        return;
+    }
+    if (result > kShellLastFailure) {
+        runStatus_->watchBatchRun(state_.InputFile, results + ".out", results + ".log",
+                                  std::move(watch));
     }
 }
 
@@ -271,6 +281,10 @@ void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
     if (result == kShellFileNotFound) {
         showError(state_.SpicePath + " not found!");
         context_.application.terminate();
+        return;
+    }
+    if (result > kShellLastFailure) {
+        runStatus_->showInteractiveStart(state_.InputFile);
     }
 }
 
@@ -329,6 +343,11 @@ void TForm1::PlotButtonClick(QObject* /*sender*/) {
         state_.BaseName = baseName(state_.InputFile);
     }
     const std::string rawfile = state_.InputDir + state_.BaseName + ".out";
+    // The plotter could not open a rawfile the simulator is still writing.
+    if (runStatus_->isWriting(rawfile)) {
+        runStatus_->showStillRunning();
+        return;
+    }
     const int result = context_.starter.RunExternal(std::string(kPlotterFileName),
                                                     {asArgument(rawfile)}, state_.ProgramDir);
     if (result == kShellFileNotFound) {

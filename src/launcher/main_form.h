@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/user_dialogs.h"
+#include "launcher/run_status_line.h"
 #include "shared/settings.h"
 
 class QLineEdit;
@@ -30,6 +31,10 @@ struct LauncherContext {
     // The folder the program was started in: relative paths on the command line and in
     // Edit1 mean files there.
     std::string workingDirectory = {};
+    // The status line's clock (the steady clock when empty), and how it learns the simulated
+    // time a growing rawfile has reached (no progress shown when empty).
+    launcher::SteadyClock clock = {};
+    launcher::SimulatedTimeProbe simulatedTime = {};
 };
 
 // The launcher's program-wide strings; all empty at start.
@@ -57,6 +62,7 @@ class TForm1 : public QMainWindow {
     const ScratchList& Memo1() const { return Memo1_; }
     const OpenDialog& OpenDialog1() const { return OpenDialog1_; }
     const OpenDialog& OpenDialog2() const { return OpenDialog2_; }
+    launcher::RunStatusLine& runStatus() { return *runStatus_; }
 
     // Start-up; runs once, at the first activation of the window.
     void go();
@@ -102,6 +108,7 @@ class TForm1 : public QMainWindow {
     OpenDialog OpenDialog2_;
     QLineEdit* Edit1_ = nullptr;
     QPushButton* Interaktiv_Button_ = nullptr;
+    launcher::RunStatusLine* runStatus_ = nullptr;
     // The bytes last put into Edit1 from code, so that a path the widget cannot show
     // exactly still reaches InputFile unchanged.
     std::string edit1Path_;

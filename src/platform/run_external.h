@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@ inline constexpr int kShellPathNotFound = 3;
 inline constexpr int kShellAccessDenied = 5;
 inline constexpr int kShellBadFormat = 11;
 inline constexpr int kShellStarted = 33;
+// The highest result that is a failure.
+inline constexpr int kShellLastFailure = 32;
 
 // Starts `fileName` with `arguments` (each one argument, never split or quoted) in the
 // working directory `dir` (the caller's own when empty), and returns at once: the started
@@ -24,12 +29,47 @@ inline constexpr int kShellStarted = 33;
 int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
                 const std::string& dir);
 
+// How a started program ended: by itself with an exit status, or by a signal.
+struct ProgramEnding {
+    bool exited = true;
+    int code = 0;  // the exit status, or the signal's number
+};
+
+// Where the end of a started program is told. It is told on another thread, whenever the
+// program ends (never, when it outlives us); anyone holding the watch may look at any time.
+class RunWatch {
+  public:
+    std::optional<ProgramEnding> ending() const {
+        std::lock_guard lock(mutex_);
+        return ending_;
+    }
+    void end(const ProgramEnding& ending) {
+        std::lock_guard lock(mutex_);
+        ending_ = ending;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<ProgramEnding> ending_;
+};
+
+#ifndef _WIN32
+// RunExternal whose started program tells `watch` how it ended. Nobody waits for it still.
+int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
+                const std::string& dir, const std::shared_ptr<RunWatch>& watch);
+#endif
+
 // The interface the forms are given, so that tests can record the starts.
 class ProgramStarter {
   public:
     virtual ~ProgramStarter() = default;
     virtual int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
                             const std::string& dir) = 0;
+    // A start whose end `watch` learns where the system can tell; elsewhere a plain start.
+    virtual int RunWatched(const std::string& fileName, const std::vector<std::string>& arguments,
+                           const std::string& dir, const std::shared_ptr<RunWatch>& /*watch*/) {
+        return RunExternal(fileName, arguments, dir);
+    }
 };
 
 class SystemProgramStarter final : public ProgramStarter {
@@ -38,6 +78,12 @@ class SystemProgramStarter final : public ProgramStarter {
                     const std::string& dir) override {
         return korvane::RunExternal(fileName, arguments, dir);
     }
+#ifndef _WIN32
+    int RunWatched(const std::string& fileName, const std::vector<std::string>& arguments,
+                   const std::string& dir, const std::shared_ptr<RunWatch>& watch) override {
+        return korvane::RunExternal(fileName, arguments, dir, watch);
+    }
+#endif
 };
 
 }  // namespace korvane

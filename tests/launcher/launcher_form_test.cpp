@@ -980,9 +980,11 @@ void LauncherFormTest::plotStartsTheRealPlotterOnTheRawfileOfARealRun() {
     form.go();
     const std::string rawfile = programDir + "run here/rc_lowpass.out";
     QTRY_VERIFY_WITH_TIMEOUT(readFile(rawfile).find("Binary:") != std::string::npos, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        readFile(programDir + "run here/rc_lowpass.log").find("elapsed") != std::string::npos,
-        60000);
+    // The status line learns of the end from the run itself.
+    auto* status = form.findChild<QLabel*>("RunStatus");
+    QVERIFY(status != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("rc_lowpass.cir: finished in "), 60000);
+    QVERIFY2(status->text().endsWith(" s, 0 errors, 0 warnings"), qPrintable(status->text()));
 
     // The plotter ends itself once it has shown its first page.
     qputenv("KORVANE_QUIT_AFTER_START_UP", "1");

@@ -466,4 +466,33 @@ TEST_F(RunExternalTest, TwoStartsRunSideBySideAndLeaveNoZombie) {
     EXPECT_EQ(ourChildren(true), std::vector<pid_t>{});
 }
 
+// The watch of a batch run learns how the program ended, whichever way it ends.
+TEST_F(RunExternalTest, AWatchLearnsHowTheProgramEnded) {
+    struct Case {
+        const char* script;
+        korvane::ProgramEnding expected;
+    };
+    const Case cases[] = {
+        {"exit 0", {true, 0}},
+        {"exit 3", {true, 3}},
+        {"kill -TERM $$", {false, SIGTERM}},
+        {"kill -KILL $$", {false, SIGKILL}},
+    };
+    for (const Case& c : cases) {
+        auto watch = std::make_shared<korvane::RunWatch>();
+        ASSERT_EQ(RunExternal("/bin/sh", {"-c", c.script}, work_.string(), watch),
+                  korvane::kShellStarted);
+        ASSERT_TRUE(waitFor([&] { return watch->ending().has_value(); })) << c.script;
+        EXPECT_EQ(watch->ending()->exited, c.expected.exited) << c.script;
+        EXPECT_EQ(watch->ending()->code, c.expected.code) << c.script;
+    }
+    EXPECT_EQ(ourChildren(true), std::vector<pid_t>{});
+
+    // A program that cannot start tells the watch nothing: there is no end to tell.
+    auto watch = std::make_shared<korvane::RunWatch>();
+    EXPECT_EQ(RunExternal("no-such-program-here", {}, work_.string(), watch),
+              korvane::kShellFileNotFound);
+    EXPECT_FALSE(watch->ending().has_value());
+}
+
 }  // namespace

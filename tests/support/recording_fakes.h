@@ -73,16 +73,29 @@ struct RecordedStart {
     std::string fileName;
     std::vector<std::string> arguments;
     std::string dir;
+    // For a watched start: the test tells it how the program ended.
+    std::shared_ptr<RunWatch> watch = {};
 };
 
 class RecordingStarter final : public ProgramStarter {
   public:
     int result = kShellStarted;
+    // How a watched start ends: at once, as a quick run that went well, unless a test holds
+    // it (nullopt) to tell its end itself.
+    std::optional<ProgramEnding> watchedEnding = ProgramEnding{true, 0};
     std::vector<RecordedStart> starts;
 
     int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
                     const std::string& dir) override {
         starts.push_back({fileName, arguments, dir});
+        return result;
+    }
+    int RunWatched(const std::string& fileName, const std::vector<std::string>& arguments,
+                   const std::string& dir, const std::shared_ptr<RunWatch>& watch) override {
+        starts.push_back({fileName, arguments, dir, watch});
+        if (watch && watchedEnding && result > kShellLastFailure) {
+            watch->end(*watchedEnding);
+        }
         return result;
     }
 };

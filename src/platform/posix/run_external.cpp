@@ -123,7 +123,7 @@ int shellCodeForSpawnError(int error) {
 }
 
 int runExternal(const std::string& fileName, const std::vector<std::string>& arguments,
-                const std::string& dir) {
+                const std::string& dir, std::shared_ptr<RunWatch> watch) {
     const std::string callerDir = currentDirectory();
     std::string workDir = callerDir;
     if (!dir.empty()) {
@@ -167,7 +167,7 @@ int runExternal(const std::string& fileName, const std::vector<std::string>& arg
     if (error != 0) {
         return shellCodeForSpawnError(error);
     }
-    posix::reapInBackground(pid);
+    posix::reapInBackground(pid, std::move(watch));
     return kShellStarted;
 }
 
@@ -175,8 +175,13 @@ int runExternal(const std::string& fileName, const std::vector<std::string>& arg
 
 int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
                 const std::string& dir) {
+    return RunExternal(fileName, arguments, dir, nullptr);
+}
+
+int RunExternal(const std::string& fileName, const std::vector<std::string>& arguments,
+                const std::string& dir, const std::shared_ptr<RunWatch>& watch) {
     try {
-        return runExternal(fileName, arguments, dir);
+        return runExternal(fileName, arguments, dir, watch);
     } catch (const std::bad_alloc&) {
         return kShellOutOfMemory;
     }

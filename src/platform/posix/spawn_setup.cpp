@@ -61,10 +61,16 @@ int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardO
     return posix_spawnattr_setsigdefault(&attributes_, &allSignals);
 }
 
-void reapInBackground(pid_t pid) {
+void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch) {
     try {
-        std::thread([pid] {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        std::thread([pid, watch = std::move(watch)] {
+            int status = 0;
+            pid_t reaped = 0;
+            while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (watch && reaped == pid) {
+                watch->end(WIFSIGNALED(status) ? ProgramEnding{false, WTERMSIG(status)}
+                                               : ProgramEnding{true, WEXITSTATUS(status)});
             }
         }).detach();
     } catch (const std::system_error&) {

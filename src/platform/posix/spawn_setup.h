@@ -3,7 +3,10 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+#include "platform/run_external.h"
 
 namespace korvane::posix {
 
@@ -34,6 +37,7 @@ class SpawnSetup {
 // The caller never waits, so the child gets a detached thread that blocks in waitpid for
 // that one pid and keeps it from lingering as a zombie. Waiting for the pid alone leaves the
 // SIGCHLD disposition and every other child (a toolkit's own processes) untouched.
-void reapInBackground(pid_t pid);
+// A watch, when given, learns how the child ended.
+void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch = nullptr);
 
 }  // namespace korvane::posix
