@@ -216,6 +216,9 @@ std::string formatSimulatedTime(double seconds) {
         {1e-15, "fs"},
     }};
     const double magnitude = std::fabs(seconds);
+    if (magnitude == 0) {
+        return "0 s";
+    }
     for (const auto& [scale, unit] : kPrefixes) {
         if (magnitude >= scale || scale == kPrefixes.back().first) {
             char text[32];

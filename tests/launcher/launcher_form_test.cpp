@@ -1,11 +1,16 @@
+#include <signal.h>
+#include <string.h>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+
+#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -57,6 +62,11 @@ struct Launcher {
     RecordingHelp help;
     std::string editor = "test-editor";
     std::string workingDirectory;
+    // The status line's clock, moved on by the test, and the simulated time the rawfile
+    // shows it.
+    std::chrono::steady_clock::time_point now{};
+    std::optional<double> simulatedTime;
+    int probes = 0;
     std::unique_ptr<TForm1> form;
 
     Launcher() : programDir(folder.path().toStdString() + "/") {}
@@ -74,9 +84,13 @@ struct Launcher {
         return deck;
     }
     TForm1& create(std::vector<std::string> arguments = {}) {
-        form = std::make_unique<TForm1>(
-            LauncherContext{path("korvane"), std::move(arguments), starter, dialogs, application,
-                            help, [this] { return editor; }, workingDirectory});
+        form = std::make_unique<TForm1>(LauncherContext{
+            path("korvane"), std::move(arguments), starter, dialogs, application, help,
+            [this] { return editor; }, workingDirectory, [this] { return now; },
+            [this](const std::string&) {
+                ++probes;
+                return simulatedTime;
+            }});
         return *form;
     }
     TForm1& started(std::vector<std::string> arguments = {}) {
@@ -154,6 +168,13 @@ class LauncherFormTest : public QObject {
     void brokenSimulatorsGiveNoFalseNotFound();
 
     void typingUpdatesInputFileAndDirectoryButNotBaseName();
+
+    void statusLineFollowsABatchRunToItsEnd();
+    void statusLineShowsAFailedRunAndItsFirstError();
+    void statusLineOfADeckWithoutTransientShowsTimeOnly();
+    void laterStartsReplaceWhatTheStatusLineShows();
+    void plotWaitsForARunStillWritingItsRawfile();
+    void statusLineReachesTheAccessibilityBus();
     void endClosesTheWindowWithoutWriting();
 };
 
@@ -1043,6 +1064,174 @@ void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound() {
     form.go();
     QVERIFY(dialogs.messages.empty());
     QCOMPARE(application.terminateRequests, 0);
+}
+
+namespace {
+
+QLabel* runStatus(const Launcher& launcher) {
+    return launcher.form->findChild<QLabel*>("RunStatus");
+}
+QProgressBar* runProgress(const Launcher& launcher) {
+    return launcher.form->findChild<QProgressBar*>("RunProgress");
+}
+
+}  // namespace
+
+void LauncherFormTest::statusLineFollowsABatchRunToItsEnd() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.starter.watchedEnding = std::nullopt;
+    const std::string deck = launcher.path("amp.cir");
+    writeFile(deck, "amp\nv1 in 0 1\n.tran 1u 10m\n.end\n");
+    TForm1& form = launcher.started({deck});
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QVERIFY(launcher.starter.starts[0].watch != nullptr);
+    QCOMPARE(runStatus(launcher)->text(),
+             QString("amp.cir: running, 0 s, 0 s of 10 ms simulated (0 %)"));
+    QVERIFY(runProgress(launcher)->isVisible() || !form.isVisible());
+    QCOMPARE(runProgress(launcher)->value(), 0);
+
+    launcher.now += std::chrono::seconds(3);
+    launcher.simulatedTime = 2.5e-3;
+    // The rawfile is read off the window's thread; its answer shows at a later look.
+    QTRY_VERIFY2(
+        (form.runStatus().refresh(),
+         runStatus(launcher)->text() == "amp.cir: running, 3 s, 2.5 ms of 10 ms simulated (25 %)"),
+        qPrintable(runStatus(launcher)->text()));
+    QCOMPARE(runProgress(launcher)->value(), 25);
+    launcher.simulatedTime = 1e-3;  // never backwards
+    const int probesBefore = launcher.probes;
+    QTRY_VERIFY((form.runStatus().refresh(), launcher.probes > probesBefore + 1));
+    form.runStatus().refresh();
+    QCOMPARE(runProgress(launcher)->value(), 25);
+
+    writeFile(launcher.path("amp.log"), "Circuit: amp\nWarning: r1: resistance to low\n");
+    launcher.now += std::chrono::seconds(2);
+    launcher.starter.starts[0].watch->end({true, 0});
+    form.runStatus().refresh();
+    QCOMPARE(runStatus(launcher)->text(), QString("amp.cir: finished in 5 s, 0 errors, 1 warning"));
+    QCOMPARE(runStatus(launcher)->toolTip(), QString("Warning: r1: resistance to low"));
+    QCOMPARE(runProgress(launcher)->value(), 100);
+    // Ended: nothing changes any more.
+    launcher.now += std::chrono::seconds(60);
+    form.runStatus().refresh();
+    QCOMPARE(runStatus(launcher)->text(), QString("amp.cir: finished in 5 s, 0 errors, 1 warning"));
+    QVERIFY(launcher.dialogs.messages.empty());
+}
+
+void LauncherFormTest::statusLineShowsAFailedRunAndItsFirstError() {
+    struct Case {
+        korvane::ProgramEnding ending;
+        QString text;
+    };
+    const Case cases[] = {
+        {{true, 1},
+         "bad.cir: failed with exit status 1 after 1 s, 2 errors, 1 warning: Error on line 3 or "
+         "its substitute:"},
+        {{false, SIGKILL},
+         QString("bad.cir: failed, killed by signal 9 (%1) after 1 s, 2 errors, 1 warning: Error "
+                 "on line 3 or its substitute:")
+             .arg(strsignal(SIGKILL))},
+    };
+    for (const Case& c : cases) {
+        Launcher launcher;
+        launcher.putSimulatorBeside();
+        launcher.starter.watchedEnding = std::nullopt;
+        const std::string deck = launcher.makeDeck("bad.cir");
+        TForm1& form = launcher.started({deck});
+        writeFile(launcher.path("bad.log"),
+                  "warning, can't find model 'nosuchmodel' from line\n"
+                  "Error on line 3 or its substitute:\n  d1 in out nosuchmodel\n"
+                  "ERROR: fatal\n");
+        launcher.now += std::chrono::milliseconds(1500);
+        launcher.starter.starts[0].watch->end(c.ending);
+        form.runStatus().refresh();
+        QCOMPARE(runStatus(launcher)->text(), c.text);
+        QCOMPARE(runStatus(launcher)->toolTip(),
+                 QString("Error on line 3 or its substitute:\nERROR: fatal\n"
+                         "warning, can't find model 'nosuchmodel' from line"));
+    }
+}
+
+void LauncherFormTest::statusLineOfADeckWithoutTransientShowsTimeOnly() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.starter.watchedEnding = std::nullopt;
+    const std::string deck = launcher.path("ac.cir");
+    writeFile(deck, "ac\nv1 in 0 ac 1\n.ac dec 10 1 1meg\n.end\n");
+    TForm1& form = launcher.started({deck});
+    launcher.now += std::chrono::seconds(42);
+    form.runStatus().refresh();
+    QCOMPARE(runStatus(launcher)->text(), QString("ac.cir: running, 42 s"));
+    QVERIFY(runProgress(launcher)->isHidden());
+    QCOMPARE(launcher.probes, 0);  // no stop time: the rawfile is not read
+}
+
+void LauncherFormTest::laterStartsReplaceWhatTheStatusLineShows() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.starter.watchedEnding = std::nullopt;
+    const std::string first = launcher.makeDeck("first.cir");
+    const std::string second = launcher.makeDeck("second.cir");
+    TForm1& form = launcher.started({first});
+    QCOMPARE(runStatus(launcher)->text(), QString("first.cir: running, 0 s"));
+
+    launcher.dialogs.openAnswers.push_back(second);
+    launcher.click("NeuDatButton");
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{2});
+    QCOMPARE(runStatus(launcher)->text(), QString("second.cir: running, 0 s"));
+    // The first run's end is no longer shown.
+    launcher.starter.starts[0].watch->end({true, 1});
+    form.runStatus().refresh();
+    QCOMPARE(runStatus(launcher)->text(), QString("second.cir: running, 0 s"));
+
+    launcher.click("Interaktiv_Button");
+    QCOMPARE(runStatus(launcher)->text(), QString("second.cir: started interactively"));
+    launcher.starter.starts[1].watch->end({true, 0});
+    launcher.now += std::chrono::seconds(5);
+    form.runStatus().refresh();
+    QCOMPARE(runStatus(launcher)->text(), QString("second.cir: started interactively"));
+}
+
+void LauncherFormTest::plotWaitsForARunStillWritingItsRawfile() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.starter.watchedEnding = std::nullopt;
+    const std::string deck = launcher.makeDeck("amp.cir");
+    TForm1& form = launcher.started({deck});
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});  // the batch run only
+    QCOMPARE(runStatus(launcher)->text(), QString("still running: plot when it has finished"));
+    QVERIFY(launcher.dialogs.messages.empty());
+
+    launcher.starter.starts[0].watch->end({true, 0});
+    form.runStatus().refresh();
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{2});
+    QCOMPARE(launcher.starter.starts[1].arguments,
+             std::vector<std::string>{launcher.path("amp.out")});
+}
+
+void LauncherFormTest::statusLineReachesTheAccessibilityBus() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.starter.watchedEnding = std::nullopt;
+    const std::string deck = launcher.path("amp.cir");
+    writeFile(deck, "amp\n.tran 1u 10m\n");
+    launcher.simulatedTime = 5e-3;
+    TForm1& form = launcher.started({deck});
+    form.show();
+    QTRY_VERIFY((form.runStatus().refresh(), runProgress(launcher)->value() == 50));
+
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(runStatus(launcher));
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->text(QAccessible::Name), runStatus(launcher)->text());
+    QVERIFY(text->text(QAccessible::Name).endsWith("(50 %)"));
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(runProgress(launcher));
+    QVERIFY(bar != nullptr && bar->valueInterface() != nullptr);
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 50);
+    QCOMPARE(bar->text(QAccessible::Name), QString("Simulated time"));
+    form.close();
 }
 
 KORVANE_QTEST_MAIN(LauncherFormTest)

@@ -145,7 +145,8 @@ TEST(RunReportTest, StatusTexts) {
 }
 
 TEST(RunReportTest, SimulatedTimeWithPrefixes) {
-    EXPECT_EQ(formatSimulatedTime(0), "0 fs");
+    EXPECT_EQ(formatSimulatedTime(0), "0 s");
+    EXPECT_EQ(formatSimulatedTime(3e-18), "0.003 fs");
     EXPECT_EQ(formatSimulatedTime(1.5), "1.5 s");
     EXPECT_EQ(formatSimulatedTime(10e-3), "10 ms");
     EXPECT_EQ(formatSimulatedTime(123.456e-6), "123 us");
