@@ -241,6 +241,7 @@ class AsciiScanner {
         return value;
     }
 
+    // False when the file ends inside the point.
     bool readPoint(std::vector<double>& point, std::uint64_t index, bool lastPoint) {
         // The point's number, which the values follow.
         while (in_.peek() >= '0' && in_.peek() <= '9') {
@@ -281,8 +282,12 @@ class AsciiScanner {
                 out[1] = *im;
             }
         }
-        // A number cut by the end of the file would look whole.
-        return lastPoint || isSpace(in_.peek());
+        const int next = in_.peek();
+        if (next >= 0 && !isSpace(next)) {
+            throw RawfileError(where_ + "point " + std::to_string(index) + ": \"" +
+                               static_cast<char>(next) + "\" after its last value");
+        }
+        return true;
     }
 
     CharStream in_;
