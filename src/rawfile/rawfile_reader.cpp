@@ -412,8 +412,8 @@ Plot Rawfile::plot(std::size_t index) {
         return true;
     });
     if (!wanted) {
-        throw RawfileError(file_.path() + ": there is no plot " + std::to_string(index + 1) +
-                           ", only " + std::to_string(count));
+        throw MissingPlotError(file_.path() + ": there is no plot " + std::to_string(index + 1) +
+                               ", only " + std::to_string(count));
     }
     return *wanted;
 }

@@ -35,7 +35,7 @@ class Rawfile {
     // Every plot; throws when any cannot be read.
     std::vector<Plot> plots();
 
-    // Plot `index` (from 0); throws when the file holds fewer plots.
+    // Plot `index` (from 0); throws MissingPlotError when the file holds fewer plots.
     Plot plot(std::size_t index);
 
     // Reads the chosen variables (indexes into plot.variables) of the plot's complete points

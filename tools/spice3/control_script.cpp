@@ -359,6 +359,11 @@ bool ngspiceTakesLiterally(std::string_view path) {
     return path.find_first_of("$`") == std::string_view::npos;
 }
 
+std::string misreadLoadText(const LoadRequest& load) {
+    return "line " + std::to_string(load.line + 1) + ": ngspice cannot load " + load.path +
+           ": it takes $ and ` in a file name for substitutions. Please rename it!";
+}
+
 std::string withLine(std::string_view script, size_t index, std::string_view replacement) {
     const std::vector<std::string_view> lines = splitLines(script);
     std::vector<std::string> result(lines.begin(), lines.end());

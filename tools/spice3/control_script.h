@@ -68,6 +68,9 @@ std::optional<std::size_t> plotChoice(std::string_view line, std::string* error 
 // backquoted commands even inside double quotes.
 bool ngspiceTakesLiterally(std::string_view path);
 
+// Why a script whose load line ngspice would misread cannot go to ngspice as written.
+std::string misreadLoadText(const LoadRequest& load);
+
 // The script for ngspice (LF line ends) with line `index` replaced by `replacement`.
 std::string withLine(std::string_view script, std::size_t index, std::string_view replacement);
 

@@ -163,12 +163,13 @@ int runExportScript(const std::string& scriptPath, const std::string& script,
                              data);
             rewritten =
                 rewriteExportScript(withLine(script, request.line, "load " + data), temp->path());
+        } catch (const rawfile::MissingPlotError& failure) {
+            std::cerr << "spice3: " << scriptPath << ": " << failure.what() << '\n';
+            return kExitExportFailed;
         } catch (const rawfile::RawfileError& failure) {
             if (!ngspiceTakesLiterally(request.path)) {
-                std::cerr << "spice3: " << failure.what() << "\nspice3: " << scriptPath << ", line "
-                          << request.line + 1 << ": ngspice cannot load " << request.path
-                          << ": it takes $ and ` in a file name for a "
-                          << "substitution. Please rename it!\n";
+                std::cerr << "spice3: " << failure.what() << "\nspice3: " << scriptPath << ", "
+                          << misreadLoadText(request) << '\n';
                 return kExitExportFailed;
             }
             std::cerr << "spice3: " << failure.what() << "; ngspice gets the script as written\n";

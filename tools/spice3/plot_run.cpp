@@ -35,7 +35,8 @@ std::string mebibytes(std::uint64_t bytes) {
 
 }  // namespace
 
-PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string& script) {
+PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string& script,
+                               std::uint64_t wholePlotLimit) {
     PreparedPlot prepared;
     const LoadScan load = findLoad(script);
     if (!load.error.empty()) {
@@ -57,7 +58,7 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string&
         }
         std::string notice;
         std::vector<std::size_t> vectors = namedVectors(plot);
-        if (standardBytes(plot) > kWholePlotLimit) {
+        if (standardBytes(plot) > wholePlotLimit) {
             vectors = vectorsNamedIn(plot, commandText(script, request.line));
             notice += "Loaded only the scale and the vectors the plot line names (" +
                       std::to_string(vectors.size()) + " of " +
@@ -78,13 +79,12 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string&
             return prepared;
         }
         prepared.session = PlotSession{temp->release(), copy};
+    } catch (const rawfile::MissingPlotError& failure) {
+        prepared.error = "spice3: " + scriptPath + ": " + failure.what();
     } catch (const rawfile::RawfileError& failure) {
         if (!ngspiceTakesLiterally(request.path)) {
             prepared.error = "spice3: " + std::string(failure.what()) + "\nspice3: " + scriptPath +
-                             ", line " + std::to_string(request.line + 1) +
-                             ": ngspice cannot load " + request.path +
-                             ": it takes $ and ` in a file name for a substitution. Please "
-                             "rename it!";
+                             ", " + misreadLoadText(request);
             return prepared;
         }
         std::cerr << "spice3: " << failure.what() << "; ngspice gets the script as written\n";
