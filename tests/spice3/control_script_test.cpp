@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "direct_export.h"
 
 namespace {
 
+using korvane::spice3::commandText;
 using korvane::spice3::convertWrdata;
 using korvane::spice3::decimalSeparatorSetting;
+using korvane::spice3::findLoad;
 using korvane::spice3::isExportScript;
+using korvane::spice3::plainExports;
 using korvane::spice3::rewriteExportScript;
+using korvane::spice3::withLine;
 
 // The scripts exactly as the plotter writes them, CR LF and trailing blanks included.
 const std::string kPlotScript =
@@ -248,6 +256,130 @@ TEST(Spice3Convert, RefusesWhatIsNoWrdataTable) {
         EXPECT_NE(conversion.error.find(message), std::string::npos)
             << "data: " << data << "\nerror: " << conversion.error;
         EXPECT_EQ(conversion.text, "") << data;
+    }
+}
+
+struct LoadCase {
+    const char* name;
+    std::string script;
+    std::optional<size_t> line;  // none: no request
+    std::string path;
+    size_t plot;
+    const char* error;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3LoadTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(Spice3LoadTest, FindsTheRawfileAndThePlot) {
+    const LoadCase& c = GetParam();
+    const auto scan = findLoad(c.script);
+    EXPECT_NE(scan.error.find(c.error), std::string::npos) << scan.error;
+    EXPECT_EQ(scan.error.empty(), std::string(c.error).empty());
+    ASSERT_EQ(scan.request.has_value(), c.line.has_value());
+    if (scan.request) {
+        EXPECT_EQ(scan.request->line, *c.line);
+        EXPECT_EQ(scan.request->path, c.path);
+        EXPECT_EQ(scan.request->plot, c.plot);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3LoadTest,
+    ::testing::Values(
+        LoadCase{"PlotScriptFirstPlot", kPlotScript, 4, "/home/me/sim/amp.out", 0, ""},
+        LoadCase{"ChoiceAfterLoad",
+                 "t\r\n.control\r\nload \"/a b/c.raw\"\r\n* rawfile plot 3\r\nplot x\r\n.endc\r\n",
+                 2, "/a b/c.raw", 2, ""},
+        LoadCase{"ChoiceBeforeLoadAnyCaseUnquoted",
+                 "t\n.control\n  *RAWFILE Plot 2\n  LOAD /c.raw\n.endc\n", 3, "/c.raw", 1, ""},
+        LoadCase{"OtherCommentsAreNoChoice",
+                 "t\n.control\n* rawfile plots are fine\n* plot 2\nload c.raw\n.endc\n", 4, "c.raw",
+                 0, ""},
+        LoadCase{"OutsideControlNothing", "load c.raw\n.control\nplot x\n.endc\nload d.raw\n",
+                 std::nullopt, "", 0, ""},
+        LoadCase{"TwoLoadsLeftToNgspice", "t\n.control\nload a.raw\nload b.raw\n.endc\n",
+                 std::nullopt, "", 0, ""},
+        LoadCase{"PlotNumberZero", "t\n.control\nload a.raw\n* rawfile plot 0\n.endc\n",
+                 std::nullopt, "", 0, "line 4: \"* rawfile plot\" needs the plot's number"},
+        LoadCase{"PlotNumberMissing", "t\n.control\nload a.raw\n* rawfile plot\n.endc\n",
+                 std::nullopt, "", 0, "needs the plot's number"},
+        LoadCase{"OpenQuote", "t\n.control\nload \"a.raw\n.endc\n", std::nullopt, "", 0,
+                 "line 3: load: the file name lacks its closing quote"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Spice3ScriptText, ReplacesALineAndCollectsTheCommands) {
+    EXPECT_EQ(withLine(kPlotScript, 4, "load /tmp/x/plot.raw"),
+              "Plot Output\n\n.control \n\nload /tmp/x/plot.raw\nplot v(in) v(out) \n\n\n.endc\n");
+    EXPECT_EQ(commandText(kPlotScript, 4), "\nplot v(in) v(out) \n\n\n");
+}
+
+struct PlainCase {
+    const char* name;
+    std::string script;
+    size_t loadLine;
+    // target, names, separator of each export; none: ngspice has work to do
+    std::optional<std::vector<std::tuple<std::string, std::vector<std::string>, char>>> exports;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3PlainExportTest : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(Spice3PlainExportTest, OnlyScriptsWithNothingForNgspice) {
+    const PlainCase& c = GetParam();
+    const auto exports = plainExports(c.script, c.loadLine);
+    ASSERT_EQ(exports.has_value(), c.exports.has_value());
+    if (!exports) {
+        return;
+    }
+    ASSERT_EQ(exports->size(), c.exports->size());
+    for (size_t i = 0; i < exports->size(); ++i) {
+        EXPECT_EQ((*exports)[i].target, std::get<0>((*c.exports)[i]));
+        EXPECT_EQ((*exports)[i].names, std::get<1>((*c.exports)[i]));
+        EXPECT_EQ((*exports)[i].decimalSeparator, std::get<2>((*c.exports)[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3PlainExportTest,
+    ::testing::Values(
+        PlainCase{"AsThePlotterWritesIt",
+                  exportScript("set dez_sep=komma", "exwrite sp_plot.plt v(in) v(out) "),
+                  4,
+                  {{{"sp_plot.plt", {"v(in)", "v(out)"}, ','}}}},
+        PlainCase{"QuotedTargetAndChoiceComment",
+                  "t\n.control\nload a.raw\n* rawfile plot 2\nexwrite \"my file.plt\" x\n"
+                  "set dez_sep=punkt\nexwrite b.plt y z\nquit\n.endc\n",
+                  2,
+                  {{{"my file.plt", {"x"}, '.'}, {"b.plt", {"y", "z"}, '.'}}}},
+        PlainCase{"OtherCommand", "t\n.control\nload a.raw\nlet y = 2\nexwrite a.plt y\n.endc\n", 2,
+                  std::nullopt},
+        PlainCase{"ExportBeforeLoad", "t\n.control\nexwrite a.plt y\nload a.raw\n.endc\n", 3,
+                  std::nullopt},
+        PlainCase{"NoNames", "t\n.control\nload a.raw\nexwrite a.plt \n.endc\n", 2, std::nullopt},
+        PlainCase{"NoFileName", "t\n.control\nload a.raw\nexwrite\n.endc\n", 2, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Spice3NumberText, EveryDoubleReadsBackTheSame) {
+    const std::vector<std::pair<double, const char*>> cases = {
+        {0.1, "0,1"}, {-2.5e-3, "-0,0025"}, {1e-300, "1e-300"}, {123456789.0, "123456789"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(korvane::spice3::numberText(value, ','), text);
+    }
+    for (const double value :
+         {1.0 / 3, -2.0 / 3e-7, 5e-324, 1.7976931348623157e308, 0.30000000000000004,
+          6.951594538792516e-310, 9.999605231408795e-01}) {
+        const std::string text = korvane::spice3::numberText(value, '.');
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, value) << text;
+        EXPECT_LE(text.size(), 24U) << text;
     }
 }
 

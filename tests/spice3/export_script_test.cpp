@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -70,6 +71,7 @@ std::string exportScript(const std::string& separatorLine, const fs::path& raw,
 // by the adapter from an example deck, and a TMPDIR of its own.
 class ScriptRun {
   public:
+    // `deck` names an example deck, or is the deck's text when it holds a line end.
     ScriptRun(const std::string& deck, const std::string& rawName, const std::string& tmpName)
         : program_(temp_.path() / "program folder"),
           capture_(temp_.path() / "capture"),
@@ -79,6 +81,13 @@ class ScriptRun {
         fs::create_directories(capture_);
         fs::create_directories(tmp_);
         fs::create_directories(raw_.parent_path());
+        if (deck.find('\n') != std::string::npos) {
+            writeFile(raw_.parent_path() / kDeckName, deck,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            makeRawfile(kDeckName, raw_.filename().string(), {});
+            makeRawfile(kDeckName, "reference.raw", {{"SPICE_ASCIIRAWFILE", "1"}});
+            return;
+        }
         fs::copy_file(kExamples / deck, raw_.parent_path() / deck);
         makeRawfile(deck, raw_.filename().string(), {});
         makeRawfile(deck, "reference.raw", {{"SPICE_ASCIIRAWFILE", "1"}});
@@ -95,9 +104,12 @@ class ScriptRun {
     const fs::path& program() const { return program_; }
     const fs::path& tmp() const { return tmp_; }
     const fs::path& raw() const { return raw_; }
+    const fs::path& root() const { return temp_.path(); }
     AsciiRaw reference() const { return readAsciiRaw(raw_.parent_path() / "reference.raw"); }
 
   private:
+    static constexpr const char* kDeckName = "deck.cir";
+
     void makeRawfile(const std::string& deck, const std::string& raw, const Environment& env) {
         const auto outcome = runProgram(kAdapter, {deck, "-b", "-r", raw, "-o", raw + ".log"},
                                         raw_.parent_path(), capture_, env);
@@ -110,6 +122,18 @@ class ScriptRun {
     fs::path tmp_;
     fs::path raw_;
 };
+
+// The most common deck: several analyses, whose plots ngspice writes as AC, operating point,
+// transient, in this order.
+const std::string kMultiDeck =
+    "rc with three analyses\n"
+    "v1 in 0 dc 1 ac 1 sin(0 1 1k)\n"
+    "r1 in out 1k\n"
+    "c1 out 0 100n\n"
+    ".op\n"
+    ".ac dec 40 10 100k\n"
+    ".tran 10u 3m\n"
+    ".end\n";
 
 using Column = std::function<double(const AsciiRaw&, size_t)>;
 
@@ -131,6 +155,8 @@ struct ExportCase {
     char separator;
     std::vector<std::string> header;
     std::vector<Column> columns;
+    // Written by the adapter itself, every digit kept; else by ngspice's wrdata (9 digits).
+    bool direct = true;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os) {
@@ -161,6 +187,8 @@ TEST_P(Spice3ExportTest, WritesTheVectorsAsColumns) {
     ASSERT_EQ(lines.size() - 1, points);
     ASSERT_EQ(reference.points.size(), points);
     const char other = c.separator == ',' ? '.' : ',';
+    // The reference holds 16 significant digits: nothing of them may be lost.
+    const double tolerance = c.direct ? 6e-16 : 1e-8;
     for (size_t point = 0; point < points; ++point) {
         const std::string& row = lines[point + 1];
         ASSERT_EQ(row.find(other), std::string::npos) << "row " << point << ": " << row;
@@ -168,11 +196,18 @@ TEST_P(Spice3ExportTest, WritesTheVectorsAsColumns) {
         ASSERT_EQ(fields.size(), c.columns.size()) << "row " << point << ": " << row;
         for (size_t column = 0; column < fields.size(); ++column) {
             std::string& field = fields[column];
-            // wrdata's "% .8e": one decimal separator per number, 9 significant digits.
-            ASSERT_EQ(field.find(c.separator), field.find_first_of("0123456789") + 1) << row;
+            if (!c.direct) {
+                // wrdata's "% .8e": one decimal separator per number, 9 significant digits.
+                ASSERT_EQ(field.find(c.separator), field.find_first_of("0123456789") + 1) << row;
+            }
+            ASSERT_LE(std::count(field.begin(), field.end(), c.separator), 1) << row;
             std::replace(field.begin(), field.end(), ',', '.');
+            double value = 0;
+            const auto [end, error] =
+                std::from_chars(field.data(), field.data() + field.size(), value);
+            ASSERT_TRUE(error == std::errc() && end == field.data() + field.size()) << field;
             const double expected = c.columns[column](reference, point);
-            EXPECT_NEAR(std::stod(field), expected, 1e-8 * std::abs(expected) + 1e-30)
+            EXPECT_NEAR(value, expected, tolerance * std::abs(expected) + 1e-300)
                 << "row " << point << ", column " << c.header[column];
         }
     }
@@ -232,7 +267,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {re("time"), re("v(out)"),
                     [](const AsciiRaw& raw, size_t point) {
                         return raw.at(point, "v(in)").real() - raw.at(point, "v(out)").real();
-                    }}}),
+                    }},
+                   false},
+        // The first plot of several is the one the plotter lists: here the AC analysis.
+        ExportCase{"FirstOfSeveralPlots",
+                   kMultiDeck.c_str(),
+                   "sim/multi.raw",
+                   "tmp",
+                   "set dez_sep=komma",
+                   "exwrite sp_plot.plt v(out) ",
+                   ',',
+                   {"frequency", "v(out)", "v(out)"},
+                   {re("frequency"), re("v(out)"), im("v(out)")}},
+        // A folder whose name ngspice would take for a variable: the adapter reads the file.
+        ExportCase{"DollarInThePath",
+                   "rc_lowpass.cir",
+                   "run$2/amp.out",
+                   "tmp",
+                   "set dez_sep=punkt",
+                   "exwrite sp_plot.plt V(OUT) ",
+                   '.',
+                   {"time", "v(out)"},
+                   {re("time"), re("v(out)")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class Earlier { None, Stays, Removed };
@@ -292,74 +348,161 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays, "file name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Names listed under "Variables:" in a rawfile header.
+std::vector<std::string> rawNames(const fs::path& raw) {
+    std::vector<std::string> names;
+    const std::string header = rawHeader(raw);
+    std::istringstream lines(header.substr(header.find("Variables:\n") + 11));
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> fields = splitAt(line, '\t');
+        if (fields.size() > 2) {
+            names.push_back(fields[2]);
+        }
+    }
+    return names;
+}
+
+struct OrderCase {
+    const char* name;
+    const char* exwriteLine;
+    const char* header;
+    // The vectors of the rawfile ngspice loads; none when ngspice must not start at all.
+    std::vector<std::string> ngspiceLoads;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3ExportOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
 // Whether the earlier export is gone while ngspice runs cannot be seen from outside; a
-// stand-in `ngspice` first on PATH looks for it, then hands over to the real ngspice.
-TEST(Spice3ExportOrder, TheEarlierExportIsGoneBeforeNgspiceStarts) {
+// stand-in `ngspice` first on PATH looks for it and keeps a copy of the rawfile the script
+// loads, then hands over to the real ngspice.
+TEST_P(Spice3ExportOrderTest, NgspiceOnlyForExpressionsAndOnlyWithTheirVectors) {
+    const OrderCase& c = GetParam();
     ScriptRun run("rc_lowpass.cir", "sim/amp.out", "tmp");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path bin = run.tmp().parent_path() / "bin";
-    const fs::path record = run.tmp().parent_path() / "ngspice-saw";
+    const fs::path bin = run.root() / "bin";
+    const fs::path record = run.root() / "ngspice-saw";
+    const fs::path loaded = run.root() / "ngspice-loaded.raw";
     const char* path = std::getenv("PATH");
     ASSERT_NE(path, nullptr);
     fs::create_directories(bin);
     writeFile(bin / "ngspice",
               "#!/bin/sh\n"
               "if [ -e sp_plot.plt ]; then echo present; else echo absent; fi >'" +
-                  record.string() + "'\nPATH='" + path + "' exec ngspice \"$@\"\n",
+                  record.string() + "'\ncp \"$(sed -n 's/^load //p' \"$1\")\" '" + loaded.string() +
+                  "'\nPATH='" + path + "' exec ngspice \"$@\"\n",
               fs::perms::owner_all);
     writeFile(run.program() / "sp_plot.plt", "time\tv(in)\n0,0e+00\t1,0e+00\n",
               fs::perms::owner_read | fs::perms::owner_write);
 
     const auto outcome =
-        run.run("ExcelPlot.inp",
-                exportScript("set dez_sep=komma", run.raw(), "exwrite sp_plot.plt v(out) "),
+        run.run("ExcelPlot.inp", exportScript("set dez_sep=komma", run.raw(), c.exwriteLine),
                 {{"PATH", bin.string() + ":" + path}});
 
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
+    EXPECT_EQ(splitAt(readFile(run.program() / "sp_plot.plt"), '\n').at(0), c.header);
+    if (c.ngspiceLoads.empty()) {
+        EXPECT_FALSE(fs::exists(record)) << "ngspice was started";
+        return;
+    }
     EXPECT_EQ(readFile(record), "absent\n");
-    EXPECT_EQ(splitAt(readFile(run.program() / "sp_plot.plt"), '\n').at(0), "time\tv(out)");
+    EXPECT_EQ(rawNames(loaded), c.ngspiceLoads);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Spice3ExportOrderTest,
+                         ::testing::Values(OrderCase{"PlainNamesWithoutNgspice",
+                                                     "exwrite sp_plot.plt v(out) ",
+                                                     "time\tv(out)",
+                                                     {}},
+                                           OrderCase{"ExpressionThroughNgspice",
+                                                     "exwrite sp_plot.plt v(out) v(in)-v(out) ",
+                                                     "time\tv(out)\tv(in)-v(out)",
+                                                     {"time", "v(in)", "v(out)"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PlotCase {
+    const char* name;
+    const char* choiceLine;  // after the load line
+    const char* plotLine;
+    const char* plotName;             // of the plot ngspice shows
+    std::vector<std::string> absent;  // plot names that must not show
+};
+
+void PrintTo(const PlotCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3PlotScriptTest : public ::testing::TestWithParam<PlotCase> {};
 
 // The plot script opens ngspice in a terminal window and stays there. No X server runs here,
 // so `x-terminal-emulator` is a stand-in that records how it was started and then runs the
-// command it was given in batch mode, without a window, keeping ngspice's output.
-TEST(Spice3PlotScript, OpensTheScriptAsWrittenInATerminal) {
-    ScriptRun run("rc_lowpass.cir", "sim data/amp out.out", "tmp");
+// command it was given without a window, its input at end of file, keeping the output: ngspice
+// then runs the script, fails to draw, and ends.
+TEST_P(Spice3PlotScriptTest, NgspiceShowsThePlotTheScriptMeans) {
+    const PlotCase& c = GetParam();
+    ScriptRun run(kMultiDeck, "sim data/run$2/multi.raw", "tmp");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path bin = run.tmp().parent_path() / "bin";
-    const fs::path record = run.tmp().parent_path() / "terminal-record";
-    const fs::path ngspiceOut = run.tmp().parent_path() / "ngspice-out";
-    const fs::path ngspiceErr = run.tmp().parent_path() / "ngspice-err";
+    const fs::path bin = run.root() / "bin";
+    const fs::path record = run.root() / "terminal-record";
+    const fs::path ngspiceOut = run.root() / "ngspice-out";
+    const fs::path ngspiceErr = run.root() / "ngspice-err";
     const std::string ngspice = installedNgspice();
     ASSERT_FALSE(ngspice.empty()) << "ngspice is not installed";
     fs::create_directories(bin);
     fs::create_symlink(ngspice, bin / "ngspice");
     writeFile(bin / "x-terminal-emulator",
               "#!/bin/sh\nprintf '%s\\0' x-terminal-emulator \"$@\" > '" + record.string() +
-                  "'\nshift\nprogram=\"$1\"\nshift\n\"$program\" -b \"$@\" > '" +
-                  ngspiceOut.string() + "' 2> '" + ngspiceErr.string() + "'\n",
+                  "'\nshift\n\"$@\" < /dev/null > '" + ngspiceOut.string() + "' 2> '" +
+                  ngspiceErr.string() + "'\n",
               fs::perms::owner_all);
     const std::string script =
         crlf({"Plot Output", "", ".control ", "", "load \"" + run.raw().string() + "\"",
-              "plot v(in) v(out) ", "", "", ".endc"});
+              c.choiceLine, c.plotLine, "", ".endc"});
 
     const auto outcome =
         run.run("Wendrak_In.inp", script, {{"PATH", bin.string()}, {"DISPLAY", ":1"}});
 
-    EXPECT_EQ(splitAt(readFile(record), '\0'),
-              (std::vector<std::string>{"x-terminal-emulator", "-e", (bin / "ngspice").string(),
-                                        "Wendrak_In.inp"}))
-        << outcome.errorText;
+    // The stand-in ends with ngspice's status, which is 1 at the end of its input.
+    EXPECT_EQ(outcome.errorText, "");
+    const std::vector<std::string> terminal = splitAt(readFile(record), '\0');
+    ASSERT_EQ(terminal.size(), 7U) << readFile(record);
+    EXPECT_EQ(terminal[0], "x-terminal-emulator");
+    EXPECT_EQ(terminal[1], "-e");
+    EXPECT_EQ(fs::canonical(terminal[2]), fs::canonical(kAdapter));
+    EXPECT_EQ(terminal[3], "--terminal-session");
+    EXPECT_EQ(fs::path(terminal[4]).parent_path(), run.tmp());
+    EXPECT_EQ(terminal[5], (bin / "ngspice").string());
+    EXPECT_EQ(terminal[6], terminal[4] + "/Wendrak_In.inp");
     EXPECT_EQ(readFile(run.program() / "Wendrak_In.inp"), script);
     const std::string out = readFile(ngspiceOut);
     const std::string err = readFile(ngspiceErr);
-    EXPECT_NE(out.find("Loading raw data file (\"" + run.raw().string() + "\") ...\ndone."),
-              std::string::npos)
-        << out;
+    const size_t active = out.find("Here are the vectors currently active:");
+    ASSERT_NE(active, std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(" (") + c.plotName + ")\n", active), std::string::npos) << out;
+    for (const std::string& other : c.absent) {
+        EXPECT_EQ(out.find(other), std::string::npos) << out;
+    }
     EXPECT_EQ(err.find("no such vector"), std::string::npos) << err;
-    // In batch mode ngspice draws nowhere: having found the vectors, plot says so.
+    // Having found the vectors, plot says it cannot draw here.
     EXPECT_NE(err.find("Can't open viewport"), std::string::npos) << err;
-    EXPECT_TRUE(fs::is_empty(run.tmp()));
+    // The session took its folder with it.
+    EXPECT_TRUE(fs::is_empty(run.tmp())) << "left in " << run.tmp();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Spice3PlotScriptTest,
+                         ::testing::Values(PlotCase{"FirstPlotWithoutChoice",
+                                                    "",
+                                                    "plot frequency v(out) ",
+                                                    "AC Analysis",
+                                                    {"Transient Analysis", "Operating Point"}},
+                                           PlotCase{"ChosenPlot",
+                                                    "* rawfile plot 3",
+                                                    "plot v(in) v(out) ",
+                                                    "Transient Analysis",
+                                                    {"AC Analysis", "Operating Point"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 namespace korvane::testing {
 
-// The values of an ASCII rawfile (SPICE_ASCIIRAWFILE=1): the reference for exported numbers.
+// The values of the first plot of an ASCII rawfile (SPICE_ASCIIRAWFILE=1): the reference for
+// exported numbers.
 struct AsciiRaw {
     std::map<std::string, size_t> index;
     std::vector<std::vector<std::complex<double>>> points;
@@ -40,7 +41,8 @@ inline AsciiRaw readAsciiRaw(const std::filesystem::path& path) {
         raw.index[name] = raw.index.size();
     }
     std::string token;
-    while (in >> token) {  // the point's number, then one value per variable
+    // The point's number, then one value per variable, up to the next plot's header.
+    while (in >> token && token.find_first_not_of("0123456789") == std::string::npos) {
         std::vector<std::complex<double>> point;
         for (size_t i = 0; i < raw.index.size() && in >> token; ++i) {
             const size_t comma = token.find(',');

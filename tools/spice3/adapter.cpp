@@ -11,7 +11,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: spice3 DECK -b [-r RAWFILE] [-o LOGFILE] ...   batch run, arguments go to ngspice\n"
     "       spice3 DECK                                    ngspice on DECK in a terminal window\n"
-    "       spice3 SCRIPT                                  a script with exwrite runs without one";
+    "       spice3 SCRIPT                                  a script with exwrite runs without one\n"
+    "A script's `load \"RAWFILE\"` means the rawfile's first plot; a comment line\n"
+    "`* rawfile plot N` in its control block chooses plot N (from 1) instead.";
 
 Plan failure(std::string message, int exitStatus) {
     Plan result;
@@ -26,6 +28,9 @@ Mode classify(const std::vector<std::string>& arguments) {
     if (std::find(arguments.begin(), arguments.end(), "-b") != arguments.end()) {
         return Mode::Batch;
     }
+    if (arguments.size() == 4 && arguments[0] == kTerminalSessionOption) {
+        return Mode::TerminalSession;
+    }
     if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-') {
         return Mode::Interactive;
     }
@@ -34,20 +39,26 @@ Mode classify(const std::vector<std::string>& arguments) {
 
 Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay) {
     const Mode mode = classify(arguments);
-    if (mode == Mode::Usage) {
+    // A terminal session is carried out, not planned (see plot_run.h).
+    if (mode == Mode::Usage || mode == Mode::TerminalSession) {
         return failure(kUsage, kExitUsage);
     }
     const std::string ngspice = findProgram("ngspice", searchPath);
     if (ngspice.empty()) {
         return failure("spice3: ngspice not found on PATH", kExitNotFound);
     }
-    Plan result;
     if (mode == Mode::Batch) {
+        Plan result;
         result.program = ngspice;
         result.argv.push_back("ngspice");
         result.argv.insert(result.argv.end(), arguments.begin(), arguments.end());
         return result;
     }
+    return terminalPlan({ngspice, arguments[0]}, searchPath, hasDisplay);
+}
+
+Plan terminalPlan(const std::vector<std::string>& command, std::string_view searchPath,
+                  bool hasDisplay) {
     // The terminal keeps ngspice's prompt, and with it the plot windows, open.
     if (!hasDisplay) {
         return failure("spice3: no display (DISPLAY or WAYLAND_DISPLAY) for the terminal window",
@@ -56,8 +67,10 @@ Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath
     for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
         std::string found = findProgram(terminal, searchPath);
         if (!found.empty()) {
+            Plan result;
             result.program = std::move(found);
-            result.argv = {terminal, "-e", ngspice, arguments[0]};
+            result.argv = {terminal, "-e"};
+            result.argv.insert(result.argv.end(), command.begin(), command.end());
             return result;
         }
     }

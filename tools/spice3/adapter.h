@@ -7,8 +7,11 @@
 namespace korvane::spice3 {
 
 // What the arguments ask for: a batch run passes everything on to ngspice; a lone deck opens
-// ngspice interactively in a terminal window.
-enum class Mode { Batch, Interactive, Usage };
+// ngspice interactively in a terminal window; a terminal session is what runs in that window
+// for a plot script (see plot_run.h).
+enum class Mode { Batch, Interactive, TerminalSession, Usage };
+
+inline constexpr const char* kTerminalSessionOption = "--terminal-session";
 
 Mode classify(const std::vector<std::string>& arguments);
 
@@ -26,5 +29,9 @@ inline constexpr int kExitNoTerminal = 1;
 inline constexpr int kExitUsage = 2;
 
 Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay);
+
+// A terminal window (x-terminal-emulator, else xterm) running `command`.
+Plan terminalPlan(const std::vector<std::string>& command, std::string_view searchPath,
+                  bool hasDisplay);
 
 }  // namespace korvane::spice3

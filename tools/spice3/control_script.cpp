@@ -165,6 +165,43 @@ class NameSplitter {
     std::vector<std::string> names_;
 };
 
+struct ExwriteParts {
+    std::string target;
+    size_t after = 0;  // where the words after the file name begin
+    std::string error;
+};
+
+// "exwrite FILE ..." or "exwrite "FILE" ...".
+ExwriteParts parseExwrite(std::string_view line) {
+    ExwriteParts parts;
+    const size_t pos = skipBlanks(line, skipWord(line, skipBlanks(line, 0)));
+    if (pos < line.size() && line[pos] == '"') {
+        const size_t close = line.find('"', pos + 1);
+        if (close == std::string_view::npos) {
+            parts.error = "exwrite: the file name lacks its closing quote";
+            return parts;
+        }
+        parts.target = line.substr(pos + 1, close - pos - 1);
+        parts.after = close + 1;
+    } else {
+        parts.after = skipWord(line, pos);
+        parts.target = line.substr(pos, parts.after - pos);
+    }
+    if (parts.target.empty()) {
+        parts.error = "exwrite needs a file name and the vectors to write";
+    }
+    return parts;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace
 
 bool isExportScript(std::string_view script) {
@@ -222,26 +259,15 @@ RewrittenScript rewriteExportScript(std::string_view script, std::string_view da
             return;
         }
         const std::string where = "line " + std::to_string(index + 1) + ": ";
-        const size_t indent = skipBlanks(line, 0);
-        size_t pos = skipBlanks(line, indent + word.size());
-        size_t after = 0;
-        Export job;
-        if (pos < line.size() && line[pos] == '"') {
-            const size_t close = line.find('"', pos + 1);
-            if (close == std::string_view::npos) {
-                result.error = where + "exwrite: the file name lacks its closing quote";
-                return;
-            }
-            job.target = line.substr(pos + 1, close - pos - 1);
-            after = close + 1;
-        } else {
-            after = skipWord(line, pos);
-            job.target = line.substr(pos, after - pos);
-        }
-        if (job.target.empty()) {
-            result.error = where + "exwrite needs a file name and the vectors to write";
+        const ExwriteParts parts = parseExwrite(line);
+        if (!parts.error.empty()) {
+            result.error = where + parts.error;
             return;
         }
+        const size_t indent = skipBlanks(line, 0);
+        const size_t after = parts.after;
+        Export job;
+        job.target = parts.target;
         job.dataFile =
             std::string(dataDir) + "/exwrite-" + std::to_string(result.exports.size() + 1) + ".dat";
         job.decimalSeparator = separator;
@@ -255,11 +281,145 @@ RewrittenScript rewriteExportScript(std::string_view script, std::string_view da
     if (!result.error.empty()) {
         return result;
     }
-    for (const std::string& line : replaced) {
-        result.text += line;
-        result.text += '\n';
-    }
+    result.text = joinLines(replaced);
     return result;
+}
+
+std::optional<size_t> plotChoice(std::string_view line, std::string* error) {
+    size_t pos = skipBlanks(line, 0);
+    if (pos >= line.size() || line[pos] != '*') {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> parts = words(line.substr(pos + 1));
+    if (parts.size() < 2 || lowercase(parts[0]) != "rawfile" || lowercase(parts[1]) != "plot") {
+        return std::nullopt;
+    }
+    size_t number = 0;
+    if (parts.size() == 3) {
+        const std::string_view text = parts[2];
+        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (failure == std::errc() && end == text.data() + text.size() && number >= 1) {
+            return number - 1;
+        }
+    }
+    if (error != nullptr) {
+        *error = "\"* rawfile plot\" needs the plot's number, from 1";
+    }
+    return std::nullopt;
+}
+
+LoadScan findLoad(std::string_view script) {
+    LoadScan scan;
+    int loads = 0;
+    std::optional<size_t> chosen;
+    forEachControlLine(
+        splitLines(script), [&](size_t index, std::string_view line, const std::string& word) {
+            if (!scan.error.empty()) {
+                return;
+            }
+            const std::string where = "line " + std::to_string(index + 1) + ": ";
+            std::string choiceError;
+            if (const auto plot = plotChoice(line, &choiceError)) {
+                chosen = plot;
+            } else if (!choiceError.empty()) {
+                scan.error = where + choiceError;
+            }
+            if (word != "load") {
+                return;
+            }
+            ++loads;
+            const size_t pos = skipBlanks(line, skipBlanks(line, 0) + word.size());
+            LoadRequest request;
+            request.line = index;
+            if (pos < line.size() && line[pos] == '"') {
+                const size_t close = line.find('"', pos + 1);
+                if (close == std::string_view::npos) {
+                    scan.error = where + "load: the file name lacks its closing quote";
+                    return;
+                }
+                request.path = line.substr(pos + 1, close - pos - 1);
+            } else {
+                request.path = line.substr(pos, skipWord(line, pos) - pos);
+            }
+            if (request.path.empty()) {
+                scan.error = where + "load needs a file name";
+                return;
+            }
+            scan.request = std::move(request);
+        });
+    if (!scan.error.empty() || loads != 1) {
+        scan.request.reset();
+    } else if (chosen) {
+        scan.request->plot = *chosen;
+    }
+    return scan;
+}
+
+bool ngspiceTakesLiterally(std::string_view path) {
+    return path.find_first_of("$`") == std::string_view::npos;
+}
+
+std::string misreadLoadText(const LoadRequest& load) {
+    return "line " + std::to_string(load.line + 1) + ": ngspice cannot load " + load.path +
+           ": it takes $ and ` in a file name for substitutions. Please rename it!";
+}
+
+std::string withLine(std::string_view script, size_t index, std::string_view replacement) {
+    const std::vector<std::string_view> lines = splitLines(script);
+    std::vector<std::string> result(lines.begin(), lines.end());
+    if (index < result.size()) {
+        result[index] = replacement;
+    }
+    return joinLines(result);
+}
+
+std::string commandText(std::string_view script, size_t except) {
+    std::string text;
+    forEachControlLine(splitLines(script),
+                       [&](size_t index, std::string_view line, const std::string&) {
+                           if (index != except) {
+                               text += line;
+                               text += '\n';
+                           }
+                       });
+    return text;
+}
+
+std::optional<std::vector<PlainExport>> plainExports(std::string_view script, size_t loadLine) {
+    std::vector<PlainExport> exports;
+    bool plain = true;
+    char separator = '.';
+    forEachControlLine(splitLines(script),
+                       [&](size_t index, std::string_view line, const std::string& word) {
+                           if (!plain || word.empty() || word[0] == '*' || word == "quit") {
+                               return;
+                           }
+                           if (index == loadLine) {
+                               plain = exports.empty();
+                               return;
+                           }
+                           if (const auto setting = decimalSeparatorSetting(line)) {
+                               separator = *setting;
+                               return;
+                           }
+                           if (word != "exwrite" || index < loadLine) {
+                               plain = false;
+                               return;
+                           }
+                           const ExwriteParts parts = parseExwrite(line);
+                           PlainExport job;
+                           job.target = parts.target;
+                           job.decimalSeparator = separator;
+                           for (const std::string_view name : words(line.substr(parts.after))) {
+                               job.names.emplace_back(name);
+                           }
+                           plain = parts.error.empty() && !job.names.empty();
+                           exports.push_back(std::move(job));
+                       });
+    if (!plain || exports.empty()) {
+        return std::nullopt;
+    }
+    return exports;
 }
 
 Conversion convertWrdata(std::string_view data, char decimalSeparator) {

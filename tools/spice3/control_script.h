@@ -43,6 +43,53 @@ RewrittenScript rewriteExportScript(std::string_view script, std::string_view da
 // for file names and substitutes `$` and globs.
 bool isPlainWord(std::string_view path);
 
+// The rawfile a script loads, which the adapter reads itself. The control block holds one
+//   load "FILE"   (or load FILE)
+// and may choose a plot other than the file's first with a comment line, which ngspice skips:
+//   * rawfile plot N   (N counted from 1 in file order)
+struct LoadRequest {
+    std::size_t line = 0;  // index of the load line in the script
+    std::string path;
+    std::size_t plot = 0;  // from 0
+};
+
+struct LoadScan {
+    std::optional<LoadRequest> request;  // none: no load line, or more than one
+    std::string error;                   // a load or plot line that cannot be meant
+};
+
+LoadScan findLoad(std::string_view script);
+
+// The plot a "* rawfile plot N" line chooses (from 0); nothing for any other line; an error
+// text for such a line without a plot number from 1 on.
+std::optional<std::size_t> plotChoice(std::string_view line, std::string* error = nullptr);
+
+// False when ngspice would not load `path` as written: it substitutes `$` variables and
+// backquoted commands even inside double quotes.
+bool ngspiceTakesLiterally(std::string_view path);
+
+// Why a script whose load line ngspice would misread cannot go to ngspice as written.
+std::string misreadLoadText(const LoadRequest& load);
+
+// The script for ngspice (LF line ends) with line `index` replaced by `replacement`.
+std::string withLine(std::string_view script, std::size_t index, std::string_view replacement);
+
+// The text of the control lines but line `except`, one per line: where the vectors a script
+// uses are named.
+std::string commandText(std::string_view script, std::size_t except);
+
+// An exwrite line whose words after the file name are meant as vector names.
+struct PlainExport {
+    std::string target;
+    std::vector<std::string> names;
+    char decimalSeparator = '.';
+};
+
+// The exports of a script that holds nothing for ngspice to do: besides the exwrite lines only
+// blank and comment lines, set dez_sep, the load line `loadLine` before them and quit. Nothing
+// for any other script.
+std::optional<std::vector<PlainExport>> plainExports(std::string_view script, std::size_t loadLine);
+
 struct Conversion {
     std::string text;
     std::string error;  // empty on success

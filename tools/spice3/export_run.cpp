@@ -15,6 +15,9 @@
 
 #include "adapter.h"
 #include "control_script.h"
+#include "direct_export.h"
+#include "plot_data.h"
+#include "private_temp_dir.h"
 #include "shared/atomic_file.h"
 
 extern char** environ;
@@ -24,44 +27,6 @@ namespace korvane::spice3 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder only this user can enter, removed with everything in it at the end.
-class PrivateTempDir {
-  public:
-    // Under TMPDIR when ngspice can name paths there, else under /tmp.
-    static std::optional<PrivateTempDir> create() {
-        std::vector<std::string> bases;
-        const char* tmpdir = std::getenv("TMPDIR");
-        if (tmpdir != nullptr && isPlainWord(tmpdir)) {
-            bases.emplace_back(tmpdir);
-        }
-        bases.emplace_back("/tmp");
-        for (const std::string& base : bases) {
-            std::string pattern = base + "/spice3-XXXXXX";
-            if (mkdtemp(pattern.data()) != nullptr) {
-                return PrivateTempDir(pattern);
-            }
-        }
-        return std::nullopt;
-    }
-    PrivateTempDir(PrivateTempDir&& other) noexcept : path_(std::move(other.path_)) {
-        other.path_.clear();
-    }
-    PrivateTempDir(const PrivateTempDir&) = delete;
-    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
-    PrivateTempDir& operator=(PrivateTempDir&&) = delete;
-    ~PrivateTempDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(path_, ignored);
-        }
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    explicit PrivateTempDir(std::string path) : path_(std::move(path)) {}
-    std::string path_;
-};
 
 struct Ending {
     int status = 0;
@@ -124,6 +89,51 @@ void removeEarlierExports(const std::vector<Export>& exports) {
 
 }  // namespace
 
+namespace {
+
+// The export without ngspice when every exwrite line names nothing but vectors of the plot;
+// false (nothing done) otherwise.
+bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile::Rawfile& file,
+                    const rawfile::Plot& plot, int& result) {
+    const std::optional<std::vector<PlainExport>> exports = plainExports(script, load.line);
+    if (!exports) {
+        return false;
+    }
+    std::vector<std::vector<std::size_t>> vectors;
+    for (const PlainExport& job : *exports) {
+        vectors.emplace_back();
+        for (const std::string& name : job.names) {
+            const std::size_t v = plot.find(name);
+            if (v == plot.variables.size()) {
+                return false;
+            }
+            vectors.back().push_back(v);
+        }
+    }
+    std::vector<Export> targets;
+    for (const PlainExport& job : *exports) {
+        targets.push_back({job.target, {}, job.decimalSeparator});
+    }
+    removeEarlierExports(targets);
+    if (plot.cutShort()) {
+        std::cerr << "spice3: " << load.path << ": plot " << plot.index + 1 << " "
+                  << plot.pointsText() << "; exported those\n";
+    }
+    result = 0;
+    for (std::size_t i = 0; i < exports->size(); ++i) {
+        const PlainExport& job = (*exports)[i];
+        try {
+            writeDirectExport(file, plot, vectors[i], job.decimalSeparator, job.target);
+        } catch (const std::exception& error) {
+            std::cerr << "spice3: exwrite " << job.target << ": " << error.what() << '\n';
+            result = kExitExportFailed;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int runExportScript(const std::string& scriptPath, const std::string& script,
                     const std::string& ngspice) {
     std::optional<PrivateTempDir> temp = PrivateTempDir::create();
@@ -131,10 +141,39 @@ int runExportScript(const std::string& scriptPath, const std::string& script,
         std::cerr << "spice3: cannot make a temporary folder: " << std::strerror(errno) << '\n';
         return kExitExportFailed;
     }
-    const RewrittenScript rewritten = rewriteExportScript(script, temp->path());
-    if (!rewritten.error.empty()) {
-        std::cerr << "spice3: " << scriptPath << ", " << rewritten.error << '\n';
+    RewrittenScript rewritten = rewriteExportScript(script, temp->path());
+    const LoadScan load = findLoad(script);
+    const std::string& error = rewritten.error.empty() ? load.error : rewritten.error;
+    if (!error.empty()) {
+        std::cerr << "spice3: " << scriptPath << ", " << error << '\n';
         return kExitExportFailed;
+    }
+    if (load.request) {
+        // The reader finds the plot the plotter lists and hands ngspice only what it needs.
+        const LoadRequest& request = *load.request;
+        try {
+            rawfile::Rawfile file(request.path);
+            const rawfile::Plot plot = file.plot(request.plot);
+            int result = 0;
+            if (exportDirectly(script, request, file, plot, result)) {
+                return result;
+            }
+            const std::string data = temp->path() + "/plot.raw";
+            writePlotRawfile(file, plot, vectorsNamedIn(plot, commandText(script, request.line)),
+                             data);
+            rewritten =
+                rewriteExportScript(withLine(script, request.line, "load " + data), temp->path());
+        } catch (const rawfile::MissingPlotError& failure) {
+            std::cerr << "spice3: " << scriptPath << ": " << failure.what() << '\n';
+            return kExitExportFailed;
+        } catch (const rawfile::RawfileError& failure) {
+            if (!ngspiceTakesLiterally(request.path)) {
+                std::cerr << "spice3: " << failure.what() << "\nspice3: " << scriptPath << ", "
+                          << misreadLoadText(request) << '\n';
+                return kExitExportFailed;
+            }
+            std::cerr << "spice3: " << failure.what() << "; ngspice gets the script as written\n";
+        }
     }
     // Same name as the user's script, so ngspice's messages name it.
     const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();

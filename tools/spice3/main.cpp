@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -9,24 +10,78 @@
 #include "adapter.h"
 #include "control_script.h"
 #include "export_run.h"
+#include "plot_run.h"
+#include "private_temp_dir.h"
 #include "shared/atomic_file.h"
 #include "shared/search_path.h"
 
 namespace {
+
+using namespace korvane::spice3;
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
 
+bool hasDisplay() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// This program itself, for the terminal window to run again.
+std::string ownPath() {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return path;
+}
+
+// Exec rather than spawn: the caller sees the program's own exit status.
+int execute(const Plan& decision) {
+    std::vector<char*> execArgv;
+    for (const std::string& argument : decision.argv) {
+        execArgv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    execArgv.push_back(nullptr);
+    execv(decision.program.c_str(), execArgv.data());
+    const int error = errno;
+    std::cerr << "spice3: cannot start " << decision.program << ": " << std::strerror(error)
+              << '\n';
+    return error == ENOENT ? kExitNotFound : kExitCannotStart;
+}
+
+// A plot script whose rawfile the adapter read: ngspice in the terminal window gets our copy,
+// and the window's session removes it when ngspice ends.
+int startPlotSession(const PlotSession& session) {
+    const std::string ngspice = findOnPath("ngspice", korvane::searchPath());
+    Plan decision;
+    if (ngspice.empty()) {
+        decision.message = "spice3: ngspice not found on PATH";
+        decision.exitStatus = kExitNotFound;
+    } else {
+        decision = terminalPlan(
+            {ownPath(), kTerminalSessionOption, session.folder, ngspice, session.script},
+            korvane::searchPath(), hasDisplay());
+    }
+    const int status = decision.program.empty() ? decision.exitStatus : execute(decision);
+    if (decision.program.empty()) {
+        std::cerr << decision.message << '\n';
+    }
+    removeSession(session.folder);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace korvane::spice3;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    // An export script needs no terminal: ngspice runs here and the adapter finishes the job.
-    if (classify(arguments) == Mode::Interactive) {
+    const Mode mode = classify(arguments);
+    if (mode == Mode::TerminalSession) {
+        return runTerminalSession(arguments[1], arguments[2], arguments[3]);
+    }
+    if (mode == Mode::Interactive) {
         const std::string script = korvane::readFileText(arguments[0]);
+        // An export script needs no terminal: ngspice runs here and the adapter finishes the job.
         if (isExportScript(script)) {
             const std::string ngspice = korvane::findProgram("ngspice", korvane::searchPath());
             if (ngspice.empty()) {
@@ -35,22 +90,19 @@ int main(int argc, char** argv) {
             }
             return runExportScript(arguments[0], script, ngspice);
         }
+        const PreparedPlot prepared = preparePlotScript(arguments[0], script);
+        if (!prepared.error.empty()) {
+            std::cerr << prepared.error << '\n';
+            return kExitExportFailed;
+        }
+        if (prepared.session) {
+            return startPlotSession(*prepared.session);
+        }
     }
-    const Plan decision =
-        plan(arguments, korvane::searchPath(), isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"));
+    const Plan decision = plan(arguments, korvane::searchPath(), hasDisplay());
     if (decision.program.empty()) {
         std::cerr << decision.message << '\n';
         return decision.exitStatus;
     }
-    std::vector<char*> execArgv;
-    for (const std::string& argument : decision.argv) {
-        execArgv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    execArgv.push_back(nullptr);
-    // Exec rather than spawn: the caller sees ngspice's own exit status.
-    execv(decision.program.c_str(), execArgv.data());
-    const int error = errno;
-    std::cerr << "spice3: cannot start " << decision.program << ": " << std::strerror(error)
-              << '\n';
-    return error == ENOENT ? kExitNotFound : kExitCannotStart;
+    return execute(decision);
 }

@@ -1,0 +1,473 @@
+#include "rawfile/rawfile_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "rawfile/char_stream.h"
+#include "rawfile/plot_header.h"
+
+namespace korvane::rawfile {
+
+namespace {
+
+constexpr std::uint64_t kNoNextPlot = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kReadBytes = std::size_t{4} << 20;
+constexpr std::size_t kBlockPoints = 16384;
+constexpr std::size_t kMaxNumber = 64;
+
+static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8 && sizeof(float) == 4,
+              "rawfile values are IEEE 754 doubles and floats");
+
+bool stopped(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+std::string where(const ByteFile& file, const Plot& plot) {
+    return file.path() + ": plot " + std::to_string(plot.index + 1) + ": ";
+}
+
+// The data is little-endian, as every writer of these files runs on such machines.
+double doubleAt(const char* bytes) {
+    double value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+double floatAt(const char* bytes) {
+    float value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Where the chosen values go in a block: for each chosen variable its width in doubles.
+class BlockBuilder {
+  public:
+    BlockBuilder(const Plot& plot, std::size_t chosen, const ValuesFound& values)
+        : width_(chosen * plot.valueWidth()), values_(values) {
+        block_.reserve(kBlockPoints * width_);
+    }
+    double* addPoint() {
+        block_.resize(block_.size() + width_);
+        return block_.data() + block_.size() - width_;
+    }
+    void flushIfFull() {
+        if (block_.size() >= kBlockPoints * width_) {
+            flush();
+        }
+    }
+    void flush() {
+        if (!block_.empty() && width_ > 0) {
+            values_(block_.data(), block_.size() / width_);
+        }
+        block_.clear();
+    }
+    std::size_t width() const { return width_; }
+
+  private:
+    std::size_t width_;
+    const ValuesFound& values_;
+    std::vector<double> block_;
+};
+
+// One value of a binary plot as doubles: `out` gets 1 (real) or 2 (complex).
+void decodeValue(const Plot& plot, std::size_t variable, const char* bytes, double* out) {
+    switch (plot.valueBytes[variable]) {
+        case 4:
+            out[0] = floatAt(bytes);
+            break;
+        case 16:
+            out[0] = doubleAt(bytes);
+            out[1] = doubleAt(bytes + 8);
+            break;
+        default:
+            out[0] = doubleAt(bytes);
+            if (plot.complex) {
+                out[1] = 0;
+            }
+            break;
+    }
+    if (variable == 0 && plot.absoluteScale) {
+        out[0] = std::fabs(out[0]);
+    }
+}
+
+struct DataEnd {
+    std::uint64_t complete = 0;
+    std::uint64_t dataEnd = 0;
+    std::uint64_t next = kNoNextPlot;
+};
+
+DataEnd binaryEnd(ByteFile& file, const Plot& plot) {
+    const std::uint64_t size = file.size();
+    const std::uint64_t bytes = size > plot.dataOffset ? size - plot.dataOffset : 0;
+    const std::uint64_t pointBytes = plot.pointBytes();
+    const std::uint64_t declaredBytes = plot.declaredPoints * pointBytes;
+    DataEnd end;
+    if (!plot.variableMajor) {
+        const std::uint64_t available = bytes / pointBytes;
+        if (plot.declaredPoints > 0) {
+            end.complete = std::min(plot.declaredPoints, available);
+            if (end.complete == plot.declaredPoints) {
+                end.next = plot.dataOffset + declaredBytes;
+            }
+        } else if (bytes == 0 || plotHeaderAt(file, plot.dataOffset)) {
+            // A finished plot without points, or the next plot right behind this header.
+            end.next = plot.dataOffset;
+        } else {
+            // Still being written: the count is filled in at the end.
+            end.complete = available;
+        }
+        end.dataEnd = plot.dataOffset + end.complete * pointBytes;
+        return end;
+    }
+    // Variable by variable: the last variable's values are the last to arrive.
+    const unsigned lastBytes = plot.valueBytes.back();
+    const std::uint64_t lastStart =
+        plot.dataOffset + plot.declaredPoints * (pointBytes - lastBytes);
+    if (size > lastStart) {
+        end.complete = std::min(plot.declaredPoints, (size - lastStart) / lastBytes);
+    }
+    if (end.complete == plot.declaredPoints) {
+        end.next = plot.dataOffset + declaredBytes;
+        end.dataEnd = end.next;
+    } else {
+        end.dataEnd = size;
+    }
+    return end;
+}
+
+bool isSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Reads the ASCII data of a plot point by point; with `chosen`, hands on their values.
+class AsciiScanner {
+  public:
+    AsciiScanner(ByteFile& file, const Plot& plot, const std::atomic<bool>* stop)
+        : in_(file, plot.dataOffset, plot.utf16),
+          plot_(plot),
+          where_(where(file, plot)),
+          stop_(stop) {}
+
+    // False when the stop flag ended the scan.
+    bool scan(DataEnd& end, const std::vector<std::size_t>* chosen, BlockBuilder* block) {
+        const std::uint64_t limit = plot_.declaredPoints > 0
+                                        ? plot_.declaredPoints
+                                        : std::numeric_limits<std::uint64_t>::max();
+        const std::size_t width = plot_.valueWidth();
+        std::vector<double> point(plot_.variables.size() * width);
+        end.dataEnd = plot_.dataOffset;
+        while (end.complete < limit) {
+            if (end.complete % 4096 == 0 && stopped(stop_)) {
+                return false;
+            }
+            skipSpace();
+            const int c = in_.peek();
+            if (c < '0' || c > '9') {
+                // The end of the file, or the next plot's header.
+                end.next = c < 0 ? kNoNextPlot : in_.offset();
+                return true;
+            }
+            const bool last = end.complete + 1 == plot_.declaredPoints;
+            if (!readPoint(point, end.complete, last)) {
+                end.next = kNoNextPlot;  // cut short inside this point
+                return true;
+            }
+            ++end.complete;
+            end.dataEnd = in_.offset();
+            if (block != nullptr) {
+                double* row = block->addPoint();
+                for (const std::size_t variable : *chosen) {
+                    for (std::size_t part = 0; part < width; ++part) {
+                        *row++ = point[variable * width + part];
+                    }
+                }
+                block->flushIfFull();
+            }
+        }
+        end.next = end.dataEnd;
+        return true;
+    }
+
+  private:
+    void skipSpace() {
+        while (isSpace(in_.peek())) {
+            in_.advance(1);
+        }
+    }
+
+    void skipBlanks() {
+        for (int c = in_.peek(); c == ' ' || c == '\t'; c = in_.peek()) {
+            in_.advance(1);
+        }
+    }
+
+    // The number at the cursor; nothing at the end of the file, where a simulator still
+    // writing may have left it half done, unless it is the file's very last value.
+    std::optional<double> number(std::uint64_t point, std::size_t variable, bool finalValue) {
+        const std::size_t available = in_.ensure(kMaxNumber + 1);
+        const char* text = in_.here();
+        std::size_t length = 0;
+        while (length < available && !isSpace(text[length]) && text[length] != ',') {
+            ++length;
+        }
+        if (length == available && !finalValue) {
+            if (available <= kMaxNumber) {
+                return std::nullopt;
+            }
+        }
+        double value = 0;
+        auto [end, error] = std::from_chars(text, text + length, value);
+        if (error == std::errc::result_out_of_range) {
+            // Values beyond a double's range, or tiny ones some libraries refuse: as strtod
+            // reads them.
+            const std::string copy(text, length);
+            char* stop = nullptr;
+            value = std::strtod(copy.c_str(), &stop);
+            end = stop == copy.c_str() + length ? text + length : text;
+            error = std::errc();
+        }
+        if (length == 0 || error != std::errc() || end != text + length) {
+            throw RawfileError(where_ + "point " + std::to_string(point) + ", variable " +
+                               std::to_string(variable) + ": \"" +
+                               std::string(text, std::min<std::size_t>(length, 20)) +
+                               "\" is no number");
+        }
+        in_.advance(length);
+        return value;
+    }
+
+    // False when the file ends inside the point.
+    bool readPoint(std::vector<double>& point, std::uint64_t index, bool lastPoint) {
+        // The point's number, which the values follow.
+        while (in_.peek() >= '0' && in_.peek() <= '9') {
+            in_.advance(1);
+        }
+        if (in_.peek() < 0) {
+            return false;
+        }
+        const std::size_t count = plot_.variables.size();
+        for (std::size_t variable = 0; variable < count; ++variable) {
+            skipSpace();
+            if (in_.peek() < 0) {
+                return false;
+            }
+            const bool finalValue = lastPoint && variable + 1 == count;
+            const std::optional<double> re = number(index, variable, finalValue && !plot_.complex);
+            if (!re) {
+                return false;
+            }
+            double* out = point.data() + variable * plot_.valueWidth();
+            out[0] = variable == 0 && plot_.absoluteScale ? std::fabs(*re) : *re;
+            if (plot_.complex) {
+                skipBlanks();
+                if (in_.peek() < 0) {
+                    return false;
+                }
+                if (in_.peek() != ',') {
+                    throw RawfileError(where_ + "point " + std::to_string(index) + ", variable " +
+                                       std::to_string(variable) +
+                                       ": a complex value without its imaginary part");
+                }
+                in_.advance(1);
+                skipBlanks();
+                const std::optional<double> im = number(index, variable, finalValue);
+                if (!im) {
+                    return false;
+                }
+                out[1] = *im;
+            }
+        }
+        const int next = in_.peek();
+        if (next >= 0 && !isSpace(next)) {
+            throw RawfileError(where_ + "point " + std::to_string(index) + ": \"" +
+                               static_cast<char>(next) + "\" after its last value");
+        }
+        return true;
+    }
+
+    CharStream in_;
+    const Plot& plot_;
+    std::string where_;
+    const std::atomic<bool>* stop_;
+};
+
+void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>& chosen,
+                BlockBuilder& block, const std::atomic<bool>* stop) {
+    std::vector<std::uint64_t> offsets(plot.variables.size(), 0);
+    for (std::size_t v = 1; v < offsets.size(); ++v) {
+        offsets[v] = offsets[v - 1] + plot.valueBytes[v - 1];
+    }
+    const std::uint64_t pointBytes = plot.pointBytes();
+    const std::size_t width = plot.valueWidth();
+    std::vector<char> buffer;
+    auto readExactly = [&](std::uint64_t offset, std::size_t size) {
+        buffer.resize(size);
+        if (file.readAt(offset, buffer.data(), size) != size) {
+            throw RawfileError(where(file, plot) + "the file shrank while being read");
+        }
+    };
+    if (!plot.variableMajor) {
+        const auto chunk =
+            static_cast<std::uint64_t>(std::max<std::uint64_t>(1, kReadBytes / pointBytes));
+        for (std::uint64_t first = 0; first < plot.completePoints; first += chunk) {
+            if (stopped(stop)) {
+                return;
+            }
+            const std::uint64_t count = std::min(chunk, plot.completePoints - first);
+            readExactly(plot.dataOffset + first * pointBytes,
+                        static_cast<std::size_t>(count * pointBytes));
+            for (std::uint64_t p = 0; p < count; ++p) {
+                const char* bytes = buffer.data() + p * pointBytes;
+                double* row = block.addPoint();
+                for (const std::size_t variable : chosen) {
+                    decodeValue(plot, variable, bytes + offsets[variable], row);
+                    row += width;
+                }
+                block.flushIfFull();
+            }
+        }
+        return;
+    }
+    // Variable by variable: each block of points takes one read per chosen variable.
+    std::vector<char> values;
+    for (std::uint64_t first = 0; first < plot.completePoints; first += kBlockPoints) {
+        if (stopped(stop)) {
+            return;
+        }
+        const std::uint64_t count =
+            std::min<std::uint64_t>(kBlockPoints, plot.completePoints - first);
+        std::vector<double> rows(static_cast<std::size_t>(count) * chosen.size() * width);
+        for (std::size_t c = 0; c < chosen.size(); ++c) {
+            const std::size_t variable = chosen[c];
+            const unsigned size = plot.valueBytes[variable];
+            readExactly(plot.dataOffset + plot.declaredPoints * offsets[variable] + first * size,
+                        static_cast<std::size_t>(count * size));
+            for (std::uint64_t p = 0; p < count; ++p) {
+                decodeValue(plot, variable, buffer.data() + p * size,
+                            rows.data() + (p * chosen.size() + c) * width);
+            }
+        }
+        for (std::uint64_t p = 0; p < count; ++p) {
+            std::copy_n(rows.data() + p * block.width(), block.width(), block.addPoint());
+        }
+        block.flush();
+    }
+}
+
+}  // namespace
+
+Rawfile::Rawfile(const std::string& path) : file_(path) {}
+
+bool Rawfile::walk(const PlotFound& found, const std::atomic<bool>* stop) {
+    std::uint64_t offset = 0;
+    for (std::size_t index = 0;; ++index) {
+        if (stopped(stop)) {
+            return false;
+        }
+        std::optional<Plot> plot = readPlotHeader(file_, offset, index);
+        if (!plot) {
+            return true;
+        }
+        DataEnd end;
+        if (plot->form == DataForm::Binary) {
+            end = binaryEnd(file_, *plot);
+        } else if (!AsciiScanner(file_, *plot, stop).scan(end, nullptr, nullptr)) {
+            return false;
+        }
+        plot->completePoints = end.complete;
+        plot->dataEnd = end.dataEnd;
+        if (!found(*plot)) {
+            return false;
+        }
+        if (end.next == kNoNextPlot) {
+            return true;
+        }
+        offset = end.next;
+    }
+}
+
+std::vector<Plot> Rawfile::plots() {
+    std::vector<Plot> all;
+    walk([&all](const Plot& plot) {
+        all.push_back(plot);
+        return true;
+    });
+    return all;
+}
+
+Plot Rawfile::plot(std::size_t index) {
+    std::optional<Plot> wanted;
+    std::size_t count = 0;
+    walk([&](const Plot& plot) {
+        ++count;
+        if (plot.index == index) {
+            wanted = plot;
+            return false;
+        }
+        return true;
+    });
+    if (!wanted) {
+        throw MissingPlotError(file_.path() + ": there is no plot " + std::to_string(index + 1) +
+                               ", only " + std::to_string(count));
+    }
+    return *wanted;
+}
+
+void Rawfile::read(const Plot& plot, const std::vector<std::size_t>& variables,
+                   const ValuesFound& values, const std::atomic<bool>* stop) {
+    for (const std::size_t variable : variables) {
+        if (variable >= plot.variables.size()) {
+            throw RawfileError(where(file_, plot) + "there is no variable " +
+                               std::to_string(variable));
+        }
+    }
+    if (plot.completePoints == 0) {
+        return;
+    }
+    BlockBuilder block(plot, variables.size(), values);
+    if (plot.form == DataForm::Binary) {
+        readBinary(file_, plot, variables, block, stop);
+    } else {
+        // Only the points the walk found complete: the file may have grown since.
+        Plot known = plot;
+        known.declaredPoints = plot.completePoints;
+        DataEnd end;
+        AsciiScanner(file_, known, stop).scan(end, &variables, &block);
+    }
+    block.flush();
+}
+
+std::optional<double> Rawfile::lastScaleValue() {
+    std::optional<Plot> last;
+    walk([&last](const Plot& plot) {
+        last = plot;
+        return true;
+    });
+    if (!last || last->completePoints == 0) {
+        return std::nullopt;
+    }
+    const Plot& plot = *last;
+    if (plot.form == DataForm::Ascii) {
+        double value = 0;
+        read(plot, {0}, [&](const double* values, std::size_t points) {
+            value = values[(points - 1) * plot.valueWidth()];
+        });
+        return value;
+    }
+    const std::uint64_t step = plot.variableMajor ? plot.valueBytes[0] : plot.pointBytes();
+    char bytes[16];
+    if (file_.readAt(plot.dataOffset + (plot.completePoints - 1) * step, bytes,
+                     plot.valueBytes[0]) != plot.valueBytes[0]) {
+        throw RawfileError(where(file_, plot) + "the file shrank while being read");
+    }
+    double value[2];
+    decodeValue(plot, 0, bytes, value);
+    return value[0];
+}
+
+}  // namespace korvane::rawfile

@@ -1,0 +1,66 @@
+#include "plot_data.h"
+
+#include <algorithm>
+
+#include "rawfile/rawfile_writer.h"
+
+namespace korvane::spice3 {
+
+namespace {
+
+std::string lowercase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::uint64_t standardBytes(const rawfile::Plot& plot) {
+    return plot.completePoints * plot.variables.size() * plot.valueWidth() * sizeof(double);
+}
+
+std::vector<std::size_t> vectorsNamedIn(const rawfile::Plot& plot, std::string_view text) {
+    const std::string haystack = lowercase(text);
+    std::vector<std::size_t> chosen{0};
+    for (std::size_t v = 1; v < plot.variables.size(); ++v) {
+        const std::string& name = plot.variables[v].name;
+        if (!name.empty() && haystack.find(lowercase(name)) != std::string::npos) {
+            chosen.push_back(v);
+        }
+    }
+    return chosen;
+}
+
+std::vector<std::size_t> namedVectors(const rawfile::Plot& plot) {
+    std::vector<std::size_t> chosen{0};
+    for (std::size_t v = 1; v < plot.variables.size(); ++v) {
+        if (!plot.variables[v].name.empty()) {
+            chosen.push_back(v);
+        }
+    }
+    return chosen;
+}
+
+void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot,
+                      const std::vector<std::size_t>& vectors, const std::string& path) {
+    std::vector<rawfile::Variable> variables;
+    for (const std::size_t v : vectors) {
+        variables.push_back(plot.variables[v]);
+    }
+    if (!variables.empty() && variables.front().name.empty()) {
+        variables.front().name = "scale";
+    }
+    rawfile::BinaryRawfileWriter writer(path, plot.title, plot.date, plot.plotName, plot.complex,
+                                        variables, plot.completePoints);
+    file.read(plot, vectors, [&writer](const double* values, std::size_t points) {
+        writer.write(values, points);
+    });
+    writer.finish();
+}
+
+}  // namespace korvane::spice3
