@@ -905,13 +905,16 @@ void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
     QCOMPARE(names, std::string("time\tv(out)\ti(v1)"));
     std::string row;
     int rows = 0;
+    int withComma = 0;
     while (std::getline(data, row)) {
         QCOMPARE(std::count(row.begin(), row.end(), '\t'), 2L);
-        QVERIFY2(row.find('.') == std::string::npos && row.find(',') != std::string::npos,
-                 row.c_str());
+        // Numbers are written as short as they read back exactly: "0" needs no separator.
+        QVERIFY2(row.find('.') == std::string::npos, row.c_str());
+        withComma += row.find(',') != std::string::npos ? 1 : 0;
         ++rows;
     }
     QVERIFY(rows > 100);
+    QVERIFY(withComma > rows / 2);
 }
 
 namespace {

@@ -53,7 +53,7 @@ int execute(const Plan& decision) {
 // A plot script whose rawfile the adapter read: ngspice in the terminal window gets our copy,
 // and the window's session removes it when ngspice ends.
 int startPlotSession(const PlotSession& session) {
-    const std::string ngspice = findOnPath("ngspice", korvane::searchPath());
+    const std::string ngspice = korvane::findProgram("ngspice", korvane::searchPath());
     Plan decision;
     if (ngspice.empty()) {
         decision.message = "spice3: ngspice not found on PATH";
