@@ -8,6 +8,7 @@
 #include "gui/system_help_viewer.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/main_form.h"
+#include "launcher/transient_probe.h"
 #include "platform/executable_path.h"
 #include "platform/run_external.h"
 #include "platform/text_editor.h"
@@ -26,9 +27,16 @@ int main(int argc, char* argv[]) {
     korvane::QtApplicationControl control;
     const std::unique_ptr<korvane::HelpViewer> help = korvane::systemHelpViewer(dialogs);
     QApplication::setWindowIcon(korvane::programIcon());
-    korvane::TForm1 form(korvane::LauncherContext{korvane::executablePath(), arguments, starter,
-                                                  dialogs, control, *help, korvane::textEditorName,
-                                                  korvane::workingDirectory()});
+    korvane::TForm1 form(korvane::LauncherContext{korvane::executablePath(),
+                                                  arguments,
+                                                  starter,
+                                                  dialogs,
+                                                  control,
+                                                  *help,
+                                                  korvane::textEditorName,
+                                                  korvane::workingDirectory(),
+                                                  {},
+                                                  korvane::launcher::transientTimeReached});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

@@ -49,7 +49,8 @@ RunStatusLine::RunStatusLine(QStatusBar* bar, SteadyClock clock, SimulatedTimePr
     : QObject(bar),
       text_(new QLabel(bar)),
       progress_(new QProgressBar(bar)),
-      clock_(clock ? std::move(clock) : SteadyClock([] { return std::chrono::steady_clock::now(); })),
+      clock_(clock ? std::move(clock)
+                   : SteadyClock([] { return std::chrono::steady_clock::now(); })),
       probe_(std::move(probe)) {
     text_->setObjectName(QStringLiteral("RunStatus"));
     text_->setTextFormat(Qt::PlainText);

@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 
 #include "gui/qt_help_viewer.h"
 #include "launcher/main_form.h"
+#include "launcher/transient_probe.h"
 #include "shared/ini_file.h"
 #include "support/qt_test_main.h"
 #include "support/recording_fakes.h"
@@ -175,6 +177,7 @@ class LauncherFormTest : public QObject {
     void laterStartsReplaceWhatTheStatusLineShows();
     void plotWaitsForARunStillWritingItsRawfile();
     void statusLineReachesTheAccessibilityBus();
+    void statusLineOfRealRuns();
     void endClosesTheWindowWithoutWriting();
 };
 
@@ -1232,6 +1235,112 @@ void LauncherFormTest::statusLineReachesTheAccessibilityBus() {
     QCOMPARE(bar->valueInterface()->currentValue().toInt(), 50);
     QCOMPARE(bar->text(QAccessible::Name), QString("Simulated time"));
     form.close();
+}
+
+namespace {
+
+// The pid of the running program whose command line holds `text`, or 0.
+pid_t processWithArgument(const std::string& text) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string commandLine = readFile(entry.path().string() + "/cmdline");
+        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+        if (commandLine.find(text) != std::string::npos && commandLine.find("ngspice") == 0) {
+            return static_cast<pid_t>(std::stoi(name));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Real runs of ngspice through the real adapter, watched by the real status line.
+void LauncherFormTest::statusLineOfRealRuns() {
+    QTemporaryDir folder;
+    const std::string programDir = folder.path().toStdString() + "/";
+    QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + "spice3",
+                        QString::fromStdString(programDir) + "spice3"));
+    korvane::SystemProgramStarter starter;
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    RecordingHelp help;
+    const auto run = [&](const std::string& name, const std::string& deckText) {
+        const std::string deck = programDir + name;
+        writeFile(deck, deckText);
+        auto form =
+            std::make_unique<TForm1>(LauncherContext{programDir + "korvane",
+                                                     {deck},
+                                                     starter,
+                                                     dialogs,
+                                                     application,
+                                                     help,
+                                                     [] { return std::string("true"); },
+                                                     {},
+                                                     {},
+                                                     korvane::launcher::transientTimeReached});
+        form->go();
+        return form;
+    };
+    const auto status = [](const TForm1& form) {
+        return form.findChild<QLabel*>("RunStatus")->text();
+    };
+
+    // A transient of a few seconds: the share simulated rises, then the run finishes.
+    {
+        auto form = run("long.cir",
+                        "long transient\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n"
+                        ".tran 10n 20m\n.end\n");
+        auto* bar = form->findChild<QProgressBar*>("RunProgress");
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 && bar->value() < 100, 30000);
+        const int early = bar->value();
+        QVERIFY2(status(*form).contains(QString("(%1 %)").arg(early)), qPrintable(status(*form)));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > early || status(*form).contains("finished"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains("finished"), 60000);
+        QVERIFY2(status(*form).startsWith("long.cir: finished in ") &&
+                     status(*form).endsWith(" s, 0 errors, 0 warnings"),
+                 qPrintable(status(*form)));
+        QCOMPARE(bar->value(), 100);
+    }
+    // An unknown model: ngspice stops with its error, which the status line shows.
+    {
+        auto form = run("bad.cir",
+                        "bad model\nv1 in 0 dc 1\nd1 in out nosuchmodel\nr1 out 0 1k\n"
+                        ".tran 1u 1m\n.end\n");
+        QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains("failed"), 60000);
+        QVERIFY2(status(*form).startsWith("bad.cir: failed with exit status 1 after ") &&
+                     status(*form).endsWith(": Error on line 3 or its substitute:"),
+                 qPrintable(status(*form)));
+        QVERIFY(form->findChild<QLabel*>("RunStatus")->toolTip().contains("nosuchmodel"));
+    }
+    // No transient: the time alone, then the end.
+    {
+        auto form = run("ac.cir",
+                        "ac\nv1 in 0 dc 0 ac 1\nr1 in out 1k\nc1 out 0 1u\n.ac dec 5 1 1k\n"
+                        ".end\n");
+        QVERIFY(form->findChild<QProgressBar*>("RunProgress")->isHidden());
+        QVERIFY2(
+            status(*form).startsWith("ac.cir: running, ") || status(*form).contains("finished"),
+            qPrintable(status(*form)));
+        QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains("finished"), 60000);
+        QVERIFY(!status(*form).contains("simulated"));
+    }
+    // Killed from outside while it runs.
+    {
+        const std::string deck = programDir + "killed.cir";
+        auto form = run("killed.cir",
+                        "killed\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n"
+                        ".tran 1n 100m\n.end\n");
+        pid_t ngspice = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((ngspice = processWithArgument(deck)) != 0, 30000);
+        QVERIFY(kill(ngspice, SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains("failed"), 30000);
+        QVERIFY2(status(*form).startsWith("killed.cir: failed, killed by signal 9"),
+                 qPrintable(status(*form)));
+    }
+    QVERIFY(dialogs.messages.empty());
 }
 
 KORVANE_QTEST_MAIN(LauncherFormTest)
