@@ -1,15 +1,25 @@
 #include "plotter/variable_list.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace korvane::plotter {
+namespace {
+
+bool containsIgnoringCase(const std::string& text, const std::string& part) {
+    const auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+}  // namespace
 
 VariableList::VariableList() : rows_{VariableRow{}} {}
 
 void VariableList::load(const std::vector<std::string>& names, int declaredVariables) {
     declaredVariables_ = declaredVariables;
-    pageCount_ = pageCountFor(declaredVariables);
-    currentPage_ = 1;
     rows_.clear();
     for (const std::string& name : names) {
         rows_.push_back({name, false});
@@ -18,6 +28,7 @@ void VariableList::load(const std::vector<std::string>& names, int declaredVaria
     if (rows_.empty()) {
         rows_.push_back({});
     }
+    setFilter(filter_);
 }
 
 void VariableList::clearFirstPage() {
@@ -27,14 +38,47 @@ void VariableList::clearFirstPage() {
     }
 }
 
+void VariableList::setFilter(const std::string& text) {
+    filter_ = text;
+    shown_.clear();
+    if (!filter_.empty()) {
+        for (int row = 0; row < variableCount_; ++row) {
+            if (containsIgnoringCase(rows_[static_cast<std::size_t>(row)].name, filter_)) {
+                shown_.push_back(row);
+            }
+        }
+    }
+    currentPage_ = 1;
+    countPages();
+}
+
+// Without a filter the declared count sets the pages, as users of the plotter know it.
+void VariableList::countPages() {
+    pageCount_ = pageCountFor(filter_.empty() ? declaredVariables_ : shownVariables());
+}
+
+int VariableList::shownVariables() const {
+    return filter_.empty() ? variableCount_ : static_cast<int>(shown_.size());
+}
+
 int VariableList::boxesInUse() const {
-    return pageBoxCount(currentPage_, pageCount_, variableCount_);
+    return pageBoxCount(currentPage_, pageCount_, shownVariables());
+}
+
+int VariableList::rowOfBox(int box) const {
+    const int index = pageBase(currentPage_) + box;
+    if (box < 0 || box >= boxesInUse() || index >= shownVariables()) {
+        return -1;
+    }
+    return filter_.empty() ? index : shown_[static_cast<std::size_t>(index)];
 }
 
 void VariableList::keepPage(const PageTicks& ticks) {
-    const int base = pageBase(currentPage_);
-    for (int i = 0; i < kBoxesPerPage && base + i < variableCount_; ++i) {
-        rows_[static_cast<std::size_t>(base + i)].selected = ticks[static_cast<std::size_t>(i)];
+    for (int i = 0; i < kBoxesPerPage; ++i) {
+        const int row = rowOfBox(i);
+        if (row >= 0) {
+            rows_[static_cast<std::size_t>(row)].selected = ticks[static_cast<std::size_t>(i)];
+        }
     }
 }
 
@@ -52,22 +96,25 @@ void VariableList::showPreviousPage() {
 
 PageBoxes VariableList::pageBoxes() const {
     PageBoxes boxes;
-    const int base = pageBase(currentPage_);
     const int inUse = boxesInUse();
     for (int i = 0; i < inUse; ++i) {
         BoxState& box = boxes[static_cast<std::size_t>(i)];
         box.enabled = true;
         // A header declaring more variables than it lists leaves boxes without a variable.
-        if (base + i < variableCount_) {
-            const VariableRow& row = rows_[static_cast<std::size_t>(base + i)];
-            box.text = row.name;
-            box.checked = row.selected;
+        const int row = rowOfBox(i);
+        if (row >= 0) {
+            const VariableRow& variable = rows_[static_cast<std::size_t>(row)];
+            box.text = variable.name;
+            box.checked = variable.selected;
         }
     }
     return boxes;
 }
 
 PageBoxes VariableList::firstBoxes() const {
+    if (!filter_.empty()) {
+        return pageBoxes();
+    }
     PageBoxes boxes;
     const int shown = pageCount_ == 1 ? std::min(variableCount_, kBoxesPerPage) : kBoxesPerPage;
     for (int i = 0; i < shown; ++i) {

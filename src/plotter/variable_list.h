@@ -19,9 +19,10 @@ struct BoxState {
 using PageBoxes = std::array<BoxState, kBoxesPerPage>;
 using PageTicks = std::array<bool, kBoxesPerPage>;
 
-// The plot's variables paged 40 to a page. A page's ticks live in its boxes while it is
-// shown and come into the table when the page is kept (before paging or plotting); the form
-// mirrors the boxes this gives it.
+// The plot's variables paged 40 to a page, all of them or those a filter lets through. A
+// page's ticks live in its boxes while it is shown and come into the table when the page is
+// kept (before paging, filtering or plotting); ticks belong to variables, so they survive
+// both. The form mirrors the boxes this gives it.
 class VariableList {
   public:
     VariableList();
@@ -30,6 +31,13 @@ class VariableList {
     void load(const std::vector<std::string>& names, int declaredVariables);
     // Blank names and no ticks for the rows the first page shows, as before a new file.
     void clearFirstPage();
+
+    // Shows only the variables whose names hold `text`, ignoring letter case (all of them
+    // when it is empty), from the first page on. Keep the shown page first.
+    void setFilter(const std::string& text);
+    const std::string& filter() const { return filter_; }
+    // Variables the filter lets through (all listed ones without a filter).
+    int shownVariables() const;
 
     const VariableTable& rows() const { return rows_; }
     int variableCount() const { return variableCount_; }
@@ -40,6 +48,8 @@ class VariableList {
     bool hasNextPage() const { return currentPage_ < pageCount_; }
     // Boxes in use on the shown page.
     int boxesInUse() const;
+    // The row box `box` of the shown page stands for; -1 for none.
+    int rowOfBox(int box) const;
 
     // The shown page's ticks into the table; boxes past the listed rows keep nothing.
     void keepPage(const PageTicks& ticks);
@@ -52,12 +62,16 @@ class VariableList {
     PageBoxes firstBoxes() const;
 
   private:
+    void countPages();
+
     // Rows 0 to variableCount_ - 1 hold the variables; there is never less than one row.
     VariableTable rows_;
     int variableCount_ = 0;
     int declaredVariables_ = 1;
     int pageCount_ = 1;
     int currentPage_ = 1;
+    std::string filter_;
+    std::vector<int> shown_;  // the rows the filter lets through, when there is one
 };
 
 }  // namespace korvane::plotter

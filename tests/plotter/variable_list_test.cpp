@@ -147,5 +147,96 @@ TEST(VariableListTest, ClearingTheFirstPageBlanksItsRowsOnly) {
     EXPECT_EQ(list.rows()[40].name, "v(40)");
 }
 
+std::vector<std::string> texts(const PageBoxes& boxes) {
+    std::vector<std::string> result;
+    for (const BoxState& box : boxes) {
+        if (box.enabled) {
+            result.push_back(box.text);
+        }
+    }
+    return result;
+}
+
+std::vector<std::size_t> tickedRows(const VariableList& list) {
+    std::vector<std::size_t> result;
+    for (std::size_t row = 0; row < list.rows().size(); ++row) {
+        if (list.rows()[row].selected) {
+            result.push_back(row);
+        }
+    }
+    return result;
+}
+
+TEST(VariableListTest, FilterShowsMatchingNamesIgnoringCase) {
+    struct Case {
+        const char* filter;
+        int shown;
+        int pages;
+        const char* first;  // the first box's name
+    };
+    // time, v(1) ... v(1499)
+    const Case cases[] = {
+        {"", 1500, 38, "time"},      {"v(7", 111, 3, "v(7)"}, {"V(7", 111, 3, "v(7)"},
+        {"(1234)", 1, 1, "v(1234)"}, {"TIME", 1, 1, "time"},  {"nothing", 0, 1, ""},
+        {"v(", 1499, 38, "v(1)"},
+    };
+    for (const Case& c : cases) {
+        VariableList list;
+        list.load(names(1500), 1500);
+        list.setFilter(c.filter);
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(list.shownVariables(), c.shown);
+        EXPECT_EQ(list.pageCount(), c.pages);
+        EXPECT_EQ(list.currentPage(), 1);
+        EXPECT_EQ(list.pageBoxes()[0].text, c.first);
+        EXPECT_EQ(list.boxesInUse(), std::min(c.shown, kBoxesPerPage));
+    }
+}
+
+TEST(VariableListTest, TicksBelongToVariablesAcrossFiltersAndPages) {
+    VariableList list;
+    list.load(names(1500), 1500);
+    list.setFilter("v(12");  // v(12), v(120)...v(129), v(1200)...v(1299): 111 names
+    ASSERT_EQ(list.shownVariables(), 111);
+    EXPECT_EQ(texts(list.pageBoxes())[1], "v(120)");
+    list.keepPage(ticked({0, 2}));  // v(12), v(121)
+    list.showNextPage();
+    EXPECT_EQ(texts(list.pageBoxes())[0], "v(1229)");  // v(12), v(120) to v(1228) before
+    PageTicks all{};
+    all.fill(true);
+    list.keepPage(all);  // "all" on a filtered page ticks only what it shows
+    list.setFilter("");
+    EXPECT_EQ(list.pageCount(), 38);
+    EXPECT_EQ(checkedBoxes(list.pageBoxes()), std::vector<int>{12});
+    std::vector<std::size_t> expected{12, 121};
+    for (int v = 1229; v <= 1268; ++v) {
+        expected.push_back(static_cast<std::size_t>(v));
+    }
+    EXPECT_EQ(tickedRows(list), expected);
+
+    // Clearing boxes of a filtered view clears those variables only.
+    list.setFilter("v(126");
+    EXPECT_EQ(
+        texts(list.pageBoxes()),
+        (std::vector<std::string>{"v(126)", "v(1260)", "v(1261)", "v(1262)", "v(1263)", "v(1264)",
+                                  "v(1265)", "v(1266)", "v(1267)", "v(1268)", "v(1269)"}));
+    EXPECT_EQ(checkedBoxes(list.pageBoxes()), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    list.keepPage(PageTicks{});
+    list.setFilter("");
+    expected.resize(expected.size() - 9);
+    EXPECT_EQ(tickedRows(list), expected);
+}
+
+TEST(VariableListTest, ANewPlotKeepsTheFilter) {
+    VariableList list;
+    list.load(names(100), 100);
+    list.setFilter("v(9");
+    list.load({"frequency", "v(9)", "v(out)", "v(99)"}, 4);
+    EXPECT_EQ(list.shownVariables(), 2);
+    EXPECT_EQ(texts(list.firstBoxes()), (std::vector<std::string>{"v(9)", "v(99)"}));
+    EXPECT_EQ(list.rowOfBox(1), 3);
+    EXPECT_EQ(list.rowOfBox(2), -1);
+}
+
 }  // namespace
 }  // namespace korvane::plotter
