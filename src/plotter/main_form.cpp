@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include "plotter/page_layout.h"
 #include "plotter/plot_scripts.h"
 #include "plotter/plotter_texts.h"
+#include "rawfile/rawfile_reader.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
 #include "shared/simulator.h"
@@ -32,7 +34,10 @@ namespace korvane::plotter {
 namespace {
 
 constexpr int kClientWidth = 513;
-constexpr int kClientHeight = 343;
+// The row of the plot chooser and the filter, between the file name and the pages.
+constexpr int kChooserRowHeight = 28;
+constexpr int kClientHeight = 343 + kChooserRowHeight;
+constexpr int kBottomButtonsTop = 312 + kChooserRowHeight;
 constexpr int kBoxColumnLefts[] = {16, 144, 272, 392};
 
 QString latin1(std::string_view text) {
@@ -71,8 +76,19 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     OpenDialog1_.filter = kPlotFileFilter;
     OpenDialog2_.fileName = kSimulatorDialogFileName;
     OpenDialog2_.filter = kPlotterSimulatorFilter;
+    walker_ = new PlotWalker(this);
     FormCreate();
     new StartUpTrigger(this, [this] { go(); });
+}
+
+TForm1::~TForm1() {
+    walker_->stop();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing ends the walk through the file at once.
+    walker_->stop();
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::createControls() {
@@ -89,15 +105,15 @@ void TForm1::createControls() {
     Edit1_->setGeometry(72, 8, 441, 24);
     Edit1_->setReadOnly(true);
 
-    QPushButton* plotSpice =
-        addButton(client, "plot_sp_button", {264, 312, 83, 25}, "plot SPICE", "Plot with Spice3f5");
+    QPushButton* plotSpice = addButton(client, "plot_sp_button", {264, kBottomButtonsTop, 83, 25},
+                                       "plot SPICE", "Plot with Spice3f5");
     plotSpice->setProperty(kHelpContextProperty, 5);
-    QPushButton* quit =
-        addButton(client, "QuitButton", {432, 312, 75, 25}, "quit", "Quit plot program");
+    QPushButton* quit = addButton(client, "QuitButton", {432, kBottomButtonsTop, 75, 25}, "quit",
+                                  "Quit plot program");
 
     GroupBox1_ = new QGroupBox(QStringLiteral("Parameter"), client);
     GroupBox1_->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1_->setGeometry(0, 32, 513, 273);
+    GroupBox1_->setGeometry(0, 32 + kChooserRowHeight, 513, 273);
     const int bevelLefts[] = {136, 265, 384};
     for (int i = 0; i < 3; ++i) {
         auto* bevel = new QFrame(GroupBox1_);
@@ -138,11 +154,36 @@ void TForm1::createControls() {
     ManInEdit_->setGeometry(120, 200, 385, 24);
     ManInEdit_->setToolTip(QStringLiteral("Enter plot commands manually"));
 
-    QPushButton* newFile = addButton(client, "NeuFile", {352, 312, 73, 25}, "new file",
-                                     "Select new file for plotting");
-    QPushButton* plotExcel =
-        addButton(client, "plot_ex_button", {176, 312, 83, 25}, "plot EXCEL", "Plot with EXCEL");
+    QPushButton* newFile = addButton(client, "NeuFile", {352, kBottomButtonsTop, 73, 25},
+                                     "new file", "Select new file for plotting");
+    QPushButton* plotExcel = addButton(client, "plot_ex_button", {176, kBottomButtonsTop, 83, 25},
+                                       "plot EXCEL", "Plot with EXCEL");
     plotExcel->setProperty(kHelpContextProperty, 4);
+
+    auto* plotLabel = new QLabel(QStringLiteral("Plot:"), client);
+    plotLabel->setObjectName(QStringLiteral("PlotLabel"));
+    plotLabel->move(8, 38);
+    PlotChooser_ = new QComboBox(client);
+    PlotChooser_->setObjectName(QStringLiteral("PlotChooser"));
+    PlotChooser_->setAccessibleName(QStringLiteral("Plot:"));
+    PlotChooser_->setToolTip(QStringLiteral("The plot of the file whose variables are listed"));
+    PlotChooser_->setGeometry(72, 34, 265, 24);
+    PlotChooser_->setEnabled(false);
+    plotLabel->setBuddy(PlotChooser_);
+    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), client);
+    filterLabel->setObjectName(QStringLiteral("FilterLabel"));
+    filterLabel->move(345, 38);
+    FilterEdit_ = new QLineEdit(client);
+    FilterEdit_->setObjectName(QStringLiteral("FilterEdit"));
+    FilterEdit_->setAccessibleName(QStringLiteral("Filter:"));
+    FilterEdit_->setToolTip(QStringLiteral("Show only the variables whose names hold this text"));
+    FilterEdit_->setClearButtonEnabled(true);
+    FilterEdit_->setGeometry(385, 34, 128, 24);
+    filterLabel->setBuddy(FilterEdit_);
+    connect(PlotChooser_, &QComboBox::activated, this,
+            [this](int index) { atHandlerEdge([this, index] { PlotChooserChange(index); }); });
+    connect(FilterEdit_, &QLineEdit::textChanged, this,
+            [this] { atHandlerEdge([this] { FilterEditChange(); }); });
 
     connect(quit, &QPushButton::clicked, this,
             [this] { atHandlerEdge([this] { QuitButtonClick(); }); });
@@ -206,6 +247,12 @@ void TForm1::resetBoxes() {
 
 void TForm1::startUp() {
     resetBoxes();
+    walker_->stop();
+    state_.Plots.clear();
+    state_.ChosenPlot = 0;
+    state_.PlotsComplete = false;
+    PlotChooser_->clear();
+    PlotChooser_->setEnabled(false);
 
     state_.SpicePath = readSetting(kSimulatorSection, kSimulatorKey);
     if (state_.SpicePath.empty()) {
@@ -234,14 +281,85 @@ void TForm1::startUp() {
     }
     PlotFileSource source(*PlotStream_);
     const HeaderScan scan = scanHeader(source);
-    if (!scan.succeeded) {
+    if (scan.succeeded) {
+        applyScan(scan);
+    } else if (!listOtherSimulatorsPlot()) {
         offerOtherFile(FileProblem::BadHeader, scan.reason);
         return;
     }
-    applyScan(scan);
     PlotStream_.reset();
     writeSetting(state_.ProgramDir, kLastPlotFileSection, kFileKey, state_.PlotFile);
     showClosingSteps();
+    startPlotWalk();
+}
+
+// Rawfiles of other simulators (headers in UTF-16, plots without a title, ...) that the
+// header scan refuses: the reader lists their first plot.
+bool TForm1::listOtherSimulatorsPlot() {
+    try {
+        rawfile::Rawfile file(state_.PlotFile);
+        const rawfile::Plot first = file.plot(0);
+        std::vector<std::string> names;
+        for (const rawfile::Variable& variable : first.variables) {
+            if (names.size() == static_cast<std::size_t>(kMaxVariables)) {
+                break;
+            }
+            names.push_back(variable.name);
+        }
+        listVariables(names, static_cast<int>(first.variables.size()));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TForm1::startPlotWalk() {
+    walker_->start(
+        state_.PlotFile, [this](const rawfile::Plot& plot) { plotFound(plot); },
+        [this](const std::string& problem) {
+            state_.PlotsComplete = true;
+            if (!problem.empty()) {
+                // The plots before it stay usable; the list says where it stopped.
+                PlotChooser_->setToolTip(QString::fromStdString(problem));
+            }
+        });
+}
+
+void TForm1::plotFound(const rawfile::Plot& plot) {
+    state_.Plots.push_back(plot);
+    PlotChooser_->addItem(
+        QString::fromStdString(std::to_string(state_.Plots.size()) + ": " + plot.plotName + " (" +
+                               std::to_string(plot.variables.size()) + " variables, " +
+                               std::to_string(plot.completePoints) + " points)"));
+    PlotChooser_->setEnabled(state_.Plots.size() > 1);
+}
+
+void TForm1::PlotChooserChange(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= state_.Plots.size() ||
+        static_cast<std::size_t>(index) == state_.ChosenPlot) {
+        return;
+    }
+    state_.ChosenPlot = static_cast<std::size_t>(index);
+    if (index == 0) {
+        listVariables(firstNames_, firstDeclared_);
+    } else {
+        const rawfile::Plot& plot = state_.Plots[state_.ChosenPlot];
+        std::vector<std::string> names;
+        for (const rawfile::Variable& variable : plot.variables) {
+            if (names.size() == static_cast<std::size_t>(kMaxVariables)) {
+                break;
+            }
+            names.push_back(variable.name);
+        }
+        listVariables(names, static_cast<int>(plot.variables.size()));
+    }
+    showClosingSteps();
+}
+
+void TForm1::FilterEditChange() {
+    saveShownPage();
+    state_.VariableGrid.setFilter(FilterEdit_->text().toStdString());
+    showPage();
 }
 
 bool TForm1::choosePlotFile() {
@@ -309,7 +427,15 @@ void TForm1::offerOtherFile(FileProblem problem, const std::string& reason) {
 }
 
 void TForm1::applyScan(const HeaderScan& scan) {
-    state_.VariableGrid.load(scan.names, scan.declaredVariables);
+    listVariables(scan.names, scan.declaredVariables);
+}
+
+void TForm1::listVariables(const std::vector<std::string>& names, int declaredVariables) {
+    if (state_.Plots.empty()) {
+        firstNames_ = names;
+        firstDeclared_ = declaredVariables;
+    }
+    state_.VariableGrid.load(names, declaredVariables);
     const bool paged = state_.VariableGrid.pageCount() > 1;
     PrevButton_->setVisible(paged);
     NextButton_->setVisible(paged);
@@ -369,6 +495,9 @@ void TForm1::saveShownPage() {
 
 void TForm1::showPage() {
     showBoxes(state_.VariableGrid.pageBoxes());
+    const bool paged = state_.VariableGrid.pageCount() > 1;
+    PrevButton_->setVisible(paged);
+    NextButton_->setVisible(paged);
     PrevButton_->setEnabled(state_.VariableGrid.hasPreviousPage());
     NextButton_->setEnabled(state_.VariableGrid.hasNextPage());
 }
@@ -395,8 +524,13 @@ void TForm1::allButtonClick() {
 void TForm1::CancelbuttonClick() {
     ManInCheck_->setChecked(false);
     // The scale's box on the first page stays as it is.
-    for (int i = state_.VariableGrid.currentPage() == 1 ? 1 : 0; i < kBoxesPerPage; ++i) {
-        boxes_[static_cast<std::size_t>(i)]->setChecked(false);
+    const VariableList& variables = state_.VariableGrid;
+    for (int i = 0; i < kBoxesPerPage; ++i) {
+        const bool scale = variables.filter().empty() ? variables.currentPage() == 1 && i == 0
+                                                      : variables.rowOfBox(i) == 0;
+        if (!scale) {
+            boxes_[static_cast<std::size_t>(i)]->setChecked(false);
+        }
     }
 }
 
@@ -432,7 +566,7 @@ void TForm1::plot_sp_buttonClick() {
     saveShownPage();
     std::string selection = selectionLine(kPlotPrefix);
     const bool nothing = nothingToPlot(selection, kPlotPrefix);
-    Memo3_ = plotScript(std::move(load), std::move(selection));
+    Memo3_ = plotScript(std::move(load), std::move(selection), state_.ChosenPlot + 1);
     if (nothing) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
@@ -458,7 +592,8 @@ void TForm1::plot_ex_buttonClick() {
     saveShownPage();
     std::string selection = selectionLine(kExportPrefix);
     const bool nothing = nothingToPlot(selection, kExportPrefix);
-    Memo4_ = exportScript(std::move(separatorCommand), std::move(load), std::move(selection));
+    Memo4_ = exportScript(std::move(separatorCommand), std::move(load), std::move(selection),
+                          state_.ChosenPlot + 1);
     if (nothing) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;

@@ -10,10 +10,13 @@
 #include "gui/user_dialogs.h"
 #include "platform/read_only_file.h"
 #include "plotter/header_scanner.h"
+#include "plotter/plot_walker.h"
 #include "plotter/variable_list.h"
+#include "rawfile/plot.h"
 #include "shared/settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +55,11 @@ struct PlotterState {
     std::string SpicePath;
     // The variables with their ticks, and the page shown.
     VariableList VariableGrid;
+    // The plots of the file found so far, in file order, and the one listed (from 0).
+    std::vector<rawfile::Plot> Plots;
+    std::size_t ChosenPlot = 0;
+    // The file's plots have all been found (or the rest cannot be read).
+    bool PlotsComplete = false;
     int LastRunResult = 0;
 };
 
@@ -61,6 +69,9 @@ class TForm1 : public QMainWindow {
 
   public:
     explicit TForm1(PlotterContext context, QWidget* parent = nullptr);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
 
     const PlotterState& state() const { return state_; }
     const ScratchList& Memo1() const { return Memo1_; }
@@ -84,6 +95,11 @@ class TForm1 : public QMainWindow {
     void plot_sp_buttonClick();
     void plot_ex_buttonClick();
 
+    // Lists the variables of plot `index` (from 0) of the file.
+    void PlotChooserChange(int index);
+    // Shows the variables whose names hold the filter's text.
+    void FilterEditChange();
+
     // Writes the boxes of the shown page into the variable table.
     void saveShownPage();
 
@@ -102,6 +118,11 @@ class TForm1 : public QMainWindow {
     void applyScan(const HeaderScan& scan);
     void showClosingSteps();
     void showBoxes(const PageBoxes& boxes);
+    void listVariables(const std::vector<std::string>& names, int declaredVariables);
+    bool listOtherSimulatorsPlot();
+    void startPlotWalk();
+    void plotFound(const rawfile::Plot& plot);
+    void closeEvent(QCloseEvent* event) override;
     void showPage();
     void resetBoxes();
     void showPlotFile();
@@ -130,6 +151,12 @@ class TForm1 : public QMainWindow {
     QPushButton* NextButton_ = nullptr;
     QCheckBox* ManInCheck_ = nullptr;
     QLineEdit* ManInEdit_ = nullptr;
+    QComboBox* PlotChooser_ = nullptr;
+    QLineEdit* FilterEdit_ = nullptr;
+    PlotWalker* walker_ = nullptr;
+    // The first plot's list as the header scan gave it, to come back to.
+    std::vector<std::string> firstNames_;
+    int firstDeclared_ = 1;
 };
 
 }  // namespace plotter

@@ -9,6 +9,7 @@ namespace korvane::plotter {
 namespace {
 
 // Lines of the templates that each press replaces.
+constexpr std::size_t kPlotChoiceLine = 3;
 constexpr std::size_t kPlotLoadLine = 4;
 constexpr std::size_t kPlotSelectionLine = 5;
 constexpr std::size_t kExportSeparatorLine = 3;
@@ -36,19 +37,31 @@ std::vector<std::string> exportScriptTemplate() {
     return {"Save Output for EXCEL", "", ".control", "", "", "plot clk q d", "quit", ".endc"};
 }
 
-std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine) {
+std::string plotChoiceLine(std::size_t plot) {
+    return "* rawfile plot " + std::to_string(plot);
+}
+
+std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine,
+                                    std::size_t plot) {
     std::vector<std::string> script = plotScriptTemplate();
     script[kPlotLoadLine] = std::move(loadLine);
     script[kPlotSelectionLine] = std::move(selectionLine);
+    if (plot > 1) {
+        script[kPlotChoiceLine] = plotChoiceLine(plot);
+    }
     return script;
 }
 
 std::vector<std::string> exportScript(std::string separatorLine, std::string loadLine,
-                                      std::string selectionLine) {
+                                      std::string selectionLine, std::size_t plot) {
     std::vector<std::string> script = exportScriptTemplate();
     script[kExportSeparatorLine] = std::move(separatorLine);
     script[kExportLoadLine] = std::move(loadLine);
     script[kExportSelectionLine] = std::move(selectionLine);
+    if (plot > 1) {
+        // The export script has no empty line in its control block to spare.
+        script.insert(script.begin() + kExportLoadLine, plotChoiceLine(plot));
+    }
     return script;
 }
 

@@ -19,12 +19,19 @@ inline constexpr std::string_view kExportPrefix = "exwrite sp_plot.plt ";
 std::vector<std::string> plotScriptTemplate();
 std::vector<std::string> exportScriptTemplate();
 
-// The whole plot script: the template with its load and selection lines put in.
-std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine);
+// The whole plot script: the template with its load and selection lines put in. For plot
+// `plot` (from 1) of a rawfile with several, a comment line in the control block tells the
+// simulator adapter which one; the first plot's script is the template's alone.
+std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine,
+                                    std::size_t plot = 1);
 
-// The whole export script: the template with its separator, load and selection lines.
+// The whole export script: the template with its separator, load and selection lines, and
+// the plot's comment line as above.
 std::vector<std::string> exportScript(std::string separatorLine, std::string loadLine,
-                                      std::string selectionLine);
+                                      std::string selectionLine, std::size_t plot = 1);
+
+// "* rawfile plot N": the comment that chooses plot N of the loaded rawfile.
+std::string plotChoiceLine(std::size_t plot);
 
 // Raised for a rawfile path that cannot be quoted in a script without changing its meaning.
 class UnquotablePathError : public std::runtime_error {

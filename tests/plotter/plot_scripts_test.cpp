@@ -65,6 +65,27 @@ TEST_F(ScriptFolder, ExportScriptOfTheAmplifierExampleByteForByte) {
               "load \"C:/Sim/amp.out\"\r\nexwrite sp_plot.plt v(in) v(out) \r\nquit\r\n.endc\r\n");
 }
 
+TEST_F(ScriptFolder, ScriptsOfALaterPlotNameIt) {
+    const fs::path plotPath = folder_ / "Wendrak_In.inp";
+    writeScriptFile(plotPath.string(),
+                    plotScript(loadLine("/sim/amp.out"),
+                               selectionLine(kPlotPrefix, kAmplifier, 4, false, ""), 3));
+    EXPECT_EQ(readFile(plotPath),
+              "Plot Output\r\n\r\n.control \r\n* rawfile plot 3\r\nload \"/sim/amp.out\"\r\n"
+              "plot v(in) v(out) \r\n\r\n\r\n.endc\r\n");
+    const fs::path exportPath = folder_ / "ExcelPlot.inp";
+    writeScriptFile(exportPath.string(),
+                    exportScript(separatorLine("."), loadLine("/sim/amp.out"),
+                                 selectionLine(kExportPrefix, kAmplifier, 4, false, ""), 2));
+    EXPECT_EQ(readFile(exportPath),
+              "Save Output for EXCEL\r\n\r\n.control\r\nset dez_sep=punkt\r\n"
+              "* rawfile plot 2\r\nload \"/sim/amp.out\"\r\nexwrite sp_plot.plt v(in) v(out) "
+              "\r\nquit\r\n.endc\r\n");
+    // The first plot's scripts are the templates' alone.
+    EXPECT_EQ(plotScript("l", "s", 1), plotScript("l", "s"));
+    EXPECT_EQ(exportScript("x", "l", "s", 1).size(), exportScriptTemplate().size());
+}
+
 TEST_F(ScriptFolder, RewritingReplacesTheWholeFile) {
     const fs::path path = folder_ / "Wendrak_In.inp";
     writeScriptFile(path.string(), {std::string(5000, 'x')});

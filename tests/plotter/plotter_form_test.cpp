@@ -186,7 +186,7 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
     Plotter plotter;
     TForm1& form = plotter.create();
     QCOMPARE(form.windowTitle(), QString("Wendrak  3.3  The Korvane developers"));
-    QCOMPARE(form.centralWidget()->size(), QSize(513, 343));
+    QCOMPARE(form.centralWidget()->size(), QSize(513, 371));
     form.layout()->activate();
     QCOMPARE(form.minimumSize(), form.maximumSize());  // not resizable
     QCOMPARE(form.pos(), QPoint(208, 107));
@@ -201,9 +201,9 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
     };
     const Expected controls[] = {
         {"Edit1", {72, 8, 441, 24}, "", ""},
-        {"plot_sp_button", {264, 312, 83, 25}, "plot SPICE", "Plot with Spice3f5"},
-        {"QuitButton", {432, 312, 75, 25}, "quit", "Quit plot program"},
-        {"GroupBox1", {0, 32, 513, 273}, "", ""},
+        {"plot_sp_button", {264, 340, 83, 25}, "plot SPICE", "Plot with Spice3f5"},
+        {"QuitButton", {432, 340, 75, 25}, "quit", "Quit plot program"},
+        {"GroupBox1", {0, 60, 513, 273}, "", ""},
         {"Bevel1", {136, 16, 2, 169}, "", ""},
         {"Bevel2", {265, 16, 2, 169}, "", ""},
         {"Bevel3", {384, 16, 2, 169}, "", ""},
@@ -216,8 +216,13 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
          "commands:",
          "If checked, manually entered commands will be added to plot selection"},
         {"ManInEdit", {120, 200, 385, 24}, "", "Enter plot commands manually"},
-        {"NeuFile", {352, 312, 73, 25}, "new file", "Select new file for plotting"},
-        {"plot_ex_button", {176, 312, 83, 25}, "plot EXCEL", "Plot with EXCEL"},
+        {"NeuFile", {352, 340, 73, 25}, "new file", "Select new file for plotting"},
+        {"plot_ex_button", {176, 340, 83, 25}, "plot EXCEL", "Plot with EXCEL"},
+        {"PlotChooser", {72, 34, 265, 24}, "", "The plot of the file whose variables are listed"},
+        {"FilterEdit",
+         {385, 34, 128, 24},
+         "",
+         "Show only the variables whose names hold this text"},
     };
     for (const Expected& expected : controls) {
         auto* widget = plotter.control(expected.name);
@@ -231,6 +236,9 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
     QCOMPARE(plotter.control<QLineEdit>("Edit1")->isReadOnly(), true);
     QCOMPARE(plotter.control<QGroupBox>("GroupBox1")->title(), QString("Parameter"));
     QCOMPARE(plotter.control<QLabel>("Label1")->text(), QString("Input file:"));
+    QCOMPARE(plotter.control("PlotChooser")->accessibleName(), QString("Plot:"));
+    QCOMPARE(plotter.control("FilterEdit")->accessibleName(), QString("Filter:"));
+    QVERIFY(!plotter.control("PlotChooser")->isEnabled());
     QCOMPARE(plotter.control<QLabel>("Label2")->pos(), QPoint(296, 198));
     QCOMPARE(plotter.control("plot_ex_button")->property("helpContext").toInt(), 4);
     QCOMPARE(plotter.control("plot_sp_button")->property("helpContext").toInt(), 5);
