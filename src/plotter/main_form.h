@@ -80,6 +80,8 @@ class TForm1 : public QMainWindow {
     const std::vector<std::string>& Memo3() const { return Memo3_; }
     const std::vector<std::string>& Memo4() const { return Memo4_; }
     bool closedByHandler() const { return closedByHandler_; }
+    // A walk through the file for its plots is under way.
+    bool plotWalkRunning() const { return walker_->walking(); }
 
     void FormCreate();
     // Start-up; runs at the first activation, and again for "new file" and Retry.

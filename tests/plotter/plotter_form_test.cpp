@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -20,7 +21,9 @@
 #include "plotter/main_form.h"
 #include "shared/ini_file.h"
 #include "support/child_process.h"
+#include "support/fixture_bytes.h"
 #include "support/qt_test_main.h"
+#include "support/rawfile_runs.h"
 #include "support/rawfile_text.h"
 #include "support/recording_fakes.h"
 
@@ -163,6 +166,12 @@ class PlotterFormTest : public QObject {
 
     void plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator();
     void plotSpiceWithNothingChosenWritesAndStartsNothing();
+    void plotChooserListsEveryPlotOfARealRun_data();
+    void plotChooserListsEveryPlotOfARealRun();
+    void filterFindsAVariableAmongThousands();
+    void largeAsciiFileShowsItsFirstPageWhileItsPlotsAreFound();
+    void otherSimulatorsRawfilesListTheirVariables_data();
+    void otherSimulatorsRawfilesListTheirVariables();
     void relativeRawfileMeansTheFolderThePlotterWasStartedIn();
     void plotSpiceWithSimulatorMissingEndsTheProgram();
     void plotSpiceRefusesARawfilePathItCannotQuote();
@@ -1032,6 +1041,222 @@ void PlotterFormTest::plotFileHandlesAreClosedOnEveryPath() {
     QVERIFY(plotter.form->closedByHandler());
     QCOMPARE(plotter.dialogs.messages.size(), std::size_t{2});
     QCOMPARE(openDescriptors(), before);
+}
+
+namespace {
+
+QStringList chooserEntries(const QComboBox* chooser) {
+    QStringList entries;
+    for (int i = 0; i < chooser->count(); ++i) {
+        entries << chooser->itemText(i);
+    }
+    return entries;
+}
+
+// What a user's pick in the drop-down list does.
+void choosePlot(QComboBox* chooser, int index) {
+    chooser->setCurrentIndex(index);
+    emit chooser->activated(index);
+}
+
+QStringList enabledBoxTexts(const Plotter& plotter) {
+    QStringList texts;
+    for (int i = 0; i < 40; ++i) {
+        if (plotter.box(i)->isEnabled()) {
+            texts << plotter.box(i)->text();
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+void PlotterFormTest::plotChooserListsEveryPlotOfARealRun_data() {
+    QTest::addColumn<korvane::testing::RawForm>("form");
+    QTest::newRow("binary") << korvane::testing::RawForm::Binary;
+    QTest::newRow("ascii") << korvane::testing::RawForm::Ascii;
+}
+
+void PlotterFormTest::plotChooserListsEveryPlotOfARealRun() {
+    QFETCH(korvane::testing::RawForm, form);
+    Plotter plotter;
+    const std::string deck = plotter.path("three.cir");
+    writeFile(deck,
+              "three analyses\nv1 in 0 dc 1 ac 1\nr1 in out 1k\nc1 out 0 1u\n.op\n"
+              ".ac dec 10 1 10k\n.tran 10u 2m\n.end\n");
+    const std::string rawfile = plotter.path("three.out");
+    QCOMPARE(korvane::testing::runBatch(deck, rawfile, form), 0);
+
+    TForm1& window = plotter.started({rawfile});
+    auto* chooser = plotter.control<QComboBox>("PlotChooser");
+    QTRY_COMPARE(chooser->count(), 3);
+    QTRY_VERIFY(window.state().PlotsComplete);
+    // In the order ngspice writes them, whatever the deck's order.
+    const QStringList entries = chooserEntries(chooser);
+    QCOMPARE(entries[0], QString("1: AC Analysis (4 variables, 41 points)"));
+    QCOMPARE(entries[1], QString("2: Operating Point (3 variables, 1 points)"));
+    QVERIFY2(QRegularExpression("^3: Transient Analysis \\(4 variables, \\d+ points\\)$")
+                 .match(entries[2])
+                 .hasMatch(),
+             qPrintable(entries[2]));
+    QVERIFY(chooser->isEnabled());
+    QCOMPARE(chooser->currentIndex(), 0);
+    // The first plot, as the header lists it, is shown at start.
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"frequency", "v(in)", "v(out)", "i(v1)"}));
+
+    choosePlot(chooser, 2);
+    QCOMPARE(window.state().ChosenPlot, std::size_t{2});
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"time", "v(in)", "v(out)", "i(v1)"}));
+    QVERIFY(plotter.box(0)->isChecked());
+    plotter.box(2)->setChecked(true);
+    plotter.click("plot_sp_button");
+    QVERIFY(plotter.dialogs.messages.empty());
+    QCOMPARE(readFile(plotter.path("Wendrak_In.inp")),
+             "Plot Output\r\n\r\n.control \r\n* rawfile plot 3\r\nload \"" + rawfile +
+                 "\"\r\nplot v(out) \r\n\r\n\r\n.endc\r\n");
+
+    choosePlot(chooser, 1);
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"v(in)", "v(out)", "i(v1)"}));
+
+    // Back to the first: its own list again, and a script without a plot line.
+    choosePlot(chooser, 0);
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"frequency", "v(in)", "v(out)", "i(v1)"}));
+    plotter.box(1)->setChecked(true);
+    plotter.click("plot_sp_button");
+    QVERIFY(readFile(plotter.path("Wendrak_In.inp")).find("rawfile plot") == std::string::npos);
+}
+
+void PlotterFormTest::filterFindsAVariableAmongThousands() {
+    Plotter plotter;
+    const std::string rawfile = plotter.rawfile("chip.out", 1500, 1500);  // time, v1 ... v1499
+    TForm1& form = plotter.started({rawfile});
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});  // only 1000 will be used
+    plotter.dialogs.messages.clear();
+    auto* filter = plotter.control<QLineEdit>("FilterEdit");
+
+    QTest::keyClicks(filter, "V74");  // letter case ignored; a match in the middle of the list
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"v74", "v740", "v741", "v742", "v743", "v744",
+                                                    "v745", "v746", "v747", "v748", "v749"}));
+    QVERIFY(plotter.control("NextButton")->isHidden());
+    plotter.box(1)->setChecked(true);  // v740
+
+    filter->clear();
+    QTest::keyClicks(filter, "v9");  // 111 names over three pages
+    QCOMPARE(form.state().VariableGrid.pageCount(), 3);
+    QVERIFY(plotter.control("NextButton")->isVisible() || !form.isVisible());
+    QCOMPARE(plotter.box(0)->text(), QString("v9"));
+    plotter.click("NextButton");
+    QCOMPARE(plotter.box(0)->text(), QString("v929"));
+    plotter.click("allButton");  // ticks what the page shows, nothing else
+    plotter.click("PrevButton");
+    QVERIFY(!plotter.box(0)->isChecked());
+
+    QTest::keyClicks(filter, "zz");
+    QCOMPARE(enabledBoxTexts(plotter), QStringList{});
+    filter->clear();
+    QCOMPARE(form.state().VariableGrid.pageCount(), 38);  // by the 1500 declared, as before
+    QCOMPARE(plotter.box(0)->text(), QString("time"));
+
+    // Every ticked variable is plotted, shown or not, in row order.
+    plotter.click("plot_sp_button");
+    std::string expected = "plot v740 ";
+    for (int v = 929; v <= 968; ++v) {
+        expected += "v" + std::to_string(v) + " ";
+    }
+    QVERIFY2(readFile(plotter.path("Wendrak_In.inp")).find("\r\n" + expected + "\r\n") !=
+                 std::string::npos,
+             readFile(plotter.path("Wendrak_In.inp")).c_str());
+}
+
+void PlotterFormTest::largeAsciiFileShowsItsFirstPageWhileItsPlotsAreFound() {
+    Plotter plotter;
+    const std::string rawfile = plotter.path("large.raw");
+    {
+        std::ofstream out(rawfile, std::ios::binary);
+        const auto header = [](const char* name, long points) {
+            return std::string("Title: large\nDate: d\nPlotname: ") + name +
+                   "\nFlags: real\nNo. Variables: 2\nNo. Points: " + std::to_string(points) +
+                   "\nVariables:\n\t0\ttime\ttime\n\t1\tv(big)\tvoltage\nValues:\n";
+        };
+        out << header("First", 1) << "0\t0\n\t1\n";
+        // Several hundred MiB that a walk must read through to find the third plot.
+        const std::string point = "0\t1.250000000000000e-03\n\t-2.5e-01\n";
+        std::string block;
+        while (block.size() < (1U << 20)) {
+            block += point;
+        }
+        const long pointsPerBlock = static_cast<long>(block.size() / point.size());
+        const int blocks = 300;
+        out << header("Long", pointsPerBlock * blocks);
+        for (int i = 0; i < blocks; ++i) {
+            out << block;
+        }
+        out << header("Last", 1) << "0\t0\n\t1\n";
+    }
+    TForm1& form = plotter.started({rawfile});
+    // The first page is there before the walk has got far.
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"time", "v(big)"}));
+    auto* chooser = plotter.control<QComboBox>("PlotChooser");
+    QTRY_COMPARE(chooser->count(), 1);
+    QVERIFY(!form.state().PlotsComplete);
+    QVERIFY(form.plotWalkRunning());
+    QVERIFY(!chooser->isEnabled());
+    // Closing stops the walk: the last plot is never reached.
+    form.close();
+    QVERIFY(!form.plotWalkRunning());
+    QVERIFY(form.state().Plots.size() < 3);
+    QTest::qWait(50);
+    QVERIFY(form.state().Plots.size() < 3);
+    QVERIFY(!form.state().PlotsComplete);
+}
+
+void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
+    using korvane::testing::doubles;
+    using korvane::testing::floats;
+    using korvane::testing::utf16;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("plots");
+    const auto bytes = [](const std::string& text) {
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    QTest::newRow("LTspice UTF-16 binary")
+        << bytes(utf16("Title: * C:\\sim\\rl.asc\nDate: Fri Oct 30 10:07:29 2020\n"
+                       "Plotname: Transient Analysis\nFlags: real forward\nNo. Variables: 3\n"
+                       "No. Points:            2\nOffset:   0.0000000000000000e+000\n"
+                       "Command: Linear Technology Corporation LTspice XVII\nVariables:\n"
+                       "\t0\ttime\ttime\n\t1\tV(n001)\tvoltage\n\t2\tI(L1)\tdevice_current\n"
+                       "Binary:\n") +
+                 doubles({-0.0}) + floats({1.5F, -2.25F}) + doubles({-1e-3}) +
+                 floats({3.5F, 4.75F}))
+        << QStringList{"time", "V(n001)", "I(L1)"} << 1;
+    QTest::newRow("Xyce plots joined without line ends")
+        << bytes(
+               "Title: x\nDate: d\nPlotname: Step 1\nFlags: real\nNo. Variables: 2\n"
+               "No. Points: 1                 \nVariables:\n\t0\tTIME\ttime\n"
+               "\t1\tV(1)\tvoltage\nBinary:\n" +
+               doubles({0, 1}) +
+               "Plotname: Step 2\nFlags: real\nNo. Variables: 2\nNo. Points: 1       \n"
+               "Version: (D)Release 6.0\nVariables:\n\t0\tTIME\ttime\n\t1\tV(1)\tvoltage\n"
+               "Binary:\n" +
+               doubles({0, 2}))
+        << QStringList{"TIME", "V(1)"} << 2;
+}
+
+void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QFETCH(int, plots);
+    Plotter plotter;
+    const std::string rawfile = plotter.path("other.raw");
+    writeFile(rawfile, bytes.toStdString());
+    TForm1& form = plotter.started({rawfile});
+    QVERIFY2(plotter.dialogs.messages.empty(),
+             plotter.dialogs.messages.empty() ? "" : plotter.dialogs.messages[0].text.c_str());
+    QCOMPARE(enabledBoxTexts(plotter), names);
+    QTRY_VERIFY(form.state().PlotsComplete);
+    QCOMPARE(plotter.control<QComboBox>("PlotChooser")->count(), plots);
+    QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
 }
 
 KORVANE_QTEST_MAIN(PlotterFormTest)
