@@ -32,7 +32,7 @@ class CalcServerTest : public ::testing::Test {
     // The export file as the simulator adapter puts it in place: whole, by rename.
     void exportData(const std::string& text) const {
         const fs::path part = folder() / "sp_plot.plt.part";
-        korvane::testing::writeTextFile(part, text);
+        korvane::testing::writeFile(part, text);
         fs::rename(part, folder() / "sp_plot.plt");
     }
 

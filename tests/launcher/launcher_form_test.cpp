@@ -8,48 +8,38 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "gui/qt_help_viewer.h"
 #include "launcher/main_form.h"
 #include "shared/ini_file.h"
 #include "support/qt_test_main.h"
 #include "support/recording_fakes.h"
+#include "support/temp_folder.h"
 
 using korvane::LauncherContext;
 using korvane::MessageButton;
 using korvane::MessageType;
 using korvane::TForm1;
+using korvane::testing::readFile;
 using korvane::testing::RecordingApplication;
 using korvane::testing::RecordingDialogs;
 using korvane::testing::RecordingHelp;
 using korvane::testing::RecordingStarter;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 
 namespace {
 
 const std::string kSimulatorNotFound = "Spice3.exe not found !\rPlease correct korvane.ini !";
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // A program folder of its own for each test, with the launcher's settings file in it.
 struct Launcher {
-    QTemporaryDir folder;
+    TempFolder folder;
     std::string programDir;
     RecordingStarter starter;
     RecordingDialogs dialogs;
@@ -58,7 +48,7 @@ struct Launcher {
     std::string editor = "test-editor";
     std::unique_ptr<TForm1> form;
 
-    Launcher() : programDir(folder.path().toStdString() + "/") {}
+    Launcher() : programDir(folder.path().string() + "/") {}
 
     std::string path(const std::string& name) const { return programDir + name; }
     std::string settingsPath() const { return path("korvane.ini"); }
@@ -929,8 +919,8 @@ void LauncherFormTest::helpWindowShowsTheTopicAskedFor() {
 }
 
 void LauncherFormTest::plotStartsTheRealPlotterOnTheRawfileOfARealRun() {
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
     for (const char* program : {"wendrak", "spice3"}) {
         QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + program,
                             QString::fromStdString(programDir) + program));
@@ -996,8 +986,8 @@ void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound_data() {
 void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound() {
     QFETCH(QByteArray, script);
     QFETCH(int, mode);
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
     writeFile(programDir + "spice3", script.toStdString());
     std::filesystem::permissions(programDir + "spice3", static_cast<std::filesystem::perms>(mode));
     writeFile(programDir + "amp.cir", "deck\n.end\n");

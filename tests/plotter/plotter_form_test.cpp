@@ -9,12 +9,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/automation.h"
 #include "plotter/main_form.h"
@@ -23,30 +21,30 @@
 #include "support/qt_test_main.h"
 #include "support/rawfile_text.h"
 #include "support/recording_fakes.h"
+#include "support/temp_folder.h"
 
 using korvane::MessageButton;
 using korvane::MessageType;
 using korvane::plotter::PlotterContext;
 using korvane::plotter::TForm1;
 using korvane::testing::rawfileText;
+using korvane::testing::readFile;
 using korvane::testing::RecordingApplication;
 using korvane::testing::RecordingAutomation;
 using korvane::testing::RecordingDialogs;
 using korvane::testing::RecordingHelp;
 using korvane::testing::RecordingStarter;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 using Buttons = std::vector<MessageButton>;
 
 namespace {
 
 const Buttons kAbortRetry{MessageButton::Abort, MessageButton::Retry};
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // A program folder of its own for each test, with the simulator's path already stored.
 struct Plotter {
-    QTemporaryDir folder;
+    TempFolder folder;
     std::string programDir;
     RecordingStarter starter;
     RecordingDialogs dialogs;
@@ -56,7 +54,7 @@ struct Plotter {
     std::string separator = ".";
     std::unique_ptr<TForm1> form;
 
-    Plotter() : programDir(folder.path().toStdString() + "/") {
+    Plotter() : programDir(folder.path().string() + "/") {
         setSetting("SpicePfad", "Pfad", path("spice3"));
     }
 
@@ -324,10 +322,7 @@ void PlotterFormTest::missingSimulatorPathIsAskedForAndStoredEvenWhenCancelled()
     QCOMPARE(form.state().SpicePath, std::string());
     QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
     // The key stays, empty, so the next start asks again.
-    std::ifstream settings(plotter.path("korvane.ini"));
-    std::stringstream content;
-    content << settings.rdbuf();
-    QVERIFY(content.str().find("Pfad=\r\n") != std::string::npos);
+    QVERIFY(readFile(plotter.path("korvane.ini")).find("Pfad=\r\n") != std::string::npos);
 
     Plotter picked;
     picked.setSetting("SpicePfad", "Pfad", "");
@@ -627,17 +622,6 @@ void PlotterFormTest::headersListingOtherCountsThanDeclared() {
     QCOMPARE(fewer.checkedBoxes(), range(0, 9));
 }
 
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-}  // namespace
-
 void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator() {
     Plotter plotter;
     const std::string rawfile = plotter.rawfile("amp run.out", 85, 85);
@@ -844,8 +828,8 @@ void PlotterFormTest::f1ShowsTheTopicOfThePlotButtonsOrOfTheWindow() {
 
 void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
     // The real adapter, ngspice and automation; no spreadsheet server is installed.
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
     QVERIFY(
         QFile::copy(KORVANE_PROGRAM_DIR "spice3", QString::fromStdString(programDir + "spice3")));
     korvane::IniFile(programDir + "korvane.ini")
