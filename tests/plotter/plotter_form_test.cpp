@@ -22,6 +22,7 @@
 #include "support/rawfile_text.h"
 #include "support/recording_fakes.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 using korvane::MessageButton;
 using korvane::MessageType;
@@ -159,7 +160,8 @@ class PlotterFormTest : public QObject {
     void headersListingOtherCountsThanDeclared();
 
     void plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator();
-    void plotSpiceWithNothingChosenWritesAndStartsNothing();
+    void plotWithNothingChosenWritesAndStartsNothing_data();
+    void plotWithNothingChosenWritesAndStartsNothing();
     void plotSpiceWithSimulatorMissingEndsTheProgram();
     void plotSpiceRefusesARawfilePathItCannotQuote();
     void unwritableScriptIsReportedAndNothingStarts();
@@ -648,16 +650,31 @@ void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator()
     QCOMPARE(plotter.starter.starts.size(), std::size_t{2});
 }
 
-void PlotterFormTest::plotSpiceWithNothingChosenWritesAndStartsNothing() {
+void PlotterFormTest::plotWithNothingChosenWritesAndStartsNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("commandsTicked");
+    for (const auto& [button, script] : {std::pair{"plot_sp_button", "Wendrak_In.inp"},
+                                         std::pair{"plot_ex_button", "ExcelPlot.inp"}}) {
+        QTest::addRow("%s, no box", button) << button << script << false;
+        QTest::addRow("%s, blank commands", button) << button << script << true;
+    }
+}
+
+void PlotterFormTest::plotWithNothingChosenWritesAndStartsNothing() {
+    QFETCH(QString, button);
+    QFETCH(QString, script);
+    QFETCH(bool, commandsTicked);
     Plotter plotter;
     plotter.started({plotter.rawfile("a.out", 5, 5)});
-    plotter.control<QCheckBox>("ManInCheck")->setChecked(true);
+    plotter.control<QCheckBox>("ManInCheck")->setChecked(commandsTicked);
     plotter.control<QLineEdit>("ManInEdit")->setText("   ");
-    plotter.click("plot_sp_button");
+    plotter.click(button.toLatin1().constData());
     verifyMessage(plotter.dialogs, 0, MessageType::Error,
                   "Nothing to plot !\r\rPlease choose parameters !", {MessageButton::Retry});
-    QVERIFY(!std::filesystem::exists(plotter.path("Wendrak_In.inp")));
+    QVERIFY(!std::filesystem::exists(plotter.path(script.toStdString())));
     QVERIFY(plotter.starter.starts.empty());
+    QVERIFY(plotter.automation.calls.empty());  // no spreadsheet waits for an export
 }
 
 void PlotterFormTest::plotSpiceWithSimulatorMissingEndsTheProgram() {
@@ -932,16 +949,27 @@ void PlotterFormTest::thingsThatAreNoPlotFilePickedInTheDialogGiveD0() {
 }
 
 void PlotterFormTest::unreadablePlotFileGivesD1() {
-    if (::geteuid() == 0) {
-        QSKIP("root reads any file; the lease test for a file being written covers D1 here");
-    }
     Plotter plotter;
     const std::string rawfile = plotter.rawfile("locked.out", 3, 3);
     std::filesystem::permissions(rawfile, std::filesystem::perms::none);
     plotter.dialogs.messageAnswers = {MessageButton::Abort};
-    plotter.started({rawfile});
-    verifyMessage(plotter.dialogs, 0, MessageType::Error,
-                  "Could not open locked.out,\r\rselect new file !", kAbortRetry);
+    // The form runs in the child; its messages come back as the child's exit code.
+    const int result =
+        korvane::testing::runUnprivileged(plotter.folder.path(), [&plotter, &rawfile] {
+            plotter.started({rawfile});
+            const auto& messages = plotter.dialogs.messages;
+            if (messages.size() != 1) {
+                return 1;
+            }
+            const bool expected =
+                messages[0].type == MessageType::Error &&
+                messages[0].text == "Could not open locked.out,\r\rselect new file !" &&
+                messages[0].buttons == kAbortRetry;
+            return expected && plotter.form->closedByHandler() ? 0 : 2;
+        });
+    QVERIFY2(result == 0, ("1: not one message, 2: another message or the window stays; " +
+                           korvane::testing::unprivilegedFailure(result))
+                              .c_str());
 }
 
 void PlotterFormTest::pathsAndNamesOfAnyBytesAreKeptExactly() {

@@ -22,8 +22,11 @@
 #endif
 
 #include "shared/settings.h"
-#include "shared/text_rules.h"
 #include "support/temp_folder.h"
+#ifndef _WIN32
+#include "support/unprivileged.h"
+#endif
+#include "shared/text_rules.h"
 
 namespace korvane {
 namespace {
@@ -232,12 +235,11 @@ INSTANTIATE_TEST_SUITE_P(IniFile, IniUnreadableTest, ::testing::ValuesIn(unreada
 
 #ifndef _WIN32
 TEST_F(IniFileTest, FileWithoutReadPermissionReadsAsEmpty) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files regardless of their permission bits";
-    }
     writeFile(path, "[S]\nk=1\n");
     fs::permissions(path, fs::perms::owner_write);
-    EXPECT_EQ(IniFile(path).readString("S", "k"), "");
+    const int result = testing::runUnprivileged(
+        dir.path(), [this] { return IniFile(path).readString("S", "k").empty() ? 0 : 1; });
+    EXPECT_EQ(result, 0) << testing::unprivilegedFailure(result);
 }
 #endif
 
@@ -599,12 +601,18 @@ INSTANTIATE_TEST_SUITE_P(IniFile, IniWriteFailureTest, ::testing::ValuesIn(failu
 
 #ifndef _WIN32
 TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into folders regardless of their permission bits";
-    }
     writeFile(path, kOldContent);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(IniFile(path).writeString("S", "k", "new"), SettingsWriteError);
+    const int result = testing::runUnprivileged(dir.path(), [this] {
+        try {
+            IniFile(path).writeString("S", "k", "new");
+            return 1;
+        } catch (const SettingsWriteError& error) {
+            return std::string(error.what()) == expectedMessage(path) ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(result, 0) << "1: not refused, 2: wrong message; "
+                         << testing::unprivilegedFailure(result);
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{{"korvane.ini", kOldContent}}));
