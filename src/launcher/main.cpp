@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(korvane::programIcon());
     korvane::TForm1 form(korvane::LauncherContext{korvane::executablePath(), arguments, starter,
                                                   dialogs, control, *help,
-                                                  korvane::textEditorName});
+                                                  korvane::chooseTextEditor});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();
