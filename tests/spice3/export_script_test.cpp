@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -91,6 +92,23 @@ class ScriptRun {
         return runProgram(kAdapter, {scriptName}, program_, capture_, environment);
     }
 
+    // Puts a stand-in `ngspice` first on PATH: it writes down the script it was given, which
+    // lies in the adapter's temporary folder, then runs the shell text `then`. Returns that
+    // PATH, under which `ngspice` in `then` is the stand-in and kRealNgspice the real one.
+    std::string standInNgspice(const std::string& then) const {
+        const fs::path bin = temp_.path() / "bin";
+        writeFile(bin / "ngspice",
+                  "#!/bin/sh\nprintf '%s' \"$1\" > '" + scriptRecord().string() + "'\n" + then,
+                  fs::perms::owner_all);
+        return bin.string() + ":" + originalPath();
+    }
+    // Runs the real ngspice on what the stand-in was given.
+    static std::string realNgspice(const std::string& redirections = "") {
+        return "PATH='" + originalPath() + "' ngspice \"$@\"" + redirections + "\n";
+    }
+    // The adapter's temporary folder, as the stand-in saw it.
+    fs::path adapterFolder() const { return fs::path(readFile(scriptRecord())).parent_path(); }
+
     std::string output() const { return readFile(capture_ / "stdout.txt"); }
     const fs::path& program() const { return program_; }
     const fs::path& tmp() const { return tmp_; }
@@ -98,6 +116,12 @@ class ScriptRun {
     AsciiRaw reference() const { return readAsciiRaw(raw_.parent_path() / "reference.raw"); }
 
   private:
+    static std::string originalPath() {
+        const char* path = std::getenv("PATH");
+        return path != nullptr ? path : "";
+    }
+    fs::path scriptRecord() const { return temp_.path() / "script-given-to-ngspice"; }
+
     void makeRawfile(const std::string& deck, const std::string& raw, const Environment& env) {
         const auto outcome = runProgram(kAdapter, {deck, "-b", "-r", raw, "-o", raw + ".log"},
                                         raw_.parent_path(), capture_, env);
@@ -147,7 +171,9 @@ TEST_P(Spice3ExportTest, WritesTheVectorsAsColumns) {
     // No display: an export must not need the terminal.
     const auto outcome =
         run.run("ExcelPlot.inp", exportScript(c.separatorLine, run.raw(), c.exwriteLine),
-                {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+                {{"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"PATH", run.standInNgspice(ScriptRun::realNgspice())}});
 
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
     EXPECT_EQ(folderEntries(run.program()),
@@ -176,6 +202,12 @@ TEST_P(Spice3ExportTest, WritesTheVectorsAsColumns) {
                 << "row " << point << ", column " << c.header[column];
         }
     }
+    // The adapter works under TMPDIR, or under /tmp when ngspice could not name paths there
+    // (a blank in it), and leaves nothing of this run in either.
+    const bool tmpdirUsable = std::string(c.tmpName).find(' ') == std::string::npos;
+    const fs::path used = run.adapterFolder();
+    EXPECT_EQ(used.parent_path(), tmpdirUsable ? run.tmp() : fs::path("/tmp"));
+    EXPECT_FALSE(fs::exists(used)) << used << " is left";
     EXPECT_TRUE(fs::is_empty(run.tmp())) << "temporary files left in " << run.tmp();
 }
 
@@ -243,14 +275,29 @@ struct FailureCase {
     // An sp_plot.plt from before: a script that cannot run leaves it whole; once ngspice runs
     // it is gone, so that nobody waiting for this run's export takes it for one.
     Earlier earlier;
-    const char* message;
+    std::string message;      // the adapter's one line, exactly
+    std::string ngspiceSays;  // ngspice's own words before it; empty when ngspice did not run
 };
+
+// The lines of the adapter's own messages.
+std::vector<std::string> adapterLines(const std::string& errorText) {
+    std::vector<std::string> lines;
+    for (const std::string& line : splitAt(errorText, '\n')) {
+        if (line.rfind("spice3: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class Spice3ExportFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+const std::string kNoData =
+    "spice3: exwrite sp_plot.plt: ngspice wrote no data (see its messages above)";
 
 TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
     const FailureCase& c = GetParam();
@@ -269,9 +316,13 @@ TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
     const auto outcome =
         run.run("ExcelPlot.inp", exportScript("set dez_sep=komma", run.raw(), c.exwriteLine));
 
-    EXPECT_NE(outcome.exitStatus, 0);
-    EXPECT_NE(outcome.errorText.find("spice3: "), std::string::npos) << outcome.errorText;
-    EXPECT_NE(outcome.errorText.find(c.message), std::string::npos) << outcome.errorText;
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(adapterLines(outcome.errorText), std::vector<std::string>{c.message})
+        << outcome.errorText;
+    if (!c.ngspiceSays.empty()) {
+        EXPECT_LT(outcome.errorText.find(c.ngspiceSays), outcome.errorText.find(c.message))
+            << outcome.errorText;
+    }
     EXPECT_EQ(folderEntries(run.program()), expectedEntries);
     if (c.earlier == Earlier::Stays) {
         EXPECT_EQ(readFile(run.program() / "sp_plot.plt"), earlier);
@@ -282,14 +333,18 @@ TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Spice3ExportFailureTest,
     ::testing::Values(
-        FailureCase{"UnknownVector", "exwrite sp_plot.plt v(in) v(nix) ", Earlier::None,
-                    "sp_plot.plt"},
+        FailureCase{"UnknownVector", "exwrite sp_plot.plt v(in) v(nix) ", Earlier::None, kNoData,
+                    "no such vector nix"},
         FailureCase{"UnknownVectorRemovesTheEarlierExport", "exwrite sp_plot.plt v(nix) ",
-                    Earlier::Removed, "sp_plot.plt"},
-        FailureCase{"NoVectors", "exwrite sp_plot.plt ", Earlier::None, "sp_plot.plt"},
+                    Earlier::Removed, kNoData, "no such vector nix"},
+        FailureCase{"NoVectors", "exwrite sp_plot.plt ", Earlier::None, kNoData,
+                    "wrdata: too few args."},
         FailureCase{"MissingFolder", "exwrite gone/sp_plot.plt v(in)", Earlier::None,
-                    "gone/sp_plot.plt"},
-        FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays, "file name"}),
+                    "spice3: exwrite gone/sp_plot.plt: cannot write the file", ""},
+        FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays,
+                    "spice3: ExcelPlot.inp, line 6: exwrite needs a file name and the vectors "
+                    "to write",
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whether the earlier export is gone while ngspice runs cannot be seen from outside; a
@@ -297,28 +352,70 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spice3ExportOrder, TheEarlierExportIsGoneBeforeNgspiceStarts) {
     ScriptRun run("rc_lowpass.cir", "sim/amp.out", "tmp");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path bin = run.tmp().parent_path() / "bin";
     const fs::path record = run.tmp().parent_path() / "ngspice-saw";
-    const char* path = std::getenv("PATH");
-    ASSERT_NE(path, nullptr);
-    fs::create_directories(bin);
-    writeFile(bin / "ngspice",
-              "#!/bin/sh\n"
-              "if [ -e sp_plot.plt ]; then echo present; else echo absent; fi >'" +
-                  record.string() + "'\nPATH='" + path + "' exec ngspice \"$@\"\n",
-              fs::perms::owner_all);
+    const std::string path =
+        run.standInNgspice("if [ -e sp_plot.plt ]; then echo present; else echo absent; fi >'" +
+                           record.string() + "'\n" + ScriptRun::realNgspice());
     writeFile(run.program() / "sp_plot.plt", "time\tv(in)\n0,0e+00\t1,0e+00\n",
               fs::perms::owner_read | fs::perms::owner_write);
 
     const auto outcome =
         run.run("ExcelPlot.inp",
                 exportScript("set dez_sep=komma", run.raw(), "exwrite sp_plot.plt v(out) "),
-                {{"PATH", bin.string() + ":" + path}});
+                {{"PATH", path}});
 
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
     EXPECT_EQ(readFile(record), "absent\n");
     EXPECT_EQ(splitAt(readFile(run.program() / "sp_plot.plt"), '\n').at(0), "time\tv(out)");
 }
+
+struct KilledCase {
+    const char* name;
+    const char* then;  // what the stand-in does before it is ended by `signal`
+    int signal;
+};
+
+void PrintTo(const KilledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3ExportKilledTest : public ::testing::TestWithParam<KilledCase> {};
+
+// ngspice ended by a signal may have written part of its data or all of it: either way
+// nothing is exported, the earlier export is gone, and the adapter's files with it.
+TEST_P(Spice3ExportKilledTest, ExportsNothingAndLeavesNothing) {
+    const KilledCase& c = GetParam();
+    ScriptRun run("rc_lowpass.cir", "sim/amp.out", "tmp");
+    ASSERT_FALSE(HasFatalFailure());
+    writeFile(run.program() / "sp_plot.plt", "time\tv(in)\n0,0e+00\t1,0e+00\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string then = std::string(c.then) == "real"
+                                 ? ScriptRun::realNgspice(" > /dev/null 2>&1")
+                                 : std::string(c.then);
+    const std::string path =
+        run.standInNgspice(then + "kill -" + std::to_string(c.signal) + " $$\n");
+
+    const auto outcome =
+        run.run("ExcelPlot.inp",
+                exportScript("set dez_sep=komma", run.raw(), "exwrite sp_plot.plt v(in) v(out) "),
+                {{"PATH", path}});
+
+    EXPECT_EQ(outcome.exitStatus, 128 + c.signal);
+    EXPECT_EQ(outcome.errorText, "spice3: ngspice ended by signal " + std::to_string(c.signal) +
+                                     ", nothing exported\n");
+    EXPECT_EQ(folderEntries(run.program()), std::vector<std::string>{"ExcelPlot.inp"});
+    const fs::path used = run.adapterFolder();
+    EXPECT_EQ(used.parent_path(), run.tmp());
+    EXPECT_FALSE(fs::exists(used)) << used << " is left";
+    EXPECT_TRUE(fs::is_empty(run.tmp())) << "temporary files left in " << run.tmp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Spice3ExportKilledTest,
+                         ::testing::Values(KilledCase{"KilledBeforeWriting", "", SIGKILL},
+                                           KilledCase{"KilledAfterWritingItsData", "real", SIGKILL},
+                                           KilledCase{"TerminatedAfterWritingItsData", "real",
+                                                      SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The plot script opens ngspice in a terminal window and stays there. No X server runs here,
 // so `x-terminal-emulator` is a stand-in that records how it was started and then runs the
