@@ -50,7 +50,7 @@ class UserDecimalSeparatorTest : public ::testing::TestWithParam<LocaleCase> {
         ASSERT_NE(current, nullptr);
         saved_ = current;
     }
-    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+    void TearDown() override { EXPECT_NE(std::setlocale(LC_ALL, saved_.c_str()), nullptr); }
 
   private:
     std::string saved_;
