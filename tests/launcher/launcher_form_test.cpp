@@ -1007,7 +1007,9 @@ void LauncherFormTest::aboutBoxIsMadeAnewForEachShowing() {
                 box->grab().save(KORVANE_SCREENSHOT_DIR "/about.png");
             }
             seen.push_back(lookAt(*box, form));
-            box->reject();
+            if (box->isVisible()) {  // OK failed to close it: the check below says so
+                box->reject();
+            }
         });
         form.findChild<QAction*>("About1")->trigger();
         QVERIFY(form.findChildren<QDialog*>().isEmpty());  // freed when closed

@@ -400,8 +400,13 @@ const HolderCase kHolderCases[] = {
                                   raw.string(), "-o", (dir / "endless.log").string()},
                                  0, "/dev/null", O_RDONLY),
                        raw);
-         // ngspice creates the rawfile when the analysis starts and keeps it open.
-         if (holder.started() && !waitFor([&] { return fs::exists(raw) || !holder.running(); })) {
+         // ngspice creates the rawfile when the analysis starts and keeps it open; the header
+         // follows a moment later, and the check after the holder is gone reads it.
+         if (holder.started() && !waitFor([&] {
+                 std::error_code missing;
+                 const auto size = fs::file_size(raw, missing);
+                 return (!missing && size > 0) || !holder.running();
+             })) {
              holder.stop();
          }
          return holder;
