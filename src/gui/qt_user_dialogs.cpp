@@ -97,7 +97,12 @@ bool QtUserDialogs::executeOpenDialog(OpenDialog& dialog) {
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty()) {
         return false;
     }
-    dialog.fileName = textToPath(fileDialog.selectedFiles().constFirst());
+    // A name whose bytes are no text in the file system's encoding does not survive the trip
+    // through the dialog: the offered name, taken as it is, keeps its own bytes.
+    const QString picked = fileDialog.selectedFiles().constFirst();
+    if (dialog.fileName.empty() || picked != pathToText(dialog.fileName)) {
+        dialog.fileName = textToPath(picked);
+    }
     return true;
 }
 

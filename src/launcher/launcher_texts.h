@@ -25,6 +25,8 @@ inline constexpr std::string_view kPlotterFileName = "wendrak.exe";
 #else
 inline constexpr std::string_view kPlotterFileName = "wendrak";
 #endif
+// Followed by the names looked for, separated by ", ".
+inline constexpr std::string_view kTextEditorNotFound = "No text editor found!\r\rLooked for: ";
 inline constexpr std::string_view kPlotterNotFound =
     "wendrak.exe not found!\r\rPlease copy file to \r";
 

@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
                                                   dialogs,
                                                   control,
                                                   *help,
-                                                  korvane::textEditorName,
+                                                  korvane::chooseTextEditor,
                                                   korvane::workingDirectory(),
                                                   {},
                                                   korvane::launcher::transientTimeReached});

@@ -316,7 +316,22 @@ void TForm1::viewResult(const char* extension) {
         showError("File " + state_.BaseName + extension + " not found");
         return;
     }
-    context_.starter.RunExternal(context_.textEditor(), {asArgument(result)}, state_.ProgramDir);
+    openInTextEditor(result, state_.ProgramDir);
+}
+
+void TForm1::openInTextEditor(const std::string& file, const std::string& dir) {
+    const TextEditorChoice editor = context_.textEditor();
+    const int result = editor.program.empty()
+                           ? kShellFileNotFound
+                           : context_.starter.RunExternal(editor.program, {asArgument(file)}, dir);
+    if (result != kShellFileNotFound) {
+        return;
+    }
+    std::string text(kTextEditorNotFound);
+    for (std::size_t i = 0; i < editor.searched.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + editor.searched[i];
+    }
+    context_.dialogs.showMessage(MessageType::Warning, text, {MessageButton::Ok});
 }
 
 void TForm1::AusButtonClick(QObject* /*sender*/) {
@@ -335,7 +350,7 @@ void TForm1::EditButtonClick(QObject* /*sender*/) {
         return;
     }
     state_.EditFile = OpenDialog1_.fileName;
-    context_.starter.RunExternal(context_.textEditor(), {asArgument(state_.EditFile)}, "");
+    openInTextEditor(state_.EditFile, "");
 }
 
 void TForm1::PlotButtonClick(QObject* /*sender*/) {

@@ -7,6 +7,7 @@
 
 #include "gui/user_dialogs.h"
 #include "launcher/run_status_line.h"
+#include "platform/text_editor.h"
 #include "shared/settings.h"
 
 class QLineEdit;
@@ -26,8 +27,8 @@ struct LauncherContext {
     UserDialogs& dialogs;
     ApplicationControl& application;
     HelpViewer& help;
-    // The bare name of the text editor that shows results and decks.
-    std::function<std::string()> textEditor;
+    // The text editor that shows results and decks, looked for anew at each use.
+    std::function<TextEditorChoice()> textEditor;
     // The folder the program was started in: relative paths on the command line and in
     // Edit1 mean files there.
     std::string workingDirectory = {};
@@ -89,6 +90,8 @@ class TForm1 : public QMainWindow {
     void createControls();
     void createMenu();
     void viewResult(const char* extension);
+    // Starts the text editor on `file`; says what was looked for when there is none.
+    void openInTextEditor(const std::string& file, const std::string& dir);
     QPushButton* addButton(const char* name, int left, int top, const char* caption,
                            const char* hint, int helpContext);
     // Runs a handler bound to a control or an event; an error becomes the error report.

@@ -5,12 +5,17 @@
 
 namespace korvane {
 
-// Graphical text editors in the order they are preferred; the first found along PATH opens
-// files for viewing and editing.
+// Graphical text editors in the order they are preferred after the desktop's own choice.
 const std::vector<std::string>& textEditorCandidates();
 
-// The bare name of the first candidate found along PATH; the first candidate when none is,
-// so that starting it reports "not found".
-std::string textEditorName();
+// The program that opens files for viewing and editing, and what was looked for to find it.
+struct TextEditorChoice {
+    std::string program;                // the path of the program; empty when none was found
+    std::vector<std::string> searched;  // the names looked for, in order
+};
+
+// The user's own editor when $VISUAL names one of the candidates, then the desktop's opener,
+// then the first candidate found along PATH; only a regular file that may be run counts.
+TextEditorChoice chooseTextEditor();
 
 }  // namespace korvane

@@ -2,6 +2,8 @@
 // through the plotter's own automation client, as "plot EXCEL" drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -32,7 +34,7 @@ class CalcServerTest : public ::testing::Test {
     // The export file as the simulator adapter puts it in place: whole, by rename.
     void exportData(const std::string& text) const {
         const fs::path part = folder() / "sp_plot.plt.part";
-        korvane::testing::writeTextFile(part, text);
+        korvane::testing::writeFile(part, text);
         fs::rename(part, folder() / "sp_plot.plt");
     }
 
@@ -272,6 +274,8 @@ TEST_F(CalcServerTest, TheUsersOwnCalcIsNeverTouched) {
 // A Calc nobody was shown does not outlive the plotter's references; one that was shown
 // stays for the user.
 TEST_F(CalcServerTest, OnlyAShownCalcOutlivesTheServer) {
+    // How long a Calc nobody was shown takes to end sets how long a shown one must stay.
+    auto endingTook = std::chrono::steady_clock::duration::zero();
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "never shown");
         {
@@ -280,11 +284,15 @@ TEST_F(CalcServerTest, OnlyAShownCalcOutlivesTheServer) {
                 opened.application->setProperty("Visible", true);
             }
         }
+        const auto released = std::chrono::steady_clock::now();
         if (shown) {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            EXPECT_FALSE(profile_.officeProcesses().empty());
+            const auto bound = std::max(std::chrono::duration_cast<std::chrono::seconds>(
+                                            3 * endingTook + std::chrono::seconds(1)),
+                                        std::chrono::seconds(2));
+            EXPECT_FALSE(profile_.officeEnded(bound)) << "ended within " << bound.count() << " s";
         } else {
             EXPECT_TRUE(profile_.officeEnded());
+            endingTook = std::chrono::steady_clock::now() - released;
         }
     }
 }

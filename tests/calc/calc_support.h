@@ -22,7 +22,7 @@
 
 #include "support/proc_info.h"
 #include "support/rawfile_runs.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -172,7 +172,7 @@ class CalcProfile {
     }
 
   private:
-    TempDir root_;
+    TempFolder root_;
     std::optional<std::string> savedCache_;
     std::optional<std::string> savedHeadless_;
 };

@@ -5,27 +5,20 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "shared/ini_file.h"
 #include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using korvane::testing::ChildProcess;
+using korvane::testing::readFile;
 
 namespace {
 
 const std::vector<std::string> kOffscreen{"QT_QPA_PLATFORM=offscreen"};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 bool waitFor(const std::function<bool()>& condition) {
     for (int attempt = 0; attempt < 600; ++attempt) {
@@ -42,22 +35,19 @@ bool waitFor(const std::function<bool()>& condition) {
 class InstalledLauncher : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("korvane-e2e-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = temp_.path();
         programDir_ = root_ / "program";
         fs::create_directories(programDir_);
         for (const char* program : {"korvane", "spice3"}) {
             fs::copy_file(fs::path(KORVANE_PROGRAM_DIR) / program, programDir_ / program);
         }
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string setting(const char* section, const char* key) const {
         return korvane::IniFile((programDir_ / "korvane.ini").string()).readString(section, key);
     }
 
+    korvane::testing::TempFolder temp_{"korvane-e2e-"};
     fs::path root_;
     fs::path programDir_;
 };

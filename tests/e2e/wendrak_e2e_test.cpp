@@ -8,6 +8,7 @@
 
 #include "shared/ini_file.h"
 #include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using korvane::testing::ChildProcess;
@@ -17,8 +18,7 @@ namespace {
 class InstalledPlotter : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("wendrak-e2e-" + std::to_string(getpid()));
-        fs::remove_all(root_);
+        root_ = temp_.path();
         fs::create_directories(root_ / "program");
         for (const char* program : {"wendrak", "spice3"}) {
             fs::copy_file(fs::path(KORVANE_PROGRAM_DIR) / program, root_ / "program" / program);
@@ -27,8 +27,6 @@ class InstalledPlotter : public ::testing::Test {
         korvane::IniFile(settings_).writeString("SpicePfad", "Pfad",
                                                 (root_ / "program" / "spice3").string());
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     // A batch run of the RC example writing `rawfile`.
     void simulate(const fs::path& rawfile) const {
         ChildProcess simulator((root_ / "program" / "spice3").string(),
@@ -51,6 +49,7 @@ class InstalledPlotter : public ::testing::Test {
         return remembered;
     }
 
+    korvane::testing::TempFolder temp_{"wendrak-e2e-"};
     fs::path root_;
     std::string settings_;
 };

@@ -13,56 +13,49 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
-#include <sstream>
 
 #include "gui/qt_help_viewer.h"
 #include "launcher/main_form.h"
 #include "launcher/transient_probe.h"
 #include "shared/ini_file.h"
+#include "support/proc_info.h"
 #include "support/qt_test_main.h"
 #include "support/recording_fakes.h"
+#include "support/scoped_variable.h"
+#include "support/temp_folder.h"
 
 using korvane::LauncherContext;
 using korvane::MessageButton;
 using korvane::MessageType;
 using korvane::TForm1;
+using korvane::testing::readFile;
 using korvane::testing::RecordingApplication;
 using korvane::testing::RecordingDialogs;
 using korvane::testing::RecordingHelp;
 using korvane::testing::RecordingStarter;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 
 namespace {
 
 const std::string kSimulatorNotFound = "Spice3.exe not found !\rPlease correct korvane.ini !";
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // A program folder of its own for each test, with the launcher's settings file in it.
 struct Launcher {
-    QTemporaryDir folder;
+    TempFolder folder;
     std::string programDir;
     RecordingStarter starter;
     RecordingDialogs dialogs;
     RecordingApplication application;
     RecordingHelp help;
-    std::string editor = "test-editor";
+    korvane::TextEditorChoice editor{"test-editor", {"test-editor"}};
     std::string workingDirectory;
     // The status line's clock, moved on by the test, and the simulated time the rawfile
     // shows it.
@@ -71,7 +64,7 @@ struct Launcher {
     int probes = 0;
     std::unique_ptr<TForm1> form;
 
-    Launcher() : programDir(folder.path().toStdString() + "/") {}
+    Launcher() : programDir(folder.path().string() + "/") {}
 
     std::string path(const std::string& name) const { return programDir + name; }
     std::string settingsPath() const { return path("korvane.ini"); }
@@ -156,6 +149,10 @@ class LauncherFormTest : public QObject {
     void plotRightAfterStartUpComputesTheBaseName();
     void missingPlotterIsWarnedAboutAndTheLauncherGoesOn();
     void editInputOpensTheChosenDeckWithoutChangingIt();
+    void withoutATextEditorTheUserIsToldWhatWasLookedFor_data();
+    void withoutATextEditorTheUserIsToldWhatWasLookedFor();
+    void viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone_data();
+    void viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone();
     void menuItemsRunTheHandlersOfTheirControls_data();
     void menuItemsRunTheHandlersOfTheirControls();
     void menuBarHoldsEveryItemInOrder();
@@ -773,6 +770,93 @@ void LauncherFormTest::editInputOpensTheChosenDeckWithoutChangingIt() {
     QCOMPARE(form.OpenDialog1().fileName, chosen);  // offered again next time
 }
 
+void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("found");  // found, but gone by the time it is started
+    for (const char* button : {"AusButton", "Log_Button", "EditButton"}) {
+        QTest::addRow("%s, none found", button) << button << false;
+        QTest::addRow("%s, gone when started", button) << button << true;
+    }
+}
+
+void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
+    QFETCH(QString, button);
+    QFETCH(bool, found);
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string deck = launcher.makeDeck("amp.cir");
+    writeFile(launcher.path("amp.out"), "result\n");
+    writeFile(launcher.path("amp.log"), "log\n");
+    TForm1& form = launcher.started({deck});
+    launcher.starter.starts.clear();
+    launcher.editor = {found ? "/usr/bin/kate" : "", {"xdg-open", "gedit", "kate"}};
+    if (found) {
+        launcher.starter.result = korvane::kShellFileNotFound;
+    }
+    launcher.dialogs.openAnswers = {deck};
+    launcher.click(button.toLatin1().constData());
+
+    QCOMPARE(launcher.starter.starts.size(), found ? std::size_t{1} : std::size_t{0});
+    QCOMPARE(launcher.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(launcher.dialogs.messages[0].type, MessageType::Warning);
+    QCOMPARE(launcher.dialogs.messages[0].text,
+             std::string("No text editor found!\r\rLooked for: xdg-open, gedit, kate"));
+    QCOMPARE(launcher.dialogs.messages[0].buttons, std::vector<MessageButton>{MessageButton::Ok});
+    QCOMPARE(launcher.application.terminateRequests, 0);
+    QVERIFY(form.isEnabled());
+}
+
+void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone_data() {
+    QTest::addColumn<bool>("editorOnPath");
+    QTest::newRow("an editor on PATH") << true;
+    QTest::newRow("none on PATH") << false;
+}
+
+void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone() {
+    QFETCH(bool, editorOnPath);
+    // The real choice and the real start, on a PATH that holds at most a stand-in editor
+    // which writes down the file it was given.
+    TempFolder folder;
+    const std::string root = folder.path().string() + "/";
+    const std::string opened = root + "opened";
+    std::filesystem::create_directories(root + "bin/kate");  // a folder is no editor
+    if (editorOnPath) {
+        writeFile(root + "bin/gedit", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n",
+                  std::filesystem::perms::owner_all);
+    }
+    writeFile(root + "amp.cir", "deck\n.end\n");
+    writeFile(root + "amp.out", "result\n");
+    writeFile(root + "spice3", "#!/bin/sh\n", std::filesystem::perms::owner_all);
+    const korvane::testing::ScopedVariable path("PATH", root + "bin");
+    const korvane::testing::ScopedVariable visual("VISUAL", std::nullopt);
+    korvane::SystemProgramStarter starter;
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    RecordingHelp help;
+    TForm1 form(LauncherContext{root + "korvane",
+                                {root + "amp.cir"},
+                                starter,
+                                dialogs,
+                                application,
+                                help,
+                                korvane::chooseTextEditor});
+    form.go();
+    QVERIFY(dialogs.messages.empty());
+    form.findChild<QPushButton*>("AusButton")->click();
+
+    if (editorOnPath) {
+        QVERIFY(dialogs.messages.empty());
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(opened), root + "amp.out", 30000);
+        return;
+    }
+    QCOMPARE(dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(dialogs.messages[0].type, MessageType::Warning);
+    QCOMPARE(dialogs.messages[0].text,
+             std::string("No text editor found!\r\rLooked for: xdg-open, gnome-text-editor, "
+                         "gedit, kate, kwrite, mousepad, xed, pluma, featherpad, geany, "
+                         "leafpad"));
+}
+
 void LauncherFormTest::menuItemsRunTheHandlersOfTheirControls_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("button");
@@ -903,48 +987,110 @@ void LauncherFormTest::helpShowsTheWindowsTopicAndF1TheFocusedControls() {
     }
 }
 
+namespace {
+
+// What a showing of the about box looked like, taken while it was open.
+struct AboutBoxLook {
+    QString objectName;
+    QString title;
+    QSize size;
+    qsizetype dialogsOfTheForm = 0;
+    std::map<QString, QRect> labels;  // every label by name, bold ones only
+    QString productName;
+    QString version;
+    QRect panel;
+    QRect icon;
+    QRect ok;
+    bool okIsDefault = false;
+    bool okClosedIt = false;
+};
+
+AboutBoxLook lookAt(QDialog& box, const QWidget& form) {
+    AboutBoxLook look;
+    look.objectName = box.objectName();
+    look.title = box.windowTitle();
+    look.size = box.size();
+    look.dialogsOfTheForm = form.findChildren<QDialog*>().size();
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->font().bold()) {
+            look.labels[label->objectName()] = label->geometry();
+        }
+    }
+    const auto text = [&box](const char* name) {
+        const auto* label = box.findChild<QLabel*>(name);
+        return label != nullptr ? label->text() : QString();
+    };
+    const auto geometry = [&box](const char* name) {
+        const auto* widget = box.findChild<QWidget*>(name);
+        return widget != nullptr ? widget->geometry() : QRect();
+    };
+    look.productName = text("ProductName");
+    look.version = text("Version");
+    look.panel = geometry("Panel1");
+    look.icon = geometry("ProgramIcon");
+    look.ok = geometry("OKButton");
+    if (auto* ok = box.findChild<QPushButton*>("OKButton")) {
+        look.okIsDefault = ok->isDefault();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        look.okClosedIt = !box.isVisible();
+    }
+    return look;
+}
+
+}  // namespace
+
 void LauncherFormTest::aboutBoxIsMadeAnewForEachShowing() {
     Launcher launcher;
     TForm1& form = launcher.create();
-    std::vector<QString> seen;
+    std::vector<AboutBoxLook> seen;
     for (int showing = 0; showing < 2; ++showing) {
+        // The box is looked at and closed before anything is checked: a failed check inside
+        // the box's own event loop would leave it open and the test hanging.
         QTimer::singleShot(0, &form, [&form, &seen] {
-            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            QCOMPARE(box->objectName(), QString("AboutBox"));
-            QCOMPARE(box->windowTitle(), QString("About"));
-            QCOMPARE(box->size(), QSize(306, 213));
-            QCOMPARE(form.findChildren<QDialog*>().size(), 1);
-            const std::pair<const char*, QPoint> labels[] = {
-                {"ProductName", {80, 16}}, {"Version", {80, 40}}, {"Author", {16, 72}},
-                {"Comments", {200, 72}},   {"Label1", {16, 96}},  {"Label2", {136, 112}},
-                {"Label3", {16, 136}}};
-            for (const auto& [name, place] : labels) {
-                auto* label = box->findChild<QLabel*>(name);
-                QVERIFY2(label != nullptr, name);
-                QCOMPARE(label->pos(), place);
-                QVERIFY(label->font().bold());
-                QVERIFY2(label->geometry().right() < 289, name);
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QDialog*>(modal);
+            if (box == nullptr) {
+                if (modal != nullptr) {
+                    modal->close();
+                }
+                return;
             }
-            QCOMPARE(box->findChild<QLabel*>("ProductName")->text(), QString("Korvane"));
-            QCOMPARE(box->findChild<QLabel*>("Version")->text(),
-                     QString("Version 1.6 for Windows98/ME/NT"));
-            QCOMPARE(box->findChild<QWidget*>("Panel1")->geometry(), QRect(8, 8, 289, 161));
-            QCOMPARE(box->findChild<QLabel*>("ProgramIcon")->geometry(), QRect(8, 8, 49, 41));
-            auto* ok = box->findChild<QPushButton*>("OKButton");
-            QCOMPARE(ok->geometry(), QRect(111, 178, 77, 27));
-            QVERIFY(ok->isDefault());
-            seen.push_back(box->findChild<QLabel*>("ProductName")->text());
-            if (seen.size() == 1) {
+            if (seen.empty()) {
                 QDir().mkpath(KORVANE_SCREENSHOT_DIR);
                 box->grab().save(KORVANE_SCREENSHOT_DIR "/about.png");
             }
-            QTest::mouseClick(ok, Qt::LeftButton);
+            seen.push_back(lookAt(*box, form));
+            if (box->isVisible()) {  // OK failed to close it: the check below says so
+                box->reject();
+            }
         });
         form.findChild<QAction*>("About1")->trigger();
         QVERIFY(form.findChildren<QDialog*>().isEmpty());  // freed when closed
     }
     QCOMPARE(seen.size(), std::size_t{2});
+    const std::map<QString, QPoint> places = {{"ProductName", {80, 16}}, {"Version", {80, 40}},
+                                              {"Author", {16, 72}},      {"Comments", {200, 72}},
+                                              {"Label1", {16, 96}},      {"Label2", {136, 112}},
+                                              {"Label3", {16, 136}}};
+    for (const AboutBoxLook& look : seen) {
+        QCOMPARE(look.objectName, QString("AboutBox"));
+        QCOMPARE(look.title, QString("About"));
+        QCOMPARE(look.size, QSize(306, 213));
+        QCOMPARE(look.dialogsOfTheForm, 1);
+        for (const auto& [name, place] : places) {
+            const auto label = look.labels.find(name);
+            QVERIFY2(label != look.labels.end(), qPrintable(name + " missing or not bold"));
+            QCOMPARE(label->second.topLeft(), place);
+            QVERIFY2(label->second.right() < 289, qPrintable(name));
+        }
+        QCOMPARE(look.productName, QString("Korvane"));
+        QCOMPARE(look.version, QString("Version 1.6 for Windows98/ME/NT"));
+        QCOMPARE(look.panel, QRect(8, 8, 289, 161));
+        QCOMPARE(look.icon, QRect(8, 8, 49, 41));
+        QCOMPARE(look.ok, QRect(111, 178, 77, 27));
+        QVERIFY(look.okIsDefault);
+        QVERIFY(look.okClosedIt);
+    }
 }
 
 void LauncherFormTest::helpWindowShowsTheTopicAskedFor() {
@@ -982,8 +1128,8 @@ void LauncherFormTest::helpWindowShowsTheTopicAskedFor() {
 }
 
 void LauncherFormTest::plotStartsTheRealPlotterOnTheRawfileOfARealRun() {
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
     for (const char* program : {"wendrak", "spice3"}) {
         QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + program,
                             QString::fromStdString(programDir) + program));
@@ -999,7 +1145,7 @@ void LauncherFormTest::plotStartsTheRealPlotterOnTheRawfileOfARealRun() {
     RecordingHelp help;
     TForm1 form(
         LauncherContext{programDir + "korvane", {deck}, starter, dialogs, application, help, [] {
-                            return std::string("true");
+                            return korvane::TextEditorChoice{"true", {"true"}};
                         }});
     form.go();
     const std::string rawfile = programDir + "run here/rc_lowpass.out";
@@ -1044,15 +1190,19 @@ void LauncherFormTest::blanksAndQuotesInTheDeckPathArriveWhole() {
 void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("mode");
-    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644;
-    QTest::newRow("crashes mid-run") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << 0755;
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644 << false;
+    // The script leaves its process number behind, so that the test can wait for its end.
+    QTest::newRow("crashes mid-run")
+        << QByteArray("#!/bin/sh\necho $$ > \"$0.pid\"\nkill -SEGV $$\n") << 0755 << true;
 }
 
 void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound() {
     QFETCH(QByteArray, script);
     QFETCH(int, mode);
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
+    QFETCH(bool, runs);
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
     writeFile(programDir + "spice3", script.toStdString());
     std::filesystem::permissions(programDir + "spice3", static_cast<std::filesystem::perms>(mode));
     writeFile(programDir + "amp.cir", "deck\n.end\n");
@@ -1062,10 +1212,19 @@ void LauncherFormTest::brokenSimulatorsGiveNoFalseNotFound() {
     RecordingHelp help;
     TForm1 form(LauncherContext{
         programDir + "korvane", {programDir + "amp.cir"}, starter, dialogs, application, help, [] {
-            return std::string("true");
+            return korvane::TextEditorChoice{"true", {"true"}};
         }});
     form.go();
+    if (runs) {
+        const std::string pidFile = programDir + "spice3.pid";
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).find('\n') != std::string::npos, 30000);
+        const pid_t pid = std::stoi(readFile(pidFile));
+        // Gone from the process table once it has crashed and been reaped; a zombie stays.
+        QTRY_VERIFY_WITH_TIMEOUT(!korvane::testing::procStat(pid).has_value(), 30000);
+        QApplication::processEvents();
+    }
     QVERIFY(dialogs.messages.empty());
+    QVERIFY(dialogs.errorReports.empty());
     QCOMPARE(application.terminateRequests, 0);
 }
 
@@ -1277,7 +1436,10 @@ void LauncherFormTest::statusLineOfRealRuns() {
                                                      dialogs,
                                                      application,
                                                      help,
-                                                     [] { return std::string("true"); },
+                                                     [] {
+                                                         return korvane::TextEditorChoice{
+                                                             "true", {"true"}};
+                                                     },
                                                      {},
                                                      {},
                                                      korvane::launcher::transientTimeReached});

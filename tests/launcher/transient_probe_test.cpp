@@ -16,7 +16,7 @@ namespace {
 using korvane::testing::RawForm;
 using korvane::testing::runBatch;
 using korvane::testing::TempFolder;
-using korvane::testing::writeTextFile;
+using korvane::testing::writeFile;
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,7 +30,7 @@ class TransientProbeTest : public ::testing::TestWithParam<RawForm> {};
 TEST_P(TransientProbeTest, TimeOfAGrowingRawfileOnlyRises) {
     TempFolder folder;
     const auto deck = folder.path() / "rc.cir";
-    writeTextFile(deck,
+    writeFile(deck,
                   "rc\nv1 in 0 pulse(0 1 0 1u 1u 1m 2m)\nr1 in out 1k\nc1 out 0 1u\n"
                   ".op\n.tran 10u 5m\n.end\n");
     const auto raw = folder.path() / "rc.out";
@@ -44,7 +44,7 @@ TEST_P(TransientProbeTest, TimeOfAGrowingRawfileOnlyRises) {
     double previous = 0;
     int readable = 0;
     for (std::size_t length = 0; length <= whole.size(); length += 97) {
-        writeTextFile(growing, whole.substr(0, length));
+        writeFile(growing, whole.substr(0, length));
         const std::optional<double> reached = transientTimeReached(growing.string());
         if (!reached) {
             continue;  // no transient point yet: the operating point, or a header cut short
@@ -66,13 +66,13 @@ TEST(TransientProbe, NothingWithoutATransientAtTheEnd) {
     TempFolder folder;
     const auto deck = folder.path() / "rc.cir";
     // An AC analysis only: the last plot's scale is frequency, however far it has got.
-    writeTextFile(deck, "rc\nv1 in 0 dc 0 ac 1\nr1 in out 1k\nc1 out 0 1u\n.ac dec 5 1 1k\n.end\n");
+    writeFile(deck, "rc\nv1 in 0 dc 0 ac 1\nr1 in out 1k\nc1 out 0 1u\n.ac dec 5 1 1k\n.end\n");
     const auto raw = folder.path() / "rc.out";
     ASSERT_EQ(runBatch(deck, raw, RawForm::Binary), 0);
     EXPECT_FALSE(transientTimeReached(raw.string()).has_value());
 
     const auto garbage = folder.path() / "garbage.out";
-    writeTextFile(garbage, "this is no rawfile\n");
+    writeFile(garbage, "this is no rawfile\n");
     EXPECT_FALSE(transientTimeReached(garbage.string()).has_value());
     EXPECT_FALSE(transientTimeReached((folder.path() / "missing.out").string()).has_value());
 }

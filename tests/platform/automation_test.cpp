@@ -20,7 +20,7 @@
 #include "platform/automation.h"
 #include "platform/posix/automation_client.h"
 #include "support/proc_info.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using korvane::Automation;
@@ -37,8 +37,9 @@ constexpr const char* kMacro = "Quillet.XLS!Modul1.Plot_Start";
 
 using korvane::testing::ourChildren;
 using korvane::testing::procStat;
+using korvane::testing::readFile;
 using korvane::testing::readProcFile;
-using korvane::testing::TempDir;
+using korvane::testing::TempFolder;
 
 bool waitFor(const std::function<bool()>& condition, milliseconds limit = seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -63,11 +64,6 @@ std::string encodeEveryByte(const std::string& bytes) {
         encoded += kHex[c & 0x0F];
     }
     return encoded;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> readLines(const fs::path& path) {
@@ -221,7 +217,7 @@ class AutomationTest : public ::testing::Test {
         expectNoZombies();
     }
 
-    TempDir temp_;
+    TempFolder temp_;
     fs::path programDir_;
     fs::path serverDir_;
 };

@@ -1,5 +1,5 @@
 #include "platform/read_only_file.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,11 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using korvane::testing::TempDir;
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 
 std::string readAll(ReadOnlyFile& file, std::size_t chunk) {
     std::string text;
@@ -163,7 +160,7 @@ class ReadOnlyFilePathTest : public ::testing::TestWithParam<std::tuple<PathCase
 
 TEST_P(ReadOnlyFilePathTest, OpensAndReadsAsThePathAllows) {
     const auto& [pathCase, opener] = GetParam();
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = pathCase.make(temp.path());
 
     bool blocked = false;
@@ -197,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyFilePathTest,
                          });
 
 TEST(ReadOnlyFileTest, ReadsALargeFileBackWhole) {
-    TempDir temp;
+    TempFolder temp;
     std::string content(300 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) {
         content[i] = static_cast<char>((i * 131 + i / 4096) & 0xff);
@@ -212,7 +209,7 @@ TEST(ReadOnlyFileTest, ReadsALargeFileBackWhole) {
 }
 
 TEST(ReadOnlyFileTest, MovesHandTheFileOnAndCloseItOnce) {
-    TempDir temp;
+    TempFolder temp;
     writeFile(temp.path() / "a", "first file");
     writeFile(temp.path() / "b", "second file");
     const std::size_t before = openDescriptorCount();
@@ -238,7 +235,7 @@ TEST(ReadOnlyFileTest, MovesHandTheFileOnAndCloseItOnce) {
 }
 
 TEST(ReadOnlyFileTest, ProgramsStartedLaterDoNotInheritTheFile) {
-    TempDir temp;
+    TempFolder temp;
     const fs::path data = temp.path() / "inherited-or-not";
     const fs::path listing = temp.path() / "listing";
     writeFile(data, kText);
@@ -403,8 +400,13 @@ const HolderCase kHolderCases[] = {
                                   raw.string(), "-o", (dir / "endless.log").string()},
                                  0, "/dev/null", O_RDONLY),
                        raw);
-         // ngspice creates the rawfile when the analysis starts and keeps it open.
-         if (holder.started() && !waitFor([&] { return fs::exists(raw) || !holder.running(); })) {
+         // ngspice creates the rawfile when the analysis starts and keeps it open; the header
+         // follows a moment later, and the check after the holder is gone reads it.
+         if (holder.started() && !waitFor([&] {
+                 std::error_code missing;
+                 const auto size = fs::file_size(raw, missing);
+                 return (!missing && size > 0) || !holder.running();
+             })) {
              holder.stop();
          }
          return holder;
@@ -431,7 +433,7 @@ void PrintTo(const HolderCase& c, std::ostream* os) {
 class ReadOnlyFileHolderTest : public ::testing::TestWithParam<HolderCase> {};
 
 TEST_P(ReadOnlyFileHolderTest, ExclusiveOpenOnlyWhileNobodyWrites) {
-    TempDir temp;
+    TempFolder temp;
     Holder holder = GetParam().start(temp.path());
     ASSERT_TRUE(holder.started());
     ASSERT_TRUE(holder.running()) << "the holder ended before the check";
@@ -477,7 +479,7 @@ class ReadOnlyFileSigioDeathTest : public ReadOnlyFileDeathTest {
         fs::remove_all(temp_.path(), ignored);
         std::_Exit(passed ? 0 : 1);
     }
-    TempDir temp_;
+    TempFolder temp_;
 };
 
 TEST_F(ReadOnlyFileSigioDeathTest, ProcessSurvivesSigioAfterAnExclusiveOpen) {

@@ -1,6 +1,7 @@
 #include "platform/run_external.h"
 #include "support/proc_info.h"
-#include "support/temp_dir.h"
+#include "support/scoped_variable.h"
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,29 +28,9 @@ namespace {
 
 using korvane::testing::ourChildren;
 using korvane::testing::procStat;
-using korvane::testing::TempDir;
-
-class ScopedPath {
-  public:
-    explicit ScopedPath(const std::string& value) {
-        if (const char* old = getenv("PATH")) {
-            old_ = old;
-        }
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() {
-        if (old_) {
-            setenv("PATH", old_->c_str(), 1);
-        } else {
-            unsetenv("PATH");
-        }
-    }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-
-  private:
-    std::optional<std::string> old_;
-};
+using korvane::testing::ScopedVariable;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 
 class ScopedCwd {
   public:
@@ -64,12 +45,6 @@ class ScopedCwd {
   private:
     fs::path old_;
 };
-
-void writeFile(const fs::path& path, const std::string& text, fs::perms mode) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, mode);
-}
 
 constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read |
@@ -158,7 +133,7 @@ class RunExternalTest : public ::testing::Test {
         for (const fs::path& dir : {caller_, work_, bin_, none_}) {
             fs::create_directories(dir);
         }
-        path_.emplace(none_.string() + "::" + bin_.string());
+        path_.emplace("PATH", none_.string() + "::" + bin_.string());
         cwd_.emplace(caller_);
     }
     ~RunExternalTest() override {
@@ -169,9 +144,9 @@ class RunExternalTest : public ::testing::Test {
     fs::path out() const { return temp_.path() / "record"; }
     fs::path release() const { return temp_.path() / "release"; }
 
-    TempDir temp_;
+    TempFolder temp_;
     fs::path caller_, work_, bin_, none_;
-    std::optional<ScopedPath> path_;
+    std::optional<ScopedVariable> path_;
     std::optional<ScopedCwd> cwd_;
 };
 

@@ -75,7 +75,7 @@ TEST_P(SimulatorRawfileTest, ScanAgreesWithTheFilesOwnHeader) {
         deck = fs::path(KORVANE_PROGRAM_DIR "examples") / deckCase.example;
     } else {
         deck = temp.path() / "deck.cir";
-        korvane::testing::writeTextFile(deck, deckCase.text);
+        korvane::testing::writeFile(deck, deckCase.text);
     }
     const fs::path raw = temp.path() / "run.out";
     ASSERT_EQ(korvane::testing::runBatch(deck, raw, form), 0);
@@ -432,7 +432,7 @@ TEST_P(HeaderScanBoundTest, ReadsNoFurtherThanOneBlockBeyondTheList) {
     TempFolder temp;
     const fs::path path = temp.path() / "large.raw";
     const std::string text = header(c.variables, c.variables, c.endLine);
-    korvane::testing::writeTextFile(path, text);
+    korvane::testing::writeFile(path, text);
     // 10 MiB of data behind the header, as a hole in the file.
     std::error_code error;
     fs::resize_file(path, text.size() + (10 << 20), error);

@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace korvane::plotter;
 using korvane::PathStyle;
+using korvane::testing::readFile;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 VariableTable table(std::initializer_list<std::pair<const char*, bool>> rows) {
     VariableTable result;
@@ -32,15 +26,8 @@ const VariableTable kAmplifier =
 
 class ScriptFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("plot-scripts-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
+    korvane::testing::TempFolder temp_{"plot-scripts-"};
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(ScriptFolder, PlotScriptOfTheAmplifierExampleByteForByte) {

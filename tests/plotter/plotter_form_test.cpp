@@ -10,12 +10,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/automation.h"
 #include "plotter/main_form.h"
@@ -26,30 +24,31 @@
 #include "support/rawfile_runs.h"
 #include "support/rawfile_text.h"
 #include "support/recording_fakes.h"
+#include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 using korvane::MessageButton;
 using korvane::MessageType;
 using korvane::plotter::PlotterContext;
 using korvane::plotter::TForm1;
 using korvane::testing::rawfileText;
+using korvane::testing::readFile;
 using korvane::testing::RecordingApplication;
 using korvane::testing::RecordingAutomation;
 using korvane::testing::RecordingDialogs;
 using korvane::testing::RecordingHelp;
 using korvane::testing::RecordingStarter;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 using Buttons = std::vector<MessageButton>;
 
 namespace {
 
 const Buttons kAbortRetry{MessageButton::Abort, MessageButton::Retry};
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // A program folder of its own for each test, with the simulator's path already stored.
 struct Plotter {
-    QTemporaryDir folder;
+    TempFolder folder;
     std::string programDir;
     RecordingStarter starter;
     RecordingDialogs dialogs;
@@ -60,7 +59,7 @@ struct Plotter {
     std::string workingDirectory;
     std::unique_ptr<TForm1> form;
 
-    Plotter() : programDir(folder.path().toStdString() + "/") {
+    Plotter() : programDir(folder.path().string() + "/") {
         setSetting("SpicePfad", "Pfad", path("spice3"));
     }
 
@@ -165,7 +164,8 @@ class PlotterFormTest : public QObject {
     void headersListingOtherCountsThanDeclared();
 
     void plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator();
-    void plotSpiceWithNothingChosenWritesAndStartsNothing();
+    void plotWithNothingChosenWritesAndStartsNothing_data();
+    void plotWithNothingChosenWritesAndStartsNothing();
     void plotChooserListsEveryPlotOfARealRun_data();
     void plotChooserListsEveryPlotOfARealRun();
     void filterFindsAVariableAmongThousands();
@@ -343,10 +343,7 @@ void PlotterFormTest::missingSimulatorPathIsAskedForAndStoredEvenWhenCancelled()
     QCOMPARE(form.state().SpicePath, std::string());
     QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
     // The key stays, empty, so the next start asks again.
-    std::ifstream settings(plotter.path("korvane.ini"));
-    std::stringstream content;
-    content << settings.rdbuf();
-    QVERIFY(content.str().find("Pfad=\r\n") != std::string::npos);
+    QVERIFY(readFile(plotter.path("korvane.ini")).find("Pfad=\r\n") != std::string::npos);
 
     Plotter picked;
     picked.setSetting("SpicePfad", "Pfad", "");
@@ -646,17 +643,6 @@ void PlotterFormTest::headersListingOtherCountsThanDeclared() {
     QCOMPARE(fewer.checkedBoxes(), range(0, 9));
 }
 
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-}  // namespace
-
 void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator() {
     Plotter plotter;
     const std::string rawfile = plotter.rawfile("amp run.out", 85, 85);
@@ -701,16 +687,31 @@ void PlotterFormTest::relativeRawfileMeansTheFolderThePlotterWasStartedIn() {
             std::string::npos);
 }
 
-void PlotterFormTest::plotSpiceWithNothingChosenWritesAndStartsNothing() {
+void PlotterFormTest::plotWithNothingChosenWritesAndStartsNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("commandsTicked");
+    for (const auto& [button, script] : {std::pair{"plot_sp_button", "Wendrak_In.inp"},
+                                         std::pair{"plot_ex_button", "ExcelPlot.inp"}}) {
+        QTest::addRow("%s, no box", button) << button << script << false;
+        QTest::addRow("%s, blank commands", button) << button << script << true;
+    }
+}
+
+void PlotterFormTest::plotWithNothingChosenWritesAndStartsNothing() {
+    QFETCH(QString, button);
+    QFETCH(QString, script);
+    QFETCH(bool, commandsTicked);
     Plotter plotter;
     plotter.started({plotter.rawfile("a.out", 5, 5)});
-    plotter.control<QCheckBox>("ManInCheck")->setChecked(true);
+    plotter.control<QCheckBox>("ManInCheck")->setChecked(commandsTicked);
     plotter.control<QLineEdit>("ManInEdit")->setText("   ");
-    plotter.click("plot_sp_button");
+    plotter.click(button.toLatin1().constData());
     verifyMessage(plotter.dialogs, 0, MessageType::Error,
                   "Nothing to plot !\r\rPlease choose parameters !", {MessageButton::Retry});
-    QVERIFY(!std::filesystem::exists(plotter.path("Wendrak_In.inp")));
+    QVERIFY(!std::filesystem::exists(plotter.path(script.toStdString())));
     QVERIFY(plotter.starter.starts.empty());
+    QVERIFY(plotter.automation.calls.empty());  // no spreadsheet waits for an export
 }
 
 void PlotterFormTest::plotSpiceWithSimulatorMissingEndsTheProgram() {
@@ -881,8 +882,8 @@ void PlotterFormTest::f1ShowsTheTopicOfThePlotButtonsOrOfTheWindow() {
 
 void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
     // The real adapter, ngspice and automation; no spreadsheet server is installed.
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
     QVERIFY(
         QFile::copy(KORVANE_PROGRAM_DIR "spice3", QString::fromStdString(programDir + "spice3")));
     korvane::IniFile(programDir + "korvane.ini")
@@ -988,16 +989,27 @@ void PlotterFormTest::thingsThatAreNoPlotFilePickedInTheDialogGiveD0() {
 }
 
 void PlotterFormTest::unreadablePlotFileGivesD1() {
-    if (::geteuid() == 0) {
-        QSKIP("root reads any file; the lease test for a file being written covers D1 here");
-    }
     Plotter plotter;
     const std::string rawfile = plotter.rawfile("locked.out", 3, 3);
     std::filesystem::permissions(rawfile, std::filesystem::perms::none);
     plotter.dialogs.messageAnswers = {MessageButton::Abort};
-    plotter.started({rawfile});
-    verifyMessage(plotter.dialogs, 0, MessageType::Error,
-                  "Could not open locked.out,\r\rselect new file !", kAbortRetry);
+    // The form runs in the child; its messages come back as the child's exit code.
+    const int result =
+        korvane::testing::runUnprivileged(plotter.folder.path(), [&plotter, &rawfile] {
+            plotter.started({rawfile});
+            const auto& messages = plotter.dialogs.messages;
+            if (messages.size() != 1) {
+                return 1;
+            }
+            const bool expected =
+                messages[0].type == MessageType::Error &&
+                messages[0].text == "Could not open locked.out,\r\rselect new file !" &&
+                messages[0].buttons == kAbortRetry;
+            return expected && plotter.form->closedByHandler() ? 0 : 2;
+        });
+    QVERIFY2(result == 0, ("1: not one message, 2: another message or the window stays; " +
+                           korvane::testing::unprivilegedFailure(result))
+                              .c_str());
 }
 
 void PlotterFormTest::pathsAndNamesOfAnyBytesAreKeptExactly() {

@@ -10,7 +10,7 @@
 
 #include "rawfile/rawfile_reader.h"
 #include "support/fixture_bytes.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using korvane::rawfile::Rawfile;
 using korvane::rawfile::RawfileError;
 using korvane::testing::doubles;
 using korvane::testing::floats;
-using korvane::testing::TempDir;
+using korvane::testing::TempFolder;
 using korvane::testing::utf16;
 using korvane::testing::writeBytes;
 
@@ -82,7 +82,7 @@ void expectPlots(Rawfile& file, const std::vector<ExpectedPlot>& expected) {
 class RawfileFormTest : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(RawfileFormTest, ListsEveryPlotAndReadsEveryValue) {
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "file.raw";
     writeBytes(path, GetParam().bytes);
     Rawfile file(path.string());
@@ -268,7 +268,7 @@ class RawfileCutShortTest : public ::testing::TestWithParam<ShortCase> {};
 
 TEST_P(RawfileCutShortTest, GivesTheCompletePointsAndSaysHowMany) {
     const ShortCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "file.raw";
     writeBytes(path, c.bytes);
     Rawfile file(path.string());
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A plot still without points, its header followed directly by the next plot.
 TEST(RawfileCutShort, EmptyPlotBeforeAnother) {
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "file.raw";
     writeBytes(path, transientHeader("0", "Binary:") + kOperatingPoint + doubles({1.5, 2.5}));
     Rawfile file(path.string());
@@ -367,7 +367,7 @@ class RawfileRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RawfileRefusalTest, SaysWhyAndHandsOnNothingWrong) {
     const RefusalCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "bad name.raw";
     writeBytes(path, c.bytes);
     Rawfile file(path.string());
@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RawfileOpen, MissingFileAndFolderAreRefused) {
-    TempDir temp;
+    TempFolder temp;
     for (const fs::path& path : {temp.path() / "missing.raw", temp.path()}) {
         try {
             Rawfile file(path.string());
@@ -451,7 +451,7 @@ TEST(RawfileOpen, MissingFileAndFolderAreRefused) {
 }
 
 TEST(RawfilePlot, AskingForAPlotBeyondTheLastSaysHowManyThereAre) {
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "file.raw";
     writeBytes(path, kOperatingPoint + doubles({1, 2}) + kOperatingPoint + doubles({3, 4}));
     Rawfile file(path.string());
@@ -479,7 +479,7 @@ TEST(RawfileRead, ChosenVectorsAcrossBlocks) {
                      ".5\n";
         }
     }
-    TempDir temp;
+    TempFolder temp;
     for (const auto& [name, bytes, points] :
          {std::tuple{"binary.raw", binary, kPoints}, std::tuple{"ascii.raw", ascii, kPoints / 4}}) {
         SCOPED_TRACE(name);
@@ -505,7 +505,7 @@ TEST(RawfileRead, ChosenVectorsAcrossBlocks) {
 }
 
 TEST(RawfileWalk, EndsWhenAskedAndAtOnceWhenStopped) {
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "file.raw";
     std::string ascii = transientHeader("0", "Values:");
     for (int p = 0; p < 100000; ++p) {

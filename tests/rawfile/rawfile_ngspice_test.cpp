@@ -20,7 +20,7 @@ using korvane::rawfile::Rawfile;
 using spice3_test::installedNgspice;
 using spice3_test::readFile;
 using spice3_test::runProgram;
-using spice3_test::TempDir;
+using spice3_test::TempFolder;
 using spice3_test::writeFile;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
@@ -115,7 +115,7 @@ class RawfileNgspiceTest : public ::testing::TestWithParam<std::tuple<DeckCase, 
         return rows;
     }
 
-    TempDir temp_;
+    TempFolder temp_;
     std::string ngspice_;
 };
 

@@ -18,7 +18,7 @@ using korvane::rawfile::Plot;
 using korvane::rawfile::Rawfile;
 using korvane::rawfile::RawfileError;
 using korvane::rawfile::Variable;
-using spice3_test::TempDir;
+using spice3_test::TempFolder;
 
 // Values that lose digits in any printing short of full precision.
 const std::vector<double> kAwkward = {
@@ -39,7 +39,7 @@ class RawfileWriterTest : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(RawfileWriterTest, ReadsBackInOurReaderAndInNgspice) {
     const WriterCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     const fs::path path = temp.path() / "out.raw";
     const std::size_t width = c.variables.size() * (c.complex ? 2 : 1);
     const std::size_t points = 3;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RawfileWriter, RefusesAnotherNumberOfPointsThanDeclared) {
-    TempDir temp;
+    TempFolder temp;
     const std::vector<Variable> variables = {{"time", "time"}, {"v", "voltage"}};
     const double row[] = {1, 2, 3, 4, 5, 6};
     {

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -91,32 +90,9 @@ std::string problemIn(const std::string& content, std::map<std::string, int>& la
     return {};
 }
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A fresh folder, removed again however the test ends.
-struct TempFolder {
-    std::string path = (fs::temp_directory_path() / "korvane-ini-XXXXXX").string();
-    TempFolder() {
-        if (::mkdtemp(path.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 TEST(IniConcurrency, TwoWritingProcessesLoseNothingAndReadersNeverSeeATornFile) {
-    const TempFolder temp;
-    const std::string& folder = temp.path;
+    const testing::TempFolder temp("korvane-ini-");
+    const std::string folder = temp.path().string();
     const std::string path = folder + "/korvane.ini";
     for (const Writer& writer : kWriters) {
         IniFile(path).writeString(writer.section, "start", "1");
@@ -144,7 +120,7 @@ TEST(IniConcurrency, TwoWritingProcessesLoseNothingAndReadersNeverSeeATornFile) 
     std::map<pid_t, int> exitStatus;
     while (running > 0) {
         if (problem.empty()) {
-            problem = problemIn(readWhole(path), lastSeen);
+            problem = problemIn(testing::readFile(path), lastSeen);
         }
         for (const pid_t child : children) {
             int status = 0;
@@ -160,7 +136,7 @@ TEST(IniConcurrency, TwoWritingProcessesLoseNothingAndReadersNeverSeeATornFile) 
             << "writer " << child << " ended with status " << status;
     }
 
-    const std::string finalContent = readWhole(path);
+    const std::string finalContent = testing::readFile(path);
     EXPECT_EQ(problemIn(finalContent, lastSeen), "");
     for (const Writer& writer : kWriters) {
         for (int i = kWrites - kKeys; i < kWrites; ++i) {

@@ -22,6 +22,10 @@
 #endif
 
 #include "shared/settings.h"
+#include "support/temp_folder.h"
+#ifndef _WIN32
+#include "support/unprivileged.h"
+#endif
 #include "shared/text_rules.h"
 
 namespace korvane {
@@ -30,51 +34,8 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed with everything in it afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::random_device seed;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path candidate =
-                fs::temp_directory_path() / ("korvane-ini-" + std::to_string(seed()));
-            if (fs::create_directory(candidate)) {
-                path_ = candidate.string();
-            }
-        }
-        if (path_.empty()) {
-            throw std::runtime_error("no temporary folder");
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    // Windows deletes no read-only file, so every entry gets its write permission back.
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-            if (!entry.is_symlink()) {
-                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
-                                ignored);
-            }
-        }
-        fs::remove_all(path_, ignored);
-    }
-
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  private:
-    std::string path_;
-};
-
-void writeBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
+using testing::TempFolder;
+using testing::writeFile;
 
 std::optional<std::string> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -88,7 +49,7 @@ std::optional<std::string> readBytes(const std::string& path) {
 
 // Every entry below `folder` with the content of regular files, so that a comparison shows
 // both a changed file and a left-over temporary file.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().lexically_relative(folder).string();
@@ -140,13 +101,13 @@ std::ostream& operator<<(std::ostream& out, const ParseCase& c) {
 
 class IniParseTest : public ::testing::TestWithParam<ParseCase> {
   protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_P(IniParseTest, ReadsTheValueFromAFileOnDisk) {
     const ParseCase& c = GetParam();
     const std::string path = dir.file("korvane.ini");
-    writeBytes(path, c.content);
+    writeFile(path, c.content);
     EXPECT_EQ(escaped(IniFile(path).readString(c.section, c.key)), escaped(c.expected));
 }
 
@@ -210,17 +171,17 @@ INSTANTIATE_TEST_SUITE_P(IniFile, IniParseTest, ::testing::ValuesIn(parseCases()
 
 class IniFileTest : public ::testing::Test {
   protected:
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.file("korvane.ini");
 };
 
 TEST_F(IniFileTest, ReadSectionListsEveryKeyOnceInFileOrder) {
-    writeBytes(path,
-               "k=0\r\n"
-               "[Other]\r\nx=1\r\n"
-               "[S]\r\nb=2\r\nA = \"1\" \r\nflag\r\nempty=\r\nB=3\r\n; c=4\r\n=orphan\r\na=5\r\n"
-               "[T]\r\nz=9\r\n"
-               "[s]\r\nlater=6\r\n");
+    writeFile(path,
+              "k=0\r\n"
+              "[Other]\r\nx=1\r\n"
+              "[S]\r\nb=2\r\nA = \"1\" \r\nflag\r\nempty=\r\nB=3\r\n; c=4\r\n=orphan\r\na=5\r\n"
+              "[T]\r\nz=9\r\n"
+              "[s]\r\nlater=6\r\n");
     std::vector<std::pair<std::string, std::string>> read;
     for (const IniEntry& entry : IniFile(path).readSection("s")) {
         read.emplace_back(entry.key, entry.value);
@@ -231,7 +192,7 @@ TEST_F(IniFileTest, ReadSectionListsEveryKeyOnceInFileOrder) {
 }
 
 TEST_F(IniFileTest, ReadSectionOfMissingSectionIsEmpty) {
-    writeBytes(path, "[S]\nk=1\n");
+    writeFile(path, "[S]\nk=1\n");
     EXPECT_TRUE(IniFile(path).readSection("T").empty());
 }
 
@@ -246,7 +207,7 @@ std::ostream& operator<<(std::ostream& out, const UnreadableCase& c) {
 
 class IniUnreadableTest : public ::testing::TestWithParam<UnreadableCase> {
   protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_P(IniUnreadableTest, ReadsAsEmptyWithoutBlocking) {
@@ -274,12 +235,11 @@ INSTANTIATE_TEST_SUITE_P(IniFile, IniUnreadableTest, ::testing::ValuesIn(unreada
 
 #ifndef _WIN32
 TEST_F(IniFileTest, FileWithoutReadPermissionReadsAsEmpty) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files regardless of their permission bits";
-    }
-    writeBytes(path, "[S]\nk=1\n");
+    writeFile(path, "[S]\nk=1\n");
     fs::permissions(path, fs::perms::owner_write);
-    EXPECT_EQ(IniFile(path).readString("S", "k"), "");
+    const int result = testing::runUnprivileged(
+        dir.path(), [this] { return IniFile(path).readString("S", "k").empty() ? 0 : 1; });
+    EXPECT_EQ(result, 0) << testing::unprivilegedFailure(result);
 }
 #endif
 
@@ -349,14 +309,14 @@ std::ostream& operator<<(std::ostream& out, const WriteCase& c) {
 
 class IniWriteTest : public ::testing::TestWithParam<WriteCase> {
   protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_P(IniWriteTest, ChangesOnlyTheKeyLineAndReadsBack) {
     const WriteCase& c = GetParam();
     const std::string path = dir.file("korvane.ini");
     if (c.before) {
-        writeBytes(path, *c.before);
+        writeFile(path, *c.before);
     }
     IniFile(path).writeString(c.section, c.key, c.value);
     EXPECT_EQ(escaped(readBytes(path).value_or("<missing>")), escaped(c.after));
@@ -435,14 +395,14 @@ TEST_F(IniFileTest, ThreeWritesBuildTheSettingsFileFromNothing) {
 
 TEST_F(IniFileTest, RewritingTheSameValueLeavesTheFileAsItWas) {
     const std::string content = "[SpicePfad]\r\nPfad=C:\\spice\\spice3.exe\r\n[LastFile]\r\n";
-    writeBytes(path, content);
+    writeFile(path, content);
     IniFile(path).writeString("SpicePfad", "Pfad", R"(C:\spice\spice3.exe)");
     EXPECT_EQ(readBytes(path), content);
 }
 
 #ifndef _WIN32
 TEST_F(IniFileTest, ExistingFileKeepsItsPermissionBits) {
-    writeBytes(path, "[S]\r\nk=1\r\n");
+    writeFile(path, "[S]\r\nk=1\r\n");
     ::chmod(path.c_str(), 0640);
     IniFile(path).writeString("S", "k", "2");
     struct stat status {};
@@ -471,12 +431,12 @@ std::ostream& operator<<(std::ostream& out, const LinkCase& c) {
 
 class IniLinkTest : public ::testing::TestWithParam<LinkCase> {
   protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_P(IniLinkTest, WritesThroughTheLinkAndKeepsIt) {
     const std::string link = dir.file("korvane.ini");
-    const std::string target = GetParam().prepare(dir.path(), link);
+    const std::string target = GetParam().prepare(dir.path().string(), link);
     const std::string linkText = fs::read_symlink(link).string();
     const auto before = snapshot(dir.path());
 
@@ -508,13 +468,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkCase{"RelativeLink",
                                [](const std::string& folder, const std::string& link) {
                                    fs::create_directory(folder + "/real");
-                                   writeBytes(folder + "/real/settings.ini", "[S]\r\nk=1\r\n");
+                                   writeFile(folder + "/real/settings.ini", "[S]\r\nk=1\r\n");
                                    fs::create_symlink("real/settings.ini", link);
                                    return folder + "/real/settings.ini";
                                }},
                       LinkCase{"AbsoluteLink",
                                [](const std::string& folder, const std::string& link) {
-                                   writeBytes(folder + "/settings.ini", "[S]\r\nk=1\r\n");
+                                   writeFile(folder + "/settings.ini", "[S]\r\nk=1\r\n");
                                    fs::create_symlink(folder + "/settings.ini", link);
                                    return folder + "/settings.ini";
                                }},
@@ -522,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const std::string& folder, const std::string& link) {
                                    fs::create_directory(folder + "/a");
                                    fs::create_directory(folder + "/b");
-                                   writeBytes(folder + "/b/settings.ini", "[S]\r\nk=1\r\n");
+                                   writeFile(folder + "/b/settings.ini", "[S]\r\nk=1\r\n");
                                    fs::create_symlink("../b/settings.ini",
                                                       folder + "/a/middle.ini");
                                    fs::create_symlink("a/middle.ini", link);
@@ -544,14 +504,14 @@ const std::string kOldContent = "[S]\r\nk=old\r\n";
 struct FailureCase {
     const char* name;
     // Prepares the folder and returns the path to write to.
-    std::function<std::string(const TempDir& dir)> prepare;
+    std::function<std::string(const TempFolder& dir)> prepare;
     std::string section = "S";
     std::string key = "k";
     std::string value = "new";
 };
 
-std::string existingFile(const TempDir& dir) {
-    writeBytes(dir.file("korvane.ini"), kOldContent);
+std::string existingFile(const TempFolder& dir) {
+    writeFile(dir.file("korvane.ini"), kOldContent);
     return dir.file("korvane.ini");
 }
 
@@ -561,7 +521,7 @@ std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
 
 class IniWriteFailureTest : public ::testing::TestWithParam<FailureCase> {
   protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_P(IniWriteFailureTest, ThrowsTheUserMessageAndChangesNothing) {
@@ -578,61 +538,62 @@ TEST_P(IniWriteFailureTest, ThrowsTheUserMessageAndChangesNothing) {
 }
 
 std::vector<FailureCase> failureCases() {
-    return {FailureCase{"FolderMissing",
-                        [](const TempDir& d) { return d.file("missing/korvane.ini"); }},
-            FailureCase{"FolderIsARegularFile",
-                        [](const TempDir& d) {
-                            writeBytes(d.file("plain"), "x");
-                            return d.file("plain/korvane.ini");
-                        }},
-            FailureCase{"TargetIsAFolder",
-                        [](const TempDir& d) {
-                            fs::create_directory(d.file("korvane.ini"));
-                            writeBytes(d.file("korvane.ini/inner"), kOldContent);
-                            return d.file("korvane.ini");
-                        }},
-            FailureCase{"ReadOnlyFile",
-                        [](const TempDir& d) {
-                            const std::string path = existingFile(d);
-                            fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
-                            return path;
-                        }},
+    return {
+        FailureCase{"FolderMissing",
+                    [](const TempFolder& d) { return d.file("missing/korvane.ini"); }},
+        FailureCase{"FolderIsARegularFile",
+                    [](const TempFolder& d) {
+                        writeFile(d.file("plain"), "x");
+                        return d.file("plain/korvane.ini");
+                    }},
+        FailureCase{"TargetIsAFolder",
+                    [](const TempFolder& d) {
+                        fs::create_directory(d.file("korvane.ini"));
+                        writeFile(d.file("korvane.ini/inner"), kOldContent);
+                        return d.file("korvane.ini");
+                    }},
+        FailureCase{"ReadOnlyFile",
+                    [](const TempFolder& d) {
+                        const std::string path = existingFile(d);
+                        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+                        return path;
+                    }},
 #ifndef _WIN32
-            FailureCase{"LinkToReadOnlyFile",
-                        [](const TempDir& d) {
-                            const std::string path = existingFile(d);
-                            fs::permissions(path, fs::perms::owner_read);
-                            fs::create_symlink("korvane.ini", d.file("link.ini"));
-                            return d.file("link.ini");
-                        }},
-            FailureCase{"LinkLoop",
-                        [](const TempDir& d) {
-                            fs::create_symlink("b.ini", d.file("a.ini"));
-                            fs::create_symlink("a.ini", d.file("b.ini"));
-                            return d.file("a.ini");
-                        }},
+        FailureCase{"LinkToReadOnlyFile",
+                    [](const TempFolder& d) {
+                        const std::string path = existingFile(d);
+                        fs::permissions(path, fs::perms::owner_read);
+                        fs::create_symlink("korvane.ini", d.file("link.ini"));
+                        return d.file("link.ini");
+                    }},
+        FailureCase{"LinkLoop",
+                    [](const TempFolder& d) {
+                        fs::create_symlink("b.ini", d.file("a.ini"));
+                        fs::create_symlink("a.ini", d.file("b.ini"));
+                        return d.file("a.ini");
+                    }},
 #endif
-            // Only the profile functions can read and write such a file.
-            FailureCase{"Utf16File",
-                        [](const TempDir& d) {
-                            writeBytes(d.file("korvane.ini"),
-                                       "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0"s);
-                            return d.file("korvane.ini");
-                        }},
-            FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
-            FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
-            FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},
-            FailureCase{"ValueWithNul", existingFile, "S", "k", "a\0b"s},
-            FailureCase{"ValueWithLineFeedIntoNewFile",
-                        [](const TempDir& d) { return d.file("korvane.ini"); }, "S", "k", "a\nb"},
-            FailureCase{"KeyWithLineFeed", existingFile, "S", "k\nx", "v"},
-            FailureCase{"SectionWithNul", existingFile, "S\0"s, "k", "v"},
-            FailureCase{"SectionWithCarriageReturn", existingFile, "S\r", "k", "v"},
-            // Keys that could never be found again.
-            FailureCase{"KeyWithEquals", existingFile, "S", "a=b", "v"},
-            FailureCase{"BlankKey", existingFile, "S", " \t", "v"},
-            FailureCase{"KeyLikeAComment", existingFile, "S", ";k", "v"},
-            FailureCase{"KeyLikeASection", existingFile, "S", "[k]", "v"}};
+        // Only the profile functions can read and write such a file.
+        FailureCase{"Utf16File",
+                    [](const TempFolder& d) {
+                        writeFile(d.file("korvane.ini"),
+                                  "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0"s);
+                        return d.file("korvane.ini");
+                    }},
+        FailureCase{"ValueWithLineFeed", existingFile, "S", "k", "a\nb"},
+        FailureCase{"ValueWithCarriageReturn", existingFile, "S", "k", "a\rb"},
+        FailureCase{"ValueWithCrLfAtEnd", existingFile, "S", "k", "a\r\n"},
+        FailureCase{"ValueWithNul", existingFile, "S", "k", "a\0b"s},
+        FailureCase{"ValueWithLineFeedIntoNewFile",
+                    [](const TempFolder& d) { return d.file("korvane.ini"); }, "S", "k", "a\nb"},
+        FailureCase{"KeyWithLineFeed", existingFile, "S", "k\nx", "v"},
+        FailureCase{"SectionWithNul", existingFile, "S\0"s, "k", "v"},
+        FailureCase{"SectionWithCarriageReturn", existingFile, "S\r", "k", "v"},
+        // Keys that could never be found again.
+        FailureCase{"KeyWithEquals", existingFile, "S", "a=b", "v"},
+        FailureCase{"BlankKey", existingFile, "S", " \t", "v"},
+        FailureCase{"KeyLikeAComment", existingFile, "S", ";k", "v"},
+        FailureCase{"KeyLikeASection", existingFile, "S", "[k]", "v"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(IniFile, IniWriteFailureTest, ::testing::ValuesIn(failureCases()),
@@ -640,12 +601,18 @@ INSTANTIATE_TEST_SUITE_P(IniFile, IniWriteFailureTest, ::testing::ValuesIn(failu
 
 #ifndef _WIN32
 TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into folders regardless of their permission bits";
-    }
-    writeBytes(path, kOldContent);
+    writeFile(path, kOldContent);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(IniFile(path).writeString("S", "k", "new"), SettingsWriteError);
+    const int result = testing::runUnprivileged(dir.path(), [this] {
+        try {
+            IniFile(path).writeString("S", "k", "new");
+            return 1;
+        } catch (const SettingsWriteError& error) {
+            return std::string(error.what()) == expectedMessage(path) ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(result, 0) << "1: not refused, 2: wrong message; "
+                         << testing::unprivilegedFailure(result);
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{{"korvane.ini", kOldContent}}));
@@ -653,7 +620,7 @@ TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
 
 // A full disk, made real for any user by a file-size limit in a child process.
 TEST_F(IniFileTest, FailedWriteOfTheContentKeepsTheOldFile) {
-    writeBytes(path, kOldContent);
+    writeFile(path, kOldContent);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -699,14 +666,14 @@ std::ostream& operator<<(std::ostream& out, const SettingCase& c) {
 
 class ReadSettingTest : public ::testing::TestWithParam<SettingCase> {
   protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_P(ReadSettingTest, CopiesTheSectionAndPicksTheValue) {
     const SettingCase& c = GetParam();
-    const std::string programDir = dir.path() + "/";
+    const std::string programDir = dir.path().string() + "/";
     if (c.content) {
-        writeBytes(programDir + "korvane.ini", *c.content);
+        writeFile(programDir + "korvane.ini", *c.content);
     }
     ScratchList scratch = {"left over"};
     EXPECT_EQ(readSetting(scratch, programDir, c.section, c.key), c.expected);
@@ -744,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, WriteSettingCreatesTheFileTheReaderFinds) {
-    const std::string programDir = dir.path() + "/";
+    const std::string programDir = dir.path().string() + "/";
     writeSetting(programDir, kSimulatorSection, kSimulatorKey, "/opt/spice/bin/spice3");
     EXPECT_EQ(readBytes(settingsFilePath(programDir)),
               "[SpicePfad]\r\nPfad=/opt/spice/bin/spice3\r\n");
@@ -754,7 +721,7 @@ TEST_F(IniFileTest, WriteSettingCreatesTheFileTheReaderFinds) {
 }
 
 TEST_F(IniFileTest, WriteSettingIntoMissingFolderThrows) {
-    const std::string programDir = dir.path() + "/gone/";
+    const std::string programDir = dir.path().string() + "/gone/";
     try {
         writeSetting(programDir, kLastFileSection, kFileKey, "a.cir");
         ADD_FAILURE() << "the write was not refused";

@@ -12,7 +12,7 @@
 
 #include "shared/atomic_file.h"
 #include "shared/ini_file.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 class IniFileWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override { std::ofstream(path_, std::ios::binary) << "[S]\r\nk=old\r\n"; }
-    testing::TempDir folder_{"korvane-ini-"};
+    testing::TempFolder folder_{"korvane-ini-"};
     std::string path_ = (folder_.path() / "korvane.ini").string();
 };
 

@@ -14,7 +14,7 @@
 #include "shared/ini_file.h"
 #include "shared/settings.h"
 #include "shared/text_rules.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -63,7 +63,7 @@ class ProfileFolder {
     }
 
   private:
-    testing::TempDir folder_{"korvane-profile-"};
+    testing::TempFolder folder_{"korvane-profile-"};
     int count_ = 0;
 };
 

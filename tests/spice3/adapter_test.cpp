@@ -9,7 +9,7 @@ namespace {
 using korvane::findProgram;
 using korvane::spice3::classify;
 using korvane::spice3::Mode;
-using spice3_test::TempDir;
+using spice3_test::TempFolder;
 using spice3_test::writeFile;
 namespace fs = std::filesystem;
 
@@ -82,7 +82,7 @@ class Spice3FindOnPathTest : public ::testing::TestWithParam<FindCase> {
         return result;
     }
 
-    TempDir temp_;
+    TempFolder temp_;
     fs::path oldCwd_;
 };
 

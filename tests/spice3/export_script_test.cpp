@@ -22,7 +22,7 @@ using spice3_test::kExamples;
 using spice3_test::rawHeader;
 using spice3_test::readFile;
 using spice3_test::runProgram;
-using spice3_test::TempDir;
+using spice3_test::TempFolder;
 using spice3_test::writeFile;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
@@ -116,7 +116,7 @@ class ScriptRun {
         ASSERT_EQ(outcome.exitStatus, 0) << outcome.errorText;
     }
 
-    TempDir temp_;
+    TempFolder temp_;
     fs::path program_;
     fs::path capture_;
     fs::path tmp_;

@@ -21,7 +21,7 @@ using korvane::spice3::removeSession;
 using korvane::testing::doubles;
 using korvane::testing::writeBytes;
 using spice3_test::readFile;
-using spice3_test::TempDir;
+using spice3_test::TempFolder;
 
 std::string header(const char* plotName, const char* points) {
     return std::string("Title: t\nDate: d\nPlotname: ") + plotName +
@@ -49,7 +49,7 @@ class PreparePlotTest : public ::testing::TestWithParam<PrepareCase> {};
 
 TEST_P(PreparePlotTest, HandsNgspiceThePlotAndSaysWhatIsLeftOut) {
     const PrepareCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     const fs::path raw = temp.path() / "sim$1.raw";
     writeBytes(raw, c.rawfile);
     const std::string script = "Plot Output\r\n\r\n.control \r\n\r\nload \"" + raw.string() +
@@ -151,7 +151,7 @@ class PreparePlotScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 // path; a plot that is not there is an error of the script.
 TEST_P(PreparePlotScriptTest, ServesOrHandsOnOrRefuses) {
     const ScriptCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     writeBytes(temp.path() / c.rawfileName, c.rawfile);
     const std::string script = "t\n.control\nload \"" + (temp.path() / c.rawfileName).string() +
                                "\"\n* rawfile plot 2\nplot v(out)\n.endc\n";
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The session's removal takes a path from the command line: only a folder that a session
 // handed over goes, whatever else is named.
 TEST(RemoveSession, OnlyAFolderHandedOver) {
-    TempDir temp;
+    TempFolder temp;
     const fs::path unmarked = temp.path() / "spice3-abcdef";
     const fs::path other = temp.path() / "my-folder";
     fs::create_directories(unmarked);

@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,7 +18,7 @@
 
 #include "adapter.h"
 #include "shared/search_path.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -28,18 +26,9 @@ namespace spice3_test {
 
 namespace fs = std::filesystem;
 
-using korvane::testing::TempDir;
-
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const fs::path& path, const std::string& text, fs::perms mode) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, mode);
-}
+using korvane::testing::readFile;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
 
 // The header lines of a rawfile, up to the data ("Binary:" or "Values:").
 inline std::string rawHeader(const fs::path& raw) {

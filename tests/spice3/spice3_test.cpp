@@ -16,7 +16,7 @@ using spice3_test::kExamples;
 using spice3_test::rawHeader;
 using spice3_test::readFile;
 using spice3_test::runProgram;
-using spice3_test::TempDir;
+using spice3_test::TempFolder;
 using spice3_test::writeFile;
 
 // Names listed under "Variables:" in a rawfile header.
@@ -63,7 +63,7 @@ void PrintTo(const BatchCase& c, std::ostream* os) {
 
 class Spice3BatchTest : public ::testing::TestWithParam<BatchCase> {
   protected:
-    TempDir temp_;
+    TempFolder temp_;
 };
 
 TEST_P(Spice3BatchTest, WritesRawfileAndLog) {
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spice3Batch, PassesOnTheExitStatusOfNgspice) {
-    TempDir temp;
+    TempFolder temp;
     const std::vector<std::string> arguments = {"missing.cir", "-b", "-r", "x.raw", "-o", "x.log"};
     const std::string ngspice = installedNgspice();
     ASSERT_FALSE(ngspice.empty()) << "ngspice is not installed";
@@ -129,7 +129,7 @@ class Spice3RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Spice3RefusalTest, ExplainsOnStderr) {
     const RefusalCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     fs::create_directories(temp.path() / "empty");
     std::map<std::string, std::optional<std::string>> environment;
     if (c.pathWithoutNgspice) {
@@ -173,7 +173,7 @@ class Spice3InteractiveTest : public ::testing::TestWithParam<InteractiveCase> {
 
 TEST_P(Spice3InteractiveTest, StartsNgspiceInATerminal) {
     const InteractiveCase& c = GetParam();
-    TempDir temp;
+    TempFolder temp;
     const fs::path bin = temp.path() / "bin";
     const fs::path record = temp.path() / "terminal-record";
     const std::string ngspice = installedNgspice();
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real PATH: whatever terminal is installed, none may start without a display.
 TEST(Spice3Interactive, RefusesWithoutDisplayOnTheRealPath) {
-    TempDir temp;
+    TempFolder temp;
     const auto outcome = runProgram(kAdapter, {"deck.cir"}, temp.path(), temp.path(),
                                     {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
     EXPECT_NE(outcome.exitStatus, 0);
@@ -261,7 +261,7 @@ TEST(Spice3Examples, EveryDeckRunsCleanly) {
     EXPECT_GE(decks.size(), 3U) << "examples missing from " << kExamples;
     for (const fs::path& deck : decks) {
         SCOPED_TRACE(deck.filename().string());
-        TempDir temp;
+        TempFolder temp;
         const fs::path raw = temp.path() / "out.raw";
         const fs::path log = temp.path() / "out.log";
         const auto outcome =

@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 #ifndef _WIN32
 extern char** environ;
@@ -25,48 +25,6 @@ extern char** environ;
 namespace korvane::testing {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-  public:
-    TempFolder() {
-#ifdef _WIN32
-        // No mkdtemp here; a folder that create_directory makes is ours alone all the same.
-        std::random_device seed;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path candidate =
-                fs::temp_directory_path() / ("korvane-raw-" + std::to_string(seed()));
-            if (fs::create_directory(candidate)) {
-                path_ = fs::canonical(candidate);
-            }
-        }
-        if (path_.empty()) {
-            throw std::runtime_error("no temporary folder");
-        }
-#else
-        std::string pattern = (fs::temp_directory_path() / "korvane-raw-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = fs::canonical(pattern);
-#endif
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const {
-        return path_;
-    }
-
-  private:
-    fs::path path_;
-};
-
-inline void writeTextFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 enum class RawForm { Binary, Ascii };
 

@@ -8,8 +8,8 @@ const std::vector<std::string>& textEditorCandidates() {
     return candidates;
 }
 
-std::string textEditorName() {
-    return textEditorCandidates().front();
+TextEditorChoice chooseTextEditor() {
+    return {textEditorCandidates().front(), textEditorCandidates()};
 }
 
 }  // namespace korvane

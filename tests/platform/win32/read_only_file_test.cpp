@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -48,7 +48,7 @@ class ReadOnlyFileTest : public ::testing::Test {
     void SetUp() override {
         std::ofstream(path_, std::ios::binary) << "Title: rc\r\nNo. Variables: 2\r\n";
     }
-    testing::TempDir folder_;
+    testing::TempFolder folder_;
     std::string path_ = (folder_.path() / "amp.out").string();
 };
 

@@ -15,7 +15,7 @@
 
 #include "platform/executable_path.h"
 #include "shared/path_rules.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +70,7 @@ class RunExternalTest : public ::testing::Test {
     }
     void TearDown() override { SetEnvironmentVariableA("KORVANE_RECORD", nullptr); }
 
-    testing::TempDir folder_;
+    testing::TempFolder folder_;
     fs::path recordFile_;
     fs::path workDir_;
 };
@@ -129,7 +129,7 @@ std::ostream& operator<<(std::ostream& out, const MissingCase& c) {
 
 class RunExternalMissingTest : public ::testing::TestWithParam<MissingCase> {
   protected:
-    testing::TempDir folder_;
+    testing::TempFolder folder_;
 };
 
 TEST_P(RunExternalMissingTest, GivesFileNotFound) {

@@ -11,7 +11,7 @@
 #include "platform/user_locale.h"
 #include "platform/win32/win_help.h"
 #include "shared/path_rules.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(UserLocale, DecimalSeparatorTest,
                                            SeparatorCase{"::", ":"}));
 
 TEST(WinHelp, MissingHelpFileIsReportedNotShown) {
-    testing::TempDir folder;
+    testing::TempFolder folder;
     const std::string helpFile = (folder.path() / "KORVANE.hlp").string();
     std::vector<std::string> reported;
     win32::WinHelpViewer help([&](const std::string& text) { reported.push_back(text); });
