@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing need, and generates the
-# comma locale the tests of the decimal separator use; does nothing when all is there.
+# locales the tests of the decimal separator use; does nothing when all is there.
 set -euo pipefail
 
 packages=(
@@ -31,12 +31,19 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A locale with a decimal comma, kept in /etc/locale.gen so that a later locale-gen keeps it.
-comma_locale=de_DE.UTF-8
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-    echo "Generating the locale $comma_locale"
-    if ! grep -q "^$comma_locale UTF-8" /etc/locale.gen 2>/dev/null; then
-        echo "$comma_locale UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+# The locales the tests of the decimal separator use: one with a decimal comma, and one
+# whose separator takes two bytes in UTF-8 (U+066B). Kept in /etc/locale.gen so that a later
+# locale-gen keeps them.
+generate=false
+for test_locale in de_DE ps_AF; do
+    if ! locale -a 2>/dev/null | grep -qix "$test_locale\.utf-\?8"; then
+        echo "Generating the locale $test_locale.UTF-8"
+        if ! grep -q "^$test_locale.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+            echo "$test_locale.UTF-8 UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+        generate=true
     fi
+done
+if $generate; then
     "${sudo[@]}" locale-gen
 fi
