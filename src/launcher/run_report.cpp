@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -221,9 +220,12 @@ std::string formatSimulatedTime(double seconds) {
     }
     for (const auto& [scale, unit] : kPrefixes) {
         if (magnitude >= scale || scale == kPrefixes.back().first) {
+            // Three significant digits, with a point whatever the locale, as in the deck.
             char text[32];
-            std::snprintf(text, sizeof text, "%.3g %s", seconds / scale, unit);
-            return text;
+            const auto end = std::to_chars(text, text + sizeof text, seconds / scale,
+                                           std::chars_format::general, 3)
+                                 .ptr;
+            return std::string(text, end) + ' ' + unit;
         }
     }
     return {};

@@ -12,7 +12,7 @@ namespace korvane::automation_wire {
 
 inline constexpr int kProtocolVersion = 1;
 // A reply line longer than this is a broken server, not a reply to wait for.
-inline constexpr std::size_t kMaxReplyLine = 64 * 1024;
+inline constexpr std::size_t kMaxReplyLine = std::size_t{64} * 1024;
 
 // Every byte outside the unreserved set becomes %XX, so a token never holds a blank, a line
 // break or anything a shell would expand.
