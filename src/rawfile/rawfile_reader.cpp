@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::uint64_t kNoNextPlot = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kReadBytes = std::size_t{4} << 20;
-constexpr std::size_t kBlockPoints = 16384;
+// A block handed on holds this many doubles at most (and one point at least).
+constexpr std::size_t kBlockDoubles = std::size_t{1} << 17;
 constexpr std::size_t kMaxNumber = 64;
 
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8 && sizeof(float) == 4,
@@ -47,15 +48,19 @@ double floatAt(const char* bytes) {
 class BlockBuilder {
   public:
     BlockBuilder(const Plot& plot, std::size_t chosen, const ValuesFound& values)
-        : width_(chosen * plot.valueWidth()), values_(values) {
-        block_.reserve(kBlockPoints * width_);
+        : width_(chosen * plot.valueWidth()),
+          points_(std::max<std::size_t>(1, kBlockDoubles / std::max<std::size_t>(width_, 1))),
+          values_(values) {
+        block_.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(points_, plot.completePoints)) *
+            width_);
     }
     double* addPoint() {
         block_.resize(block_.size() + width_);
         return block_.data() + block_.size() - width_;
     }
     void flushIfFull() {
-        if (block_.size() >= kBlockPoints * width_) {
+        if (block_.size() >= points_ * width_) {
             flush();
         }
     }
@@ -66,9 +71,11 @@ class BlockBuilder {
         block_.clear();
     }
     std::size_t width() const { return width_; }
+    std::size_t points() const { return points_; }
 
   private:
     std::size_t width_;
+    std::size_t points_;
     const ValuesFound& values_;
     std::vector<double> block_;
 };
@@ -334,13 +341,12 @@ void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>
         return;
     }
     // Variable by variable: each block of points takes one read per chosen variable.
-    std::vector<char> values;
-    for (std::uint64_t first = 0; first < plot.completePoints; first += kBlockPoints) {
+    for (std::uint64_t first = 0; first < plot.completePoints; first += block.points()) {
         if (stopped(stop)) {
             return;
         }
         const std::uint64_t count =
-            std::min<std::uint64_t>(kBlockPoints, plot.completePoints - first);
+            std::min<std::uint64_t>(block.points(), plot.completePoints - first);
         std::vector<double> rows(static_cast<std::size_t>(count) * chosen.size() * width);
         for (std::size_t c = 0; c < chosen.size(); ++c) {
             const std::size_t variable = chosen[c];
