@@ -72,7 +72,7 @@ best_of() {
     local best="" peak=0 seconds kib
     for _ in $(seq "$runs"); do
         /usr/bin/time -o "$work/time" -f '%e %M' "$@" >/dev/null 2>&1 || true
-        read -r seconds kib <"$work/time"
+        read -r seconds kib < <(tail -n 1 "$work/time")
         if [[ -z "$best" ]] || awk "BEGIN{exit !($seconds < $best)}"; then best=$seconds; fi
         ((kib > peak)) && peak=$kib
     done
@@ -106,7 +106,7 @@ for raw in "$work"/files/*.raw; do
     best_of env PATH="$work/bin:$PATH" DISPLAY=:99 bash -c \
         "cd '$work/program' && exec '$build/bin/spice3' Wendrak_In.inp"
     read -r plot_s plot_k <"$work/result"
-    read -r _ session_k <"$work/session.time"
+    read -r _ session_k < <(tail -n 1 "$work/session.time")
 
     printf '%s\n' "old route" ".control" "load \"$raw\"" "plot $ticked" "quit" ".endc" \
         >"$work/old_plot.cir"

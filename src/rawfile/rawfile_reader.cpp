@@ -151,6 +151,13 @@ bool isSpace(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Digits, signs, point, exponent, and the letters of inf and nan.
+bool isNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' ||
+           c == 'i' || c == 'n' || c == 'f' || c == 'a' || c == 'I' || c == 'N' || c == 'F' ||
+           c == 'A' || c == 't' || c == 'y' || c == 'T' || c == 'Y';
+}
+
 // Reads the ASCII data of a plot point by point; with `chosen`, hands on their values.
 class AsciiScanner {
   public:
@@ -167,6 +174,12 @@ class AsciiScanner {
                                         : std::numeric_limits<std::uint64_t>::max();
         const std::size_t width = plot_.valueWidth();
         std::vector<double> point(plot_.variables.size() * width);
+        needed_.assign(plot_.variables.size(), 0);
+        if (chosen != nullptr) {
+            for (const std::size_t variable : *chosen) {
+                needed_[variable] = 1;
+            }
+        }
         end.dataEnd = plot_.dataOffset;
         while (end.complete < limit) {
             if (end.complete % 4096 == 0 && stopped(stop_)) {
@@ -216,6 +229,7 @@ class AsciiScanner {
     // The number at the cursor; nothing at the end of the file, where a simulator still
     // writing may have left it half done, unless it is the file's very last value.
     std::optional<double> number(std::uint64_t point, std::size_t variable, bool finalValue) {
+        const bool needed = needed_[variable] != 0;
         const std::size_t available = in_.ensure(kMaxNumber + 1);
         const char* text = in_.here();
         std::size_t length = 0;
@@ -226,6 +240,11 @@ class AsciiScanner {
             if (available <= kMaxNumber) {
                 return std::nullopt;
             }
+        }
+        if (!needed && length > 0 && std::all_of(text, text + length, isNumberChar)) {
+            // Only passed over: what can be part of a number is enough.
+            in_.advance(length);
+            return 0.0;
         }
         double value = 0;
         auto [end, error] = std::from_chars(text, text + length, value);
@@ -299,6 +318,7 @@ class AsciiScanner {
 
     CharStream in_;
     const Plot& plot_;
+    std::vector<char> needed_;  // per variable: its values are handed on, so parsed
     std::string where_;
     const std::atomic<bool>* stop_;
 };
