@@ -50,10 +50,15 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/files" "$work/program" "$work/bin" "$work/tmp"
 export TMPDIR="$work/tmp"
 
-# The stand-in terminal runs the session it is given, measuring it (ngspice inside).
+# The stand-in terminal runs the session it is given (spice3 --terminal-session FOLDER
+# NGSPICE SCRIPT), measuring it, ngspice inside; with DATA_STEP_ONLY set it runs the session
+# with true in place of ngspice, which leaves only spice3's own data step to measure.
 cat >"$work/bin/x-terminal-emulator" <<STANDIN
 #!/bin/sh
 shift
+if [ -n "\$DATA_STEP_ONLY" ]; then
+    exec "\$1" "\$2" "\$3" /bin/true "\$5" </dev/null >/dev/null 2>&1
+fi
 exec /usr/bin/time -o "$work/session.time" -f '%e %M' "\$@" </dev/null >/dev/null 2>&1
 STANDIN
 chmod +x "$work/bin/x-terminal-emulator"
@@ -103,6 +108,9 @@ for raw in "$work"/files/*.raw; do
 
     crlf "Plot Output" "" ".control " "" "load \"$raw\"" "plot $ticked " "" "" ".endc" \
         >"$work/program/Wendrak_In.inp"
+    best_of env PATH="$work/bin:$PATH" DISPLAY=:99 DATA_STEP_ONLY=1 bash -c \
+        "cd '$work/program' && exec '$build/bin/spice3' Wendrak_In.inp"
+    read -r step_s step_k <"$work/result"
     best_of env PATH="$work/bin:$PATH" DISPLAY=:99 bash -c \
         "cd '$work/program' && exec '$build/bin/spice3' Wendrak_In.inp"
     read -r plot_s plot_k <"$work/result"
@@ -121,8 +129,10 @@ for raw in "$work"/files/*.raw; do
         "$(ratio "$export_s" "$cat_s")"
     printf '  %-26s %10s %10s\n' "export, old route (ngspice)" "$old_export_s" \
         "$(mib "$old_export_k")"
-    printf '  %-26s %10s %10s  ngspice %s MiB; %sx sooner than the old route\n' \
-        "plot (spice3 + ngspice)" "$plot_s" "$(mib "$plot_k")" "$(mib "$session_k")" \
+    printf '  %-26s %10s %10s\n' "plot data step (spice3)" "$step_s" "$(mib "$step_k")"
+    percent=$(awk "BEGIN{printf \"%.1f\", 100 * $session_k * 1024 / $(stat -c %s "$raw")}")
+    printf '  %-26s %10s %10s  ngspice %s MiB (%s %% of the file); %sx sooner than the old route\n' \
+        "plot (spice3 + ngspice)" "$plot_s" "$(mib "$plot_k")" "$(mib "$session_k")" "$percent" \
         "$(ratio "$old_plot_s" "$plot_s")"
     printf '  %-26s %10s %10s\n' "plot, old route (ngspice)" "$old_plot_s" "$(mib "$old_plot_k")"
     rm -f "$work/program/sp_plot.plt" "$work/old.dat"

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -28,9 +26,7 @@ namespace fs = std::filesystem;
 constexpr const char* kNotice = "notice.txt";
 
 std::string mebibytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f MiB", std::ceil(static_cast<double>(bytes) / (1 << 20)));
-    return text;
+    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ int runTerminalSession(const std::string& folder, const std::string& ngspice,
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
-        ::signal(signal, SIG_IGN);
+        static_cast<void>(::signal(signal, SIG_IGN));
         sigaddset(&defaults, signal);
     }
     posix_spawnattr_t attributes;
