@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -170,6 +171,19 @@ void appendNumber(std::string& out, double value, char decimalSeparator) {
     }
 }
 
+// Rows of `rowWidth` values: the scale's real part, then every other value, tab-separated.
+void appendRows(std::string& out, const double* begin, const double* end, std::size_t rowWidth,
+                std::size_t scaleWidth, char decimalSeparator) {
+    for (const double* row = begin; row < end; row += rowWidth) {
+        appendNumber(out, row[0], decimalSeparator);
+        for (std::size_t i = scaleWidth; i < rowWidth; ++i) {
+            out += '\t';
+            appendNumber(out, row[i], decimalSeparator);
+        }
+        out += '\n';
+    }
+}
+
 }  // namespace
 
 std::string numberText(double value, char decimalSeparator) {
@@ -213,15 +227,19 @@ void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot,
         queue.close();
     });
     try {
+        // Printing the numbers takes longest: a second thread prints half of each block.
+        std::string secondHalf;
         for (std::vector<double> block; queue.pop(block);) {
-            for (std::size_t row = 0; row < block.size(); row += rowWidth) {
-                appendNumber(text, block[row], decimalSeparator);
-                for (std::size_t i = width; i < rowWidth; ++i) {
-                    text += '\t';
-                    appendNumber(text, block[row + i], decimalSeparator);
-                }
-                text += '\n';
-            }
+            const std::size_t middle = block.size() / rowWidth / 2 * rowWidth;
+            auto helper = std::async(std::launch::async, [&] {
+                secondHalf.clear();
+                appendRows(secondHalf, block.data() + middle, block.data() + block.size(), rowWidth,
+                           width, decimalSeparator);
+            });
+            appendRows(text, block.data(), block.data() + middle, rowWidth, width,
+                       decimalSeparator);
+            helper.get();
+            text += secondHalf;
             out.flushIfFull();
         }
     } catch (...) {
