@@ -885,13 +885,16 @@ void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
     QCOMPARE(names, std::string("time\tv(out)\ti(v1)"));
     std::string row;
     int rows = 0;
+    int rowsWithComma = 0;
     while (std::getline(data, row)) {
         QCOMPARE(std::count(row.begin(), row.end(), '\t'), 2L);
-        QVERIFY2(row.find('.') == std::string::npos && row.find(',') != std::string::npos,
-                 row.c_str());
+        // Numbers in their shortest form: a whole number such as 0 has no separator at all.
+        QVERIFY2(row.find('.') == std::string::npos, row.c_str());
+        rowsWithComma += row.find(',') != std::string::npos ? 1 : 0;
         ++rows;
     }
     QVERIFY(rows > 100);
+    QVERIFY(rowsWithComma > rows / 2);
 }
 
 namespace {
