@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "AC-less first",
                                   {"time", "V(Out)"},
                                   {0, 2, 1, 5},
-                                  {"2 of 4", "To load everything: load \"", "sim$1.raw\""}},
+                                  {"2 of 4", "Every vector: load \"", "sim$1.raw\" (", "setplot"}},
                       PrepareCase{"ChosenPlot",
                                   kTwoPlots,
                                   "* rawfile plot 2",

@@ -56,11 +56,11 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string&
         std::vector<std::size_t> vectors = namedVectors(plot);
         if (standardBytes(plot) > wholePlotLimit) {
             vectors = vectorsNamedIn(plot, commandText(script, request.line));
-            notice += "Loaded only the scale and the vectors the plot line names (" +
+            notice += "Loaded only the scale and the vectors the script names (" +
                       std::to_string(vectors.size()) + " of " +
-                      std::to_string(plot.variables.size()) + "; all of them take " +
-                      mebibytes(standardBytes(plot)) + "). To load everything: load \"" +
-                      request.path + "\"\n";
+                      std::to_string(plot.variables.size()) + ", all take " +
+                      mebibytes(standardBytes(plot)) + "). Every vector: load \"" + request.path +
+                      "\" (ngspice shows the file's last plot; setplot " + "chooses another)\n";
         }
         if (plot.cutShort()) {
             notice += request.path + ": plot " + std::to_string(plot.index + 1) + " " +
