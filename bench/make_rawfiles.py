@@ -3,10 +3,12 @@
 
 Each file has the header ngspice writes for a real transient analysis and as much data
 behind it as asked for: binary files (the default) get their data part as a hole, which
-reads as zeros and takes no disk space; ASCII files (--ascii) get real number text, written
-in chunks so that memory stays small.
+reads as zeros and takes no disk space, or with --real-data real doubles (a rising time and
+sines); ASCII files (--ascii) get real number text. Both are written in chunks so that memory
+stays small.
 
-    bench/make_rawfiles.py [--ascii] [--variables N] [--sizes 1KiB,100MiB,1GiB] [FOLDER]
+    bench/make_rawfiles.py [--ascii | --real-data] [--variables N] [--sizes 1KiB,100MiB,1GiB]
+                           [FOLDER]
 
 Without FOLDER the files go to a new temporary folder. Prints one line per file: its path,
 the number of variables, the number of points and the size of its data part in bytes.
@@ -15,6 +17,7 @@ the number of variables, the number of points and the size of its data part in b
 import argparse
 import math
 import os
+import struct
 import sys
 import tempfile
 
@@ -61,6 +64,30 @@ def write_binary(path, variables, data_bytes):
 PERIOD = 1000
 
 
+def write_binary_real(path, variables, data_bytes):
+    points = max(1, data_bytes // (DOUBLE_BYTES * variables))
+    # The voltages of each point of one period as bytes, the time packed per point.
+    tails = [
+        struct.pack(
+            f"<{variables - 1}d",
+            *(math.sin(2 * math.pi * k / PERIOD + v) for v in range(1, variables)),
+        )
+        for k in range(PERIOD)
+    ]
+    time = struct.Struct("<d")
+    with open(path, "wb") as out:
+        out.write(header(variables, points, "Binary:\n").encode("ascii"))
+        chunk = []
+        for i in range(points):
+            chunk.append(time.pack(i * 1e-9))
+            chunk.append(tails[i % PERIOD])
+            if len(chunk) >= 20000:
+                out.write(b"".join(chunk))
+                chunk = []
+        out.write(b"".join(chunk))
+    return points, points * variables * DOUBLE_BYTES
+
+
 def ascii_tails(variables):
     tails = []
     for k in range(PERIOD):
@@ -97,7 +124,9 @@ def write_ascii(path, variables, data_bytes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder", nargs="?", help="where to write (default: a new temp folder)")
-    parser.add_argument("--ascii", action="store_true", help="ASCII data (Values:)")
+    form = parser.add_mutually_exclusive_group()
+    form.add_argument("--ascii", action="store_true", help="ASCII data (Values:)")
+    form.add_argument("--real-data", action="store_true", help="binary data not as a hole")
     parser.add_argument("--variables", type=int, default=4, help="variables, time included")
     parser.add_argument("--sizes", default="1KiB,100MiB,1GiB", help="data sizes, comma-separated")
     args = parser.parse_args()
@@ -110,6 +139,8 @@ def main():
     for size in args.sizes.split(","):
         path = os.path.join(folder, f"{form}_{args.variables}vars_{size}.raw")
         writer = write_ascii if args.ascii else write_binary
+        if args.real_data:
+            writer = write_binary_real
         points, data = writer(path, args.variables, parse_size(size))
         print(f"{path}\t{args.variables}\t{points}\t{data}")
     return 0

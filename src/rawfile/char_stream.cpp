@@ -1,10 +1,14 @@
 #include "rawfile/char_stream.h"
 
+#include <algorithm>
+
 namespace korvane::rawfile {
 
 namespace {
 
-constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+// Reads start small, for a header, and grow for data read through.
+constexpr std::size_t kFirstRead = std::size_t{16} << 10;
+constexpr std::size_t kLargestRead = std::size_t{1} << 20;
 
 void appendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
@@ -37,7 +41,7 @@ std::size_t CharStream::ensure(std::size_t want) {
         cursor_ = 0;
         const std::size_t chars = buffer_.size();
         std::vector<char>& raw = raw_;
-        raw.resize(kReadBytes);
+        raw.resize(raw.empty() ? kFirstRead : std::min(raw.size() * 2, kLargestRead));
         const std::size_t got = file_.readAt(next_, raw.data(), raw.size());
         if (got < raw.size()) {
             atEnd_ = true;

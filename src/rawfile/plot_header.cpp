@@ -197,7 +197,7 @@ std::optional<Plot> readPlotHeader(ByteFile& file, std::uint64_t offset, std::si
     const std::string where = file.path() + ": plot " + std::to_string(index + 1) + ": ";
     std::array<char, kMaxFiller + 2> head{};
     const std::size_t got = file.readAt(offset, head.data(), head.size());
-    const auto first = static_cast<std::size_t>(
+    auto first = static_cast<std::size_t>(
         std::find_if_not(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(got), isFiller) -
         head.begin());
     if (first == got) {
@@ -208,8 +208,13 @@ std::optional<Plot> readPlotHeader(ByteFile& file, std::uint64_t offset, std::si
     }
     Plot plot;
     plot.index = index;
-    plot.headerOffset = offset + first;
     plot.utf16 = first + 1 < got && head[first + 1] == '\0';
+    // A byte-order mark, which some editors add, says the same as the zero bytes.
+    if (first + 1 < got && head[first] == '\xFF' && head[first + 1] == '\xFE') {
+        plot.utf16 = true;
+        first += 2;
+    }
+    plot.headerOffset = offset + first;
     CharStream in(file, plot.headerOffset, plot.utf16);
 
     std::optional<std::uint64_t> variableCount;

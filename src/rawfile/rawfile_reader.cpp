@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::uint64_t kNoNextPlot = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kReadBytes = std::size_t{4} << 20;
-constexpr std::size_t kBlockPoints = 16384;
+// A block handed on holds this many doubles at most (and one point at least).
+constexpr std::size_t kBlockDoubles = std::size_t{1} << 17;
 constexpr std::size_t kMaxNumber = 64;
 
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8 && sizeof(float) == 4,
@@ -47,15 +48,19 @@ double floatAt(const char* bytes) {
 class BlockBuilder {
   public:
     BlockBuilder(const Plot& plot, std::size_t chosen, const ValuesFound& values)
-        : width_(chosen * plot.valueWidth()), values_(values) {
-        block_.reserve(kBlockPoints * width_);
+        : width_(chosen * plot.valueWidth()),
+          points_(std::max<std::size_t>(1, kBlockDoubles / std::max<std::size_t>(width_, 1))),
+          values_(values) {
+        block_.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(points_, plot.completePoints)) *
+            width_);
     }
     double* addPoint() {
         block_.resize(block_.size() + width_);
         return block_.data() + block_.size() - width_;
     }
     void flushIfFull() {
-        if (block_.size() >= kBlockPoints * width_) {
+        if (block_.size() >= points_ * width_) {
             flush();
         }
     }
@@ -66,9 +71,11 @@ class BlockBuilder {
         block_.clear();
     }
     std::size_t width() const { return width_; }
+    std::size_t points() const { return points_; }
 
   private:
     std::size_t width_;
+    std::size_t points_;
     const ValuesFound& values_;
     std::vector<double> block_;
 };
@@ -144,6 +151,13 @@ bool isSpace(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Digits, signs, point, exponent, and the letters of inf and nan.
+bool isNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' ||
+           c == 'i' || c == 'n' || c == 'f' || c == 'a' || c == 'I' || c == 'N' || c == 'F' ||
+           c == 'A' || c == 't' || c == 'y' || c == 'T' || c == 'Y';
+}
+
 // Reads the ASCII data of a plot point by point; with `chosen`, hands on their values.
 class AsciiScanner {
   public:
@@ -160,6 +174,12 @@ class AsciiScanner {
                                         : std::numeric_limits<std::uint64_t>::max();
         const std::size_t width = plot_.valueWidth();
         std::vector<double> point(plot_.variables.size() * width);
+        needed_.assign(plot_.variables.size(), 0);
+        if (chosen != nullptr) {
+            for (const std::size_t variable : *chosen) {
+                needed_[variable] = 1;
+            }
+        }
         end.dataEnd = plot_.dataOffset;
         while (end.complete < limit) {
             if (end.complete % 4096 == 0 && stopped(stop_)) {
@@ -209,6 +229,7 @@ class AsciiScanner {
     // The number at the cursor; nothing at the end of the file, where a simulator still
     // writing may have left it half done, unless it is the file's very last value.
     std::optional<double> number(std::uint64_t point, std::size_t variable, bool finalValue) {
+        const bool needed = needed_[variable] != 0;
         const std::size_t available = in_.ensure(kMaxNumber + 1);
         const char* text = in_.here();
         std::size_t length = 0;
@@ -219,6 +240,11 @@ class AsciiScanner {
             if (available <= kMaxNumber) {
                 return std::nullopt;
             }
+        }
+        if (!needed && length > 0 && std::all_of(text, text + length, isNumberChar)) {
+            // Only passed over: what can be part of a number is enough.
+            in_.advance(length);
+            return 0.0;
         }
         double value = 0;
         auto [end, error] = std::from_chars(text, text + length, value);
@@ -292,6 +318,7 @@ class AsciiScanner {
 
     CharStream in_;
     const Plot& plot_;
+    std::vector<char> needed_;  // per variable: its values are handed on, so parsed
     std::string where_;
     const std::atomic<bool>* stop_;
 };
@@ -334,13 +361,12 @@ void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>
         return;
     }
     // Variable by variable: each block of points takes one read per chosen variable.
-    std::vector<char> values;
-    for (std::uint64_t first = 0; first < plot.completePoints; first += kBlockPoints) {
+    for (std::uint64_t first = 0; first < plot.completePoints; first += block.points()) {
         if (stopped(stop)) {
             return;
         }
         const std::uint64_t count =
-            std::min<std::uint64_t>(kBlockPoints, plot.completePoints - first);
+            std::min<std::uint64_t>(block.points(), plot.completePoints - first);
         std::vector<double> rows(static_cast<std::size_t>(count) * chosen.size() * width);
         for (std::size_t c = 0; c < chosen.size(); ++c) {
             const std::size_t variable = chosen[c];

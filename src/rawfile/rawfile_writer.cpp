@@ -47,7 +47,8 @@ BinaryRawfileWriter::BinaryRawfileWriter(const std::string& path, const std::str
 
 BinaryRawfileWriter::~BinaryRawfileWriter() {
     if (file_ != nullptr) {
-        std::fclose(file_);
+        // A file given up on: finish() was not reached, the error is already on its way.
+        static_cast<void>(std::fclose(file_));
     }
 }
 

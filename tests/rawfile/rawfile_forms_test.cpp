@@ -221,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    true,
                    {1, 0, 9.999605231408795e-01, -6.282937266758386e-03}}}},
+        FormCase{
+            "Utf16WithByteOrderMark",
+            "\xFF\xFE" + utf16(kLtspiceTransient) + doubles({0}) + floats({1.5F, -2.25F}),
+            {{"Transient Analysis", {"time", "V(n001)", "I(L1)"}, 2, 1, false, {0, 1.5, -2.25}}}},
         // Variable by variable: all times, then all values of the next variable, ...
         FormCase{"LtspiceFastaccess",
                  utf16("Title: t\nDate: d\nPlotname: Transient Analysis\n"

@@ -348,6 +348,50 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays, "file name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct UnreadableCase {
+    const char* name;
+    const char* rawfile;  // relative to the test's folder; not a rawfile at all
+    std::vector<const char*> messages;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3UnreadableTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+// What the reader refuses goes to ngspice as written, unless ngspice would misread the path.
+TEST_P(Spice3UnreadableTest, SaysWhyAndExportsNothing) {
+    const UnreadableCase& c = GetParam();
+    TempFolder temp;
+    const fs::path raw = temp.path() / c.rawfile;
+    writeFile(raw, "this is no rawfile\n", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(temp.path() / "program");
+    writeFile(temp.path() / "program" / "ExcelPlot.inp",
+              exportScript("set dez_sep=komma", raw, "exwrite sp_plot.plt v(out) "),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const auto outcome =
+        runProgram(kAdapter, {"ExcelPlot.inp"}, temp.path() / "program", temp.path(), {});
+
+    EXPECT_EQ(outcome.exitStatus, 1);
+    for (const char* message : c.messages) {
+        EXPECT_NE(outcome.errorText.find(message), std::string::npos) << outcome.errorText;
+    }
+    EXPECT_FALSE(fs::exists(temp.path() / "program" / "sp_plot.plt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3UnreadableTest,
+    ::testing::Values(UnreadableCase{"PlainPathGoesToNgspice",
+                                     "run/bad.raw",
+                                     {"no rawfile header", "ngspice gets the script as written",
+                                      "ngspice wrote no data"}},
+                      UnreadableCase{"DollarInThePathRefused",
+                                     "run$2/bad.raw",
+                                     {"no rawfile header", "line 5: ngspice cannot load"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Names listed under "Variables:" in a rawfile header.
 std::vector<std::string> rawNames(const fs::path& raw) {
     std::vector<std::string> names;

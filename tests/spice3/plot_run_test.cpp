@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "private_temp_dir.h"
 #include "process_helpers.h"
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "AC-less first",
                                   {"time", "V(Out)"},
                                   {0, 2, 1, 5},
-                                  {"2 of 4", "To load everything: load \"", "sim$1.raw\""}},
+                                  {"2 of 4", "Every vector: load \"", "sim$1.raw\" (", "setplot"}},
                       PrepareCase{"ChosenPlot",
                                   kTwoPlots,
                                   "* rawfile plot 2",
@@ -202,6 +204,57 @@ TEST(RemoveSession, OnlyAFolderHandedOver) {
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(removeSession(path));
     EXPECT_FALSE(fs::exists(path));
+}
+
+// Closing the terminal window hangs up on its processes: ngspice ends, and the session must
+// still remove its folder. A stand-in ngspice waits to be hung up on.
+TEST(TerminalSession, RemovesItsFolderWhenTheWindowIsClosed) {
+    TempFolder temp;
+    const fs::path started = temp.path() / "started";
+    const fs::path fakeNgspice = temp.path() / "ngspice";
+    spice3_test::writeFile(fakeNgspice,
+                           "#!/bin/sh\n: > '" + started.string() + "'\nexec sleep 30\n",
+                           fs::perms::owner_all);
+    ::setenv("TMPDIR", temp.path().c_str(), 1);
+    auto created = PrivateTempDir::create();
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(created);
+    const std::string folder = created->release();
+    writeBytes(fs::path(folder) / "notice.txt", "a notice\n");
+
+    std::vector<std::string> arguments = {spice3_test::kAdapter.string(), "--terminal-session",
+                                          folder, fakeNgspice.string(), folder + "/s.inp"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (temp.path() / "out.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    for (int i = 0; i < 500 && !fs::exists(started); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(started));
+    EXPECT_TRUE(fs::exists(folder));
+
+    ::kill(-pid, SIGHUP);  // the whole process group, as a closed terminal does
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "the session died of the hang-up itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(readFile(out), "a notice\n");
 }
 
 }  // namespace

@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "shared/atomic_file.h"
 
@@ -65,12 +72,14 @@ class ReplacingFile {
         }
     }
 
+    // No fsync: a reader sees the whole file or none by the rename alone, and an export lost
+    // to a crash is made again by pressing the button; waiting for the disk would cost more
+    // than all the rest.
     void commit() {
         flush();
         const int fd = fd_;
         fd_ = -1;
-        if (::fsync(fd) != 0 || ::close(fd) != 0 ||
-            ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
             fail();
         }
         temporary_.clear();
@@ -102,11 +111,76 @@ class ReplacingFile {
     std::string buffer_;
 };
 
+// Blocks of values from the reading thread to the writing one; at most a few wait, so that
+// memory stays bounded whatever the file's size.
+class BlockQueue {
+  public:
+    void push(std::vector<double> block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return blocks_.size() < kWaiting || stop_; });
+        if (!stop_) {
+            blocks_.push_back(std::move(block));
+            changed_.notify_all();
+        }
+    }
+    // False once the reader is done and every block taken.
+    bool pop(std::vector<double>& block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !blocks_.empty() || closed_; });
+        if (blocks_.empty()) {
+            return false;
+        }
+        block = std::move(blocks_.front());
+        blocks_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    // The writer gave up: the reader stops at its next block.
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        stopFlag_ = true;
+        changed_.notify_all();
+    }
+    const std::atomic<bool>* stopFlag() const { return &stopFlag_; }
+
+  private:
+    static constexpr std::size_t kWaiting = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<double>> blocks_;
+    bool closed_ = false;
+    bool stop_ = false;
+    std::atomic<bool> stopFlag_ = false;
+};
+
 void appendNumber(std::string& out, double value, char decimalSeparator) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    for (const char* c = text.data(); c != result.ptr; ++c) {
-        out += *c == '.' ? decimalSeparator : *c;
+    // The shortest form of a double takes at most 24 characters.
+    const std::size_t start = out.size();
+    out.resize(start + 32);
+    char* const begin = out.data() + start;
+    char* const end = std::to_chars(begin, out.data() + out.size(), value).ptr;
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    if (decimalSeparator != '.') {
+        std::replace(begin, end, '.', decimalSeparator);
+    }
+}
+
+// Rows of `rowWidth` values: the scale's real part, then every other value, tab-separated.
+void appendRows(std::string& out, const double* begin, const double* end, std::size_t rowWidth,
+                std::size_t scaleWidth, char decimalSeparator) {
+    for (const double* row = begin; row < end; row += rowWidth) {
+        appendNumber(out, row[0], decimalSeparator);
+        for (std::size_t i = scaleWidth; i < rowWidth; ++i) {
+            out += '\t';
+            appendNumber(out, row[i], decimalSeparator);
+        }
+        out += '\n';
     }
 }
 
@@ -133,19 +207,50 @@ void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot,
     text += '\n';
     std::vector<std::size_t> read{0};
     read.insert(read.end(), vectors.begin(), vectors.end());
+    const std::size_t rowWidth = read.size() * plot.valueWidth();
     const std::size_t width = plot.valueWidth();
-    file.read(plot, read, [&](const double* values, std::size_t points) {
-        for (std::size_t p = 0; p < points; ++p) {
-            const double* row = values + p * read.size() * width;
-            appendNumber(text, row[0], decimalSeparator);
-            for (std::size_t i = width; i < read.size() * width; ++i) {
-                text += '\t';
-                appendNumber(text, row[i], decimalSeparator);
-            }
-            text += '\n';
+    // The file is read on a thread of its own while the numbers are written: both take about
+    // as long.
+    BlockQueue queue;
+    std::exception_ptr readFailure;
+    std::thread reader([&] {
+        try {
+            file.read(
+                plot, read,
+                [&](const double* values, std::size_t points) {
+                    queue.push(std::vector<double>(values, values + points * rowWidth));
+                },
+                queue.stopFlag());
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        queue.close();
+    });
+    try {
+        // Printing the numbers takes longest: a second thread prints half of each block.
+        std::string secondHalf;
+        for (std::vector<double> block; queue.pop(block);) {
+            const std::size_t middle = block.size() / rowWidth / 2 * rowWidth;
+            auto helper = std::async(std::launch::async, [&] {
+                secondHalf.clear();
+                appendRows(secondHalf, block.data() + middle, block.data() + block.size(), rowWidth,
+                           width, decimalSeparator);
+            });
+            appendRows(text, block.data(), block.data() + middle, rowWidth, width,
+                       decimalSeparator);
+            helper.get();
+            text += secondHalf;
             out.flushIfFull();
         }
-    });
+    } catch (...) {
+        queue.stop();
+        reader.join();
+        throw;
+    }
+    reader.join();
+    if (readFailure) {
+        std::rethrow_exception(readFailure);
+    }
     out.commit();
 }
 

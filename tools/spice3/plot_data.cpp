@@ -49,6 +49,7 @@ std::vector<std::size_t> namedVectors(const rawfile::Plot& plot) {
 void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot,
                       const std::vector<std::size_t>& vectors, const std::string& path) {
     std::vector<rawfile::Variable> variables;
+    variables.reserve(vectors.size());
     for (const std::size_t v : vectors) {
         variables.push_back(plot.variables[v]);
     }

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -28,9 +26,7 @@ namespace fs = std::filesystem;
 constexpr const char* kNotice = "notice.txt";
 
 std::string mebibytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f MiB", std::ceil(static_cast<double>(bytes) / (1 << 20)));
-    return text;
+    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
 }
 
 }  // namespace
@@ -60,11 +56,11 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string&
         std::vector<std::size_t> vectors = namedVectors(plot);
         if (standardBytes(plot) > wholePlotLimit) {
             vectors = vectorsNamedIn(plot, commandText(script, request.line));
-            notice += "Loaded only the scale and the vectors the plot line names (" +
+            notice += "Loaded only the scale and the vectors the script names (" +
                       std::to_string(vectors.size()) + " of " +
-                      std::to_string(plot.variables.size()) + "; all of them take " +
-                      mebibytes(standardBytes(plot)) + "). To load everything: load \"" +
-                      request.path + "\"\n";
+                      std::to_string(plot.variables.size()) + ", all take " +
+                      mebibytes(standardBytes(plot)) + "). Every vector: load \"" + request.path +
+                      "\" (ngspice shows the file's last plot; setplot " + "chooses another)\n";
         }
         if (plot.cutShort()) {
             notice += request.path + ": plot " + std::to_string(plot.index + 1) + " " +
@@ -101,7 +97,7 @@ int runTerminalSession(const std::string& folder, const std::string& ngspice,
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
-        ::signal(signal, SIG_IGN);
+        static_cast<void>(::signal(signal, SIG_IGN));
         sigaddset(&defaults, signal);
     }
     posix_spawnattr_t attributes;

@@ -51,8 +51,9 @@ PrivateTempDir::~PrivateTempDir() {
 
 std::string PrivateTempDir::release() {
     std::FILE* mark = std::fopen((path_ + "/" + kMark).c_str(), "wb");
+    // Without its mark the folder is only left behind, never removed by mistake.
     if (mark != nullptr) {
-        std::fclose(mark);
+        static_cast<void>(std::fclose(mark));
     }
     std::string path = std::move(path_);
     path_.clear();
