@@ -12,6 +12,7 @@
 #include "plotter/header_scanner.h"
 #include "plotter/variable_list.h"
 #include "shared/settings.h"
+#include "shared/user_folders.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -45,6 +46,8 @@ struct PlotterContext {
 
 struct PlotterState {
     std::string ProgramDir;
+    // Where korvane.ini and the scratch files (scripts, export, workbook copy) live.
+    UserFolders Folders;
     std::string HelpFile;
     std::string PlotFile;
     std::string PlotFileShort;
@@ -108,6 +111,7 @@ class TForm1 : public QMainWindow {
     std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
     void startSpreadsheet();
+    std::string scratchPath(std::string_view name);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
     std::string readSetting(std::string_view section, std::string_view key);
