@@ -203,9 +203,11 @@ make_debian_root() {
     chroot "$root" apt-get update >>"$tmp/debootstrap.log" 2>&1 || return 1
     # Without the recommendations of the recommendations (hundreds of packages): the two the
     # spreadsheet needs are named. libqt6test6 is the plotter test program's own need.
-    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
-        --no-install-recommends "/tmp/$(basename "$deb")" libreoffice-calc python3-uno \
-        libqt6test6 >>"$tmp/apt.log" 2>&1 || {
+    local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends
+        "/tmp/$(basename "$deb")" libreoffice-calc python3-uno libqt6test6)
+    # A download that fails is the network's fault; an install that fails is the package's.
+    chroot "$root" "${install[@]}" --download-only >>"$tmp/debootstrap.log" 2>&1 || return 1
+    chroot "$root" "${install[@]}" >>"$tmp/apt.log" 2>&1 || {
         tail -30 "$tmp/apt.log" >&2
         fail "apt install of the package into a fresh Debian root"
         return 0
