@@ -11,6 +11,7 @@ packages=(
     libreoffice-calc python3-uno
     fonts-liberation2 fontconfig
     desktop-file-utils shared-mime-info
+    dpkg-dev lintian debootstrap
     clang libclang-rt-14-dev llvm
     g++-mingw-w64-x86-64 wine wine64 googletest
     locales

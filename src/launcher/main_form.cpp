@@ -24,6 +24,7 @@
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
 #include "shared/simulator.h"
+#include "shared/user_folders.h"
 
 namespace korvane {
 namespace {
@@ -173,6 +174,7 @@ void TForm1::go() {
 
 void TForm1::startUp() {
     state_.ProgramDir = directoryPart(context_.executablePath);
+    state_.Folders = userFolders(state_.ProgramDir);
     state_.BaseName.clear();
     state_.HelpFile = state_.ProgramDir + std::string(korvane::kHelpFileName);
 
@@ -189,7 +191,7 @@ void TForm1::startUp() {
             context_.application.terminate();
             return;
         }
-        writeSetting(state_.ProgramDir, kSimulatorSection, kSimulatorKey, state_.SpicePath);
+        writeSetting(state_.Folders, kSimulatorSection, kSimulatorKey, state_.SpicePath);
     }
 
     if (context_.arguments.empty()) {
@@ -216,7 +218,7 @@ bool TForm1::storedSimulatorPasses() const {
 }
 
 std::string TForm1::readSetting(std::string_view section, std::string_view key) {
-    return korvane::readSetting(Memo1_, state_.ProgramDir, section, key);
+    return korvane::readSetting(Memo1_, state_.Folders.settingsDir, section, key);
 }
 
 void TForm1::putIntoEdit1(const std::string& path) {
@@ -246,7 +248,7 @@ void TForm1::BatchButtonClick(QObject* /*sender*/) {
         return;
     }
     putIntoEdit1(state_.InputFile);
-    writeSetting(state_.ProgramDir, kLastFileSection, kFileKey, state_.InputFile);
+    writeSetting(state_.Folders, kLastFileSection, kFileKey, state_.InputFile);
     state_.BaseName = baseName(state_.InputFile);
 
     const std::string results = state_.InputDir + state_.BaseName;
@@ -272,7 +274,7 @@ void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
         showError("file " + state_.InputFile + " not found");
         return;
     }
-    writeSetting(state_.ProgramDir, kLastFileSection, kFileKey, state_.InputFile);
+    writeSetting(state_.Folders, kLastFileSection, kFileKey, state_.InputFile);
     putIntoEdit1(state_.InputFile);
     state_.BaseName = baseName(state_.InputFile);
 

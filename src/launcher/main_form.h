@@ -41,6 +41,8 @@ struct LauncherContext {
 // The launcher's program-wide strings; all empty at start.
 struct LauncherState {
     std::string ProgramDir;
+    // Where korvane.ini lives: the program folder, or the user's own configuration folder.
+    UserFolders Folders;
     std::string SpicePath;
     std::string InputFile;
     std::string InputDir;

@@ -37,6 +37,8 @@ class Automation {
 
 // The system's automation: on POSIX, local servers that are executables named after the
 // programmatic identifier in `serverDir`, spoken to over their standard input and output.
-std::unique_ptr<Automation> systemAutomation(const std::string& serverDir);
+// They start in `workDir`, by default the folder above `serverDir`.
+std::unique_ptr<Automation> systemAutomation(const std::string& serverDir,
+                                             const std::string& workDir = {});
 
 }  // namespace korvane

@@ -13,6 +13,7 @@
 #include "plotter/main_form.h"
 #include "plotter/plotter_texts.h"
 #include "shared/path_rules.h"
+#include "shared/user_folders.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -30,9 +31,11 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<korvane::HelpViewer> help = korvane::systemHelpViewer(dialogs);
     QApplication::setWindowIcon(korvane::programIcon());
     const std::string executable = korvane::executablePath();
-    // Automation servers live in their own folder beside the programs.
-    const std::unique_ptr<korvane::Automation> automation =
-        korvane::systemAutomation(korvane::directoryPart(executable) + "automation/");
+    const std::string programDir = korvane::directoryPart(executable);
+    // Automation servers live in their own folder beside the programs; the spreadsheet
+    // starts where the workbook and the export are.
+    const std::unique_ptr<korvane::Automation> automation = korvane::systemAutomation(
+        programDir + "automation/", korvane::userFolders(programDir).scratchDir);
     korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{
         executable, arguments, starter, dialogs, control, *automation, *help,
         korvane::userDecimalSeparator, korvane::workingDirectory()});

@@ -216,6 +216,7 @@ void TForm1::atHandlerEdge(Handler&& handler) {
 
 void TForm1::FormCreate() {
     state_.ProgramDir = directoryPart(context_.executablePath);
+    state_.Folders = userFolders(state_.ProgramDir);
     state_.HelpFile = state_.ProgramDir + std::string(korvane::kHelpFileName);
     if (!context_.arguments.empty() && !context_.arguments.front().empty()) {
         state_.PlotFile = absolutePath(context_.arguments.front(), context_.workingDirectory);
@@ -230,7 +231,7 @@ void TForm1::showPlotFile() {
 }
 
 std::string TForm1::readSetting(std::string_view section, std::string_view key) {
-    return korvane::readSetting(Memo1_, state_.ProgramDir, section, key);
+    return korvane::readSetting(Memo1_, state_.Folders.settingsDir, section, key);
 }
 
 void TForm1::go() {
@@ -262,7 +263,7 @@ void TForm1::startUp() {
         if (context_.dialogs.executeOpenDialog(OpenDialog2_)) {
             state_.SpicePath = OpenDialog2_.fileName;
         }
-        writeSetting(state_.ProgramDir, kSimulatorSection, kSimulatorKey, state_.SpicePath);
+        writeSetting(state_.Folders, kSimulatorSection, kSimulatorKey, state_.SpicePath);
     }
 
     if (state_.PlotFile.empty() || !isExistingFile(state_.PlotFile)) {
@@ -288,7 +289,7 @@ void TForm1::startUp() {
         return;
     }
     PlotStream_.reset();
-    writeSetting(state_.ProgramDir, kLastPlotFileSection, kFileKey, state_.PlotFile);
+    writeSetting(state_.Folders, kLastPlotFileSection, kFileKey, state_.PlotFile);
     showClosingSteps();
     startPlotWalk();
 }
@@ -422,7 +423,7 @@ void TForm1::offerOtherFile(FileProblem problem, const std::string& reason) {
         startUp();
         return;
     }
-    writeSetting(state_.ProgramDir, kLastPlotFileSection, kFileKey, state_.PlotFile);
+    writeSetting(state_.Folders, kLastPlotFileSection, kFileKey, state_.PlotFile);
     closeWindow();
 }
 
@@ -534,6 +535,14 @@ void TForm1::CancelbuttonClick() {
     }
 }
 
+// A folder of the user's own is made, and checked to be theirs alone, before each write.
+std::string TForm1::scratchPath(std::string_view name) {
+    if (state_.Folders.apart) {
+        makePrivateFolder(state_.Folders.scratchDir);
+    }
+    return state_.Folders.scratchDir + std::string(name);
+}
+
 void TForm1::showError(const std::string& text, MessageButton button) {
     context_.dialogs.showMessage(MessageType::Error, text, {button});
 }
@@ -545,8 +554,8 @@ std::string TForm1::selectionLine(std::string_view prefix) {
 }
 
 bool TForm1::simulatorStarted(std::string_view script) {
-    state_.LastRunResult =
-        context_.starter.RunExternal(state_.SpicePath, {std::string(script)}, state_.ProgramDir);
+    state_.LastRunResult = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
+                                                        state_.Folders.scratchDir);
     if (state_.LastRunResult == kShellFileNotFound) {
         showError(std::string(kSimulatorNotFound));
         context_.application.terminate();
@@ -571,7 +580,7 @@ void TForm1::plot_sp_buttonClick() {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
     }
-    writeScriptFile(state_.ProgramDir + std::string(kPlotScriptName), Memo3_);
+    writeScriptFile(scratchPath(kPlotScriptName), Memo3_);
     simulatorStarted(kPlotScriptName);
 }
 
@@ -598,7 +607,11 @@ void TForm1::plot_ex_buttonClick() {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
     }
-    writeScriptFile(state_.ProgramDir + std::string(kExportScriptName), Memo4_);
+    writeScriptFile(scratchPath(kExportScriptName), Memo4_);
+    if (state_.Folders.apart) {
+        // The macro finds the export beside the workbook: the user's copy sits with it.
+        refreshCopy(state_.ProgramDir + std::string(kWorkbookName), scratchPath(kWorkbookName));
+    }
     if (simulatorStarted(kExportScriptName)) {
         startSpreadsheet();
     }
@@ -616,7 +629,7 @@ void TForm1::startSpreadsheet() {
     try {
         const std::unique_ptr<AutomationObject> workbooks =
             application->getObject(std::string(kWorkbooksMember));
-        workbooks->call("Open", {state_.ProgramDir + std::string(kWorkbookName)});
+        workbooks->call("Open", {state_.Folders.scratchDir + std::string(kWorkbookName)});
     } catch (const AutomationError&) {
         showError(std::string(kCouldNotStartWorkbook));
         throw;  // its own text follows in the error report

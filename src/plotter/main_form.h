@@ -14,6 +14,7 @@
 #include "plotter/variable_list.h"
 #include "rawfile/plot.h"
 #include "shared/settings.h"
+#include "shared/user_folders.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,6 +49,8 @@ struct PlotterContext {
 
 struct PlotterState {
     std::string ProgramDir;
+    // Where korvane.ini and the scratch files (scripts, export, workbook copy) live.
+    UserFolders Folders;
     std::string HelpFile;
     std::string PlotFile;
     std::string PlotFileShort;
@@ -131,6 +134,7 @@ class TForm1 : public QMainWindow {
     std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
     void startSpreadsheet();
+    std::string scratchPath(std::string_view name);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
     std::string readSetting(std::string_view section, std::string_view key);

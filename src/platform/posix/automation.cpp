@@ -308,8 +308,9 @@ class ServerObject final : public AutomationObject {
 
 class LocalServerAutomation final : public Automation {
   public:
-    LocalServerAutomation(std::string serverDir, const AutomationTimeouts& timeouts)
-        : serverDir_(std::move(serverDir)), timeouts_(timeouts) {}
+    LocalServerAutomation(std::string serverDir, std::string workDir,
+                          const AutomationTimeouts& timeouts)
+        : serverDir_(std::move(serverDir)), workDir_(std::move(workDir)), timeouts_(timeouts) {}
 
     std::unique_ptr<AutomationObject> createObject(const std::string& programmaticId) override {
         if (!isPlainFileName(programmaticId)) {
@@ -339,7 +340,8 @@ class LocalServerAutomation final : public Automation {
                                   ", is not an executable file");
         }
 
-        auto connection = start(programmaticId, server, folder.parent_path().string());
+        auto connection = start(programmaticId, server,
+                                workDir_.empty() ? folder.parent_path().string() : workDir_);
         std::string handle = connection->requestHandle(
             "CREATE " + std::to_string(kProtocolVersion) + ' ' + percentEncode(programmaticId),
             timeouts_.other, "CREATE");
@@ -367,18 +369,21 @@ class LocalServerAutomation final : public Automation {
     }
 
     std::string serverDir_;
+    std::string workDir_;
     AutomationTimeouts timeouts_;
 };
 
 }  // namespace
 
 std::unique_ptr<Automation> systemAutomation(const std::string& serverDir,
-                                             const AutomationTimeouts& timeouts) {
-    return std::make_unique<LocalServerAutomation>(serverDir, timeouts);
+                                             const AutomationTimeouts& timeouts,
+                                             const std::string& workDir) {
+    return std::make_unique<LocalServerAutomation>(serverDir, workDir, timeouts);
 }
 
-std::unique_ptr<Automation> systemAutomation(const std::string& serverDir) {
-    return systemAutomation(serverDir, AutomationTimeouts{});
+std::unique_ptr<Automation> systemAutomation(const std::string& serverDir,
+                                             const std::string& workDir) {
+    return systemAutomation(serverDir, AutomationTimeouts{}, workDir);
 }
 
 }  // namespace korvane

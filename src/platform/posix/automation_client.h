@@ -18,8 +18,9 @@ struct AutomationTimeouts {
     std::chrono::milliseconds exit{std::chrono::seconds(5)};
 };
 
-// systemAutomation(serverDir) with other waits than the usual ones.
+// systemAutomation(serverDir, workDir) with other waits than the usual ones.
 std::unique_ptr<Automation> systemAutomation(const std::string& serverDir,
-                                             const AutomationTimeouts& timeouts);
+                                             const AutomationTimeouts& timeouts,
+                                             const std::string& workDir = {});
 
 }  // namespace korvane

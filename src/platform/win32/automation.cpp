@@ -315,7 +315,8 @@ class DispatchAutomation final : public Automation {
 
 }  // namespace
 
-std::unique_ptr<Automation> systemAutomation(const std::string& /*serverDir*/) {
+std::unique_ptr<Automation> systemAutomation(const std::string& /*serverDir*/,
+                                             const std::string& /*workDir*/) {
     return std::make_unique<DispatchAutomation>();
 }
 

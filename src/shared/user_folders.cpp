@@ -1,0 +1,157 @@
+#include "shared/user_folders.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "shared/atomic_file.h"
+#include "shared/ini_file.h"
+
+namespace korvane {
+namespace {
+
+constexpr const char* kFolderName = "korvane/";
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::string withSeparator(std::string dir) {
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A base folder from the environment as the base-directory rules take it: absolute, and not
+// something that could not hold our folder.
+std::optional<std::string> usableBase(const std::optional<std::string>& value) {
+    if (!value || value->empty() || value->front() != '/') {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (stat(value->c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    return withSeparator(*value);
+}
+
+std::string homeDir(const FolderEnvironment& environment) {
+    if (environment.home && !environment.home->empty() && environment.home->front() == '/') {
+        return withSeparator(*environment.home);
+    }
+    // Without a usable HOME the account's own home folder stands in.
+    if (const passwd* account = getpwuid(geteuid());
+        account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/') {
+        return withSeparator(account->pw_dir);
+    }
+    return "/";
+}
+
+// The runtime folder counts only when it is what the rules promise: the user's alone.
+bool isPrivateFolder(const std::string& path, bool followLink) {
+    struct stat info {};
+    const int result = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & 07777) == 0700;
+}
+
+bool belongsToUserAlone(const std::string& programDir) {
+    const std::string dir = programDir.empty() ? "." : programDir;
+    struct stat info {};
+    return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+FolderEnvironment processFolderEnvironment() {
+    return {variable("HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_CACHE_HOME"),
+            variable("XDG_RUNTIME_DIR")};
+}
+
+UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment& environment) {
+    if (belongsToUserAlone(programDir)) {
+        return {programDir, programDir, false};
+    }
+    const std::string home = homeDir(environment);
+    UserFolders folders;
+    folders.apart = true;
+    folders.settingsDir =
+        usableBase(environment.configHome).value_or(home + ".config/") + kFolderName;
+    if (const auto runtime = usableBase(environment.runtimeDir);
+        runtime && isPrivateFolder(*runtime, true)) {
+        folders.scratchDir = *runtime + kFolderName;
+    } else {
+        folders.scratchDir =
+            usableBase(environment.cacheHome).value_or(home + ".cache/") + kFolderName + "plots/";
+    }
+    return folders;
+}
+
+UserFolders userFolders(const std::string& programDir) {
+    return chooseUserFolders(programDir, processFolderEnvironment());
+}
+
+void makeSettingsFolder(const std::string& dir) {
+    std::string path;
+    for (std::size_t at = 0; at < dir.size();) {
+        const std::size_t next = dir.find('/', at + 1);
+        path = dir.substr(0, next == std::string::npos ? dir.size() : next);
+        at = next == std::string::npos ? dir.size() : next;
+        if (path.empty() || path == "/" || isFolder(path)) {
+            continue;
+        }
+        if (mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && isFolder(path))) {
+            throw SettingsWriteError(dir);
+        }
+    }
+    if (!isFolder(dir)) {
+        throw SettingsWriteError(dir);
+    }
+}
+
+void makePrivateFolder(const std::string& dir) {
+    makeSettingsFolder(dir);
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (!isPrivateFolder(path, false)) {
+        throw SettingsWriteError(dir);
+    }
+}
+
+bool refreshCopy(const std::string& source, const std::string& target) {
+    struct stat from {};
+    if (stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) {
+        return false;
+    }
+    struct stat to {};
+    if (stat(target.c_str(), &to) == 0 && S_ISREG(to.st_mode) &&
+        (to.st_mtim.tv_sec > from.st_mtim.tv_sec || (to.st_mtim.tv_sec == from.st_mtim.tv_sec &&
+                                                     to.st_mtim.tv_nsec >= from.st_mtim.tv_nsec))) {
+        return true;
+    }
+    const std::string content = readFileText(source);
+    if (content.size() != static_cast<std::size_t>(from.st_size)) {
+        return false;
+    }
+    return replaceFileContent(target, content);
+}
+
+}  // namespace korvane

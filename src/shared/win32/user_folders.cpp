@@ -1,0 +1,30 @@
+#include "shared/user_folders.h"
+
+#include "shared/atomic_file.h"
+
+namespace korvane {
+
+// On Windows the programs keep everything in their own folder, as they always have.
+FolderEnvironment processFolderEnvironment() {
+    return {};
+}
+
+UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment&) {
+    return {programDir, programDir, false};
+}
+
+UserFolders userFolders(const std::string& programDir) {
+    return chooseUserFolders(programDir, {});
+}
+
+// The program folder is there already; a write into it reports its own failure.
+void makeSettingsFolder(const std::string&) {}
+
+void makePrivateFolder(const std::string&) {}
+
+bool refreshCopy(const std::string& source, const std::string& target) {
+    const std::string content = readFileText(source);
+    return !content.empty() && replaceFileContent(target, content);
+}
+
+}  // namespace korvane

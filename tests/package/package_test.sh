@@ -1,0 +1,344 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD_DIR SOURCE_DIR PLOT_TEST
+#
+# Builds the Debian package with scripts/package.sh, checks its fields and content, runs
+# lintian on it (an error fails), then installs it as a clean machine would: with apt, into a
+# fresh Debian root made by debootstrap (the base system it made and the packages apt
+# downloaded are kept in BUILD_DIR/debian-root-cache, so a second run needs the network only
+# for the package lists). Where that cannot be done (not root, no debootstrap, no mounts, no mirror) the
+# package is unpacked into a temporary root instead, and the reason is said.
+#
+# In that root an ordinary user (nobody; or the user running the test, who then cannot write
+# the unpacked program folder) runs the installed launcher on an example deck, the installed
+# plotter on its rawfile, and PLOT_TEST, which presses "plot EXCEL" in the real plotter form
+# on the installed program folder with the real spreadsheet server. Then: results beside the
+# deck, korvane.ini in the user's configuration folder, the scripts, the export and the
+# workbook copy in the user's private folder, nothing written under /usr.
+#
+# KORVANE_PACKAGE_ROOT=unpack skips debootstrap; KORVANE_DEBIAN_MIRROR names another mirror.
+set -uo pipefail
+build_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+plot_test=$3
+mirror=${KORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+suite=bookworm
+cache=$build_dir/debian-root-cache
+
+tmp=$(mktemp -d)
+chmod 0755 "$tmp"
+root=$tmp/root
+mounts=()
+launcher_pid=
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+check() {
+    local what=$1
+    shift
+    "$@" || fail "$what"
+}
+note() {
+    echo "--- $*"
+}
+# Bounded wait for a condition; a slow machine only makes it wait longer, up to two minutes.
+wait_for() {
+    local _
+    for _ in $(seq 1 1200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+ini_value() {
+    awk -v section="$2" -v key="$3" '
+        { sub(/\r$/, "") }
+        /^\[/ { current = tolower(substr($0, 2, index($0, "]") - 2)); next }
+        current == tolower(section) && index($0, "=") > 0 {
+            k = substr($0, 1, index($0, "=") - 1)
+            if (tolower(k) == tolower(key)) { print substr($0, index($0, "=") + 1); exit }
+        }' "$1" 2>/dev/null
+}
+rawfile_complete() {
+    grep -aq -e '^Binary:' -e '^Values:' "$1" 2>/dev/null
+}
+not() {
+    ! "$@"
+}
+
+# Processes running inside the Debian root: ended by their ids, so that it can be unmounted.
+processes_in_root() {
+    local proc pid
+    for proc in /proc/[0-9]*; do
+        pid=${proc#/proc/}
+        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && echo "$pid"
+    done
+}
+cleanup() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null
+    if [ ${#mounts[@]} -gt 0 ]; then
+        local pid index
+        for pid in $(processes_in_root); do
+            kill -9 "$pid" 2>/dev/null
+        done
+        sleep 0.5
+        for ((index = ${#mounts[@]} - 1; index >= 0; index--)); do
+            umount "${mounts[index]}" 2>/dev/null || umount -l "${mounts[index]}" 2>/dev/null
+        done
+        for index in "${mounts[@]}"; do
+            if mountpoint -q "$index"; then
+                echo "Still mounted, left in place: $index (and $tmp)" >&2
+                return
+            fi
+        done
+    fi
+    chmod -R u+w "$tmp" 2>/dev/null
+    rm -rf --one-file-system -- "$tmp"
+}
+trap cleanup EXIT
+
+# ---- the package ---------------------------------------------------------------------------
+deb=$(BUILD_DIR=$build_dir KORVANE_SKIP_BUILD=1 bash "$source_dir/scripts/package.sh" \
+    "$tmp/out" 2>"$tmp/package.log")
+if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+    cat "$tmp/package.log" >&2
+    echo "FAIL: scripts/package.sh built no package" >&2
+    exit 1
+fi
+upstream=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+check "package named after the project's version (got $(basename "$deb"))" \
+    test "$(basename "$deb")" = "korvane_${upstream}-1_amd64.deb"
+field() {
+    dpkg-deb -f "$deb" "$1"
+}
+check "package name" test "$(field Package)" = korvane
+check "architecture" test "$(field Architecture)" = amd64
+depends=$(field Depends)
+for needed in ngspice libqt6widgets6 libqt6gui6 libqt6core6 python3 x-terminal-emulator libc6; do
+    check "Depends names $needed (Depends: $depends)" grep -q "\b$needed\b" <<<"$depends"
+done
+recommends=$(field Recommends)
+for wanted in libreoffice-calc python3-uno gedit; do
+    check "Recommends names $wanted (Recommends: $recommends)" grep -q "\b$wanted\b" <<<"$recommends"
+done
+
+dpkg-deb -c "$deb" | awk '{ print $6 ($7 == "->" ? " -> " $8 : "") }' >"$tmp/contents"
+for expected in ./usr/lib/korvane/korvane ./usr/lib/korvane/wendrak ./usr/lib/korvane/spice3 \
+    ./usr/lib/korvane/KORVANE.html ./usr/lib/korvane/Quillet.XLS \
+    ./usr/lib/korvane/examples/rc_lowpass.cir ./usr/lib/korvane/automation/Excel.Application \
+    "./usr/bin/korvane -> ../lib/korvane/korvane" "./usr/bin/wendrak -> ../lib/korvane/wendrak" \
+    ./usr/share/applications/korvane.desktop ./usr/share/applications/wendrak.desktop \
+    ./usr/share/mime/packages/korvane-spice.xml ./usr/share/icons/hicolor/64x64/apps/korvane.png \
+    ./usr/share/metainfo/korvane.metainfo.xml ./usr/share/man/man1/korvane.1.gz \
+    ./usr/share/man/man1/wendrak.1.gz ./usr/share/doc/korvane/copyright \
+    ./usr/share/doc/korvane/changelog.Debian.gz; do
+    check "package holds $expected" grep -qxF "$expected" "$tmp/contents"
+done
+check "no settings file or install list in the package" \
+    not grep -q -e 'korvane\.ini' -e 'installed-files' "$tmp/contents"
+check "menu entry names the installed launcher" \
+    sh -c "dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/share/applications/korvane.desktop |
+           grep -qxF 'Exec=\"/usr/lib/korvane/korvane\" %f'"
+
+# ---- lintian -------------------------------------------------------------------------------
+if command -v lintian >/dev/null; then
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+    lintian_status=$?
+    if [ "$lintian_status" -ne 0 ]; then
+        cat "$tmp/lintian.log" >&2
+        fail "lintian reports errors (status $lintian_status)"
+    elif [ -s "$tmp/lintian.log" ]; then
+        note "lintian, no errors:"
+        cat "$tmp/lintian.log"
+    fi
+else
+    fail "lintian is not installed (scripts/setup.sh installs it)"
+fi
+
+# ---- a Debian root with the package installed ------------------------------------------------
+user_uid=$(id -u)
+user_gid=$(id -g)
+debootstrap_refusal() {
+    [ "${KORVANE_PACKAGE_ROOT:-}" = unpack ] && { echo "KORVANE_PACKAGE_ROOT=unpack"; return; }
+    [ "$(id -u)" -eq 0 ] || { echo "debootstrap and chroot need root"; return; }
+    command -v debootstrap >/dev/null || { echo "debootstrap is not installed"; return; }
+    mkdir -p "$tmp/probe"
+    if ! mount -t tmpfs probe "$tmp/probe" 2>/dev/null; then
+        echo "mounting is not permitted here"
+        return
+    fi
+    umount "$tmp/probe"
+    rmdir "$tmp/probe"
+}
+mount_in_root() {
+    mkdir -p "$root$2"
+    mount "${@:3}" "$1" "$root$2" || return 1
+    mounts+=("$root$2")
+}
+make_debian_root() {
+    mkdir -p "$cache/archives/partial"
+    # The base system as debootstrap left it, untouched: each run starts from a copy.
+    local base=$cache/$suite-minbase-root.tar.gz
+    if [ -s "$base" ]; then
+        note "a fresh $suite root from $base"
+        mkdir -p "$root"
+        tar -C "$root" --numeric-owner -xzf "$base" || return 1
+    else
+        note "debootstrap: the base system of $suite from $mirror"
+        debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$tmp/debootstrap.log" 2>&1 ||
+            return 1
+        tar -C "$root" --numeric-owner --one-file-system -czf "$base.part" . &&
+            mv "$base.part" "$base"
+    fi
+    mount_in_root proc /proc -t proc || return 1
+    mount_in_root /dev /dev --bind || return 1
+    mount_in_root devpts /dev/pts -t devpts || return 1
+    mount_in_root tmpfs /dev/shm -t tmpfs || return 1
+    mount_in_root "$cache/archives" /var/cache/apt/archives --bind || return 1
+    cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null
+    cp "$deb" "$root/tmp/"
+    note "apt: installing the package with what it depends on, and the spreadsheet"
+    chroot "$root" apt-get update >>"$tmp/debootstrap.log" 2>&1 || return 1
+    # Without the recommendations of the recommendations (hundreds of packages): the two the
+    # spreadsheet needs are named. libqt6test6 is the plotter test program's own need.
+    local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends
+        "/tmp/$(basename "$deb")" libreoffice-calc python3-uno libqt6test6)
+    # A download that fails is the network's fault; an install that fails is the package's.
+    chroot "$root" "${install[@]}" --download-only >>"$tmp/debootstrap.log" 2>&1 || return 1
+    chroot "$root" "${install[@]}" >>"$tmp/apt.log" 2>&1 || {
+        tail -30 "$tmp/apt.log" >&2
+        fail "apt install of the package into a fresh Debian root"
+        return 0
+    }
+}
+reason=$(debootstrap_refusal)
+in_chroot=0
+if [ -z "$reason" ]; then
+    if make_debian_root; then
+        in_chroot=1
+    else
+        tail -20 "$tmp/debootstrap.log" >&2
+        reason="debootstrap or apt could not make the root (log above)"
+        cleanup_root=1
+    fi
+fi
+if [ "$in_chroot" -eq 0 ]; then
+    if [ -n "${cleanup_root:-}" ]; then
+        for ((index = ${#mounts[@]} - 1; index >= 0; index--)); do
+            umount "${mounts[index]}" 2>/dev/null || umount -l "${mounts[index]}"
+        done
+        mounts=()
+        rm -rf --one-file-system -- "$root"
+    fi
+    note "no debootstrap root: $reason; unpacking the package into a temporary root instead"
+    mkdir -p "$root"
+    dpkg-deb -x "$deb" "$root"
+fi
+
+# Paths as the user sees them, and the same paths from here.
+if [ "$in_chroot" -eq 1 ]; then
+    sysroot=$root
+    home=/home/korvane-user
+    runtime=/run/user/korvane-user
+    program_dir=/usr/lib/korvane
+    bin_dir=/usr/bin
+else
+    sysroot=
+    home=$tmp/home
+    runtime=$tmp/run
+    program_dir=$root/usr/lib/korvane
+    bin_dir=$root/usr/bin
+fi
+tools=/opt/korvane-test
+mkdir -p "$sysroot$home/decks" "$sysroot$runtime" "$sysroot$tools"
+chmod 0700 "$sysroot$runtime"
+cp "$plot_test" "$sysroot$tools/installed_plot_excel_test"
+cp "$source_dir/tests/calc/inspect_workbook.py" "$sysroot$tools/"
+chmod -R a+rX "$sysroot$tools"
+cp "$sysroot$program_dir/examples/rc_lowpass.cir" "$sysroot$home/decks/"
+
+if [ "$(id -u)" -eq 0 ]; then
+    user_uid=65534
+    user_gid=65534
+    chown -R "$user_uid:$user_gid" "$sysroot$home" "$sysroot$runtime"
+else
+    # The user's own unpacked copy: read-only, as an installed one is to them.
+    chmod -R a-w "$root/usr"
+fi
+# The programs, started as the user with a clean environment.
+as_user() {
+    local environment=(HOME="$home" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin
+        LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
+    if [ "$in_chroot" -eq 1 ]; then
+        chroot --userspec="$user_uid:$user_gid" "$root" env -i "${environment[@]}" "$@"
+    elif [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid="$user_uid" --regid="$user_gid" --clear-groups \
+            env -i "${environment[@]}" "$@"
+    else
+        env -i "${environment[@]}" "$@"
+    fi
+}
+usr_state() {
+    find "$sysroot/usr" -printf '%p %s %T@ %m %u\n' 2>/dev/null | sort | md5sum
+}
+usr_before=$(usr_state)
+
+# ---- the installed launcher on a deck --------------------------------------------------------
+deck=$home/decks/rc_lowpass.cir
+as_user "$bin_dir/korvane" "$deck" >"$tmp/korvane.log" 2>&1 &
+launcher_pid=$!
+check "the installed launcher writes the rawfile beside the deck" \
+    wait_for rawfile_complete "$sysroot$home/decks/rc_lowpass.out"
+check "the installed launcher writes the listing beside the deck" \
+    wait_for test -s "$sysroot$home/decks/rc_lowpass.log"
+check "the launcher is still running after the run" kill -0 "$launcher_pid"
+kill "$launcher_pid" 2>/dev/null
+wait "$launcher_pid" 2>/dev/null
+launcher_pid=
+ini=$sysroot$home/.config/korvane/korvane.ini
+check "korvane.ini in the user's configuration folder ($(cat "$tmp/korvane.log"))" test -f "$ini"
+check "no korvane.ini in the program folder" test ! -e "$sysroot$program_dir/korvane.ini"
+check "Pfad names the installed adapter (got '$(ini_value "$ini" SpicePfad Pfad)')" \
+    test "$(ini_value "$ini" SpicePfad Pfad)" = "$program_dir/spice3"
+check "LastFile names the deck (got '$(ini_value "$ini" LastFile File)')" \
+    test "$(ini_value "$ini" LastFile File)" = "$deck"
+
+# ---- the installed plotter -------------------------------------------------------------------
+rawfile=$home/decks/rc_lowpass.out
+check "the installed plotter starts and ends" \
+    as_user env KORVANE_QUIT_AFTER_START_UP=1 timeout 120 "$bin_dir/wendrak" "$rawfile"
+check "the plotter stores its rawfile in the user's settings (got '$(ini_value "$ini" LastPlotFile File)')" \
+    test "$(ini_value "$ini" LastPlotFile File)" = "$rawfile"
+
+as_user env KORVANE_INSTALLED_DIR="$program_dir/" KORVANE_RAWFILE="$rawfile" \
+    KORVANE_INSPECTOR="$tools/inspect_workbook.py" timeout 600 \
+    "$tools/installed_plot_excel_test" >"$tmp/plot.log" 2>&1
+plot_status=$?
+if [ "$plot_status" -ne 0 ]; then
+    cat "$tmp/plot.log" >&2
+    fail "plot EXCEL in the installed plotter (status $plot_status)"
+elif grep -q '^SKIP' "$tmp/plot.log"; then
+    note "plot EXCEL not tried: $(grep -A1 '^SKIP' "$tmp/plot.log" | tr '\n' ' ')"
+else
+    scratch=$sysroot$runtime/korvane
+    check "the user's plot folder is theirs alone" \
+        test "$(stat -c '%a %u' "$scratch")" = "700 $user_uid"
+    for file in ExcelPlot.inp sp_plot.plt; do
+        check "$file in the user's plot folder" test -s "$scratch/$file"
+    done
+    check "the user's copy of the workbook is the installed one" \
+        cmp -s "$sysroot$program_dir/Quillet.XLS" "$scratch/Quillet.XLS"
+    check "the export names the plotted variable" grep -q 'v(out)' "$scratch/sp_plot.plt"
+fi
+check "nothing of the plots in the program folder" \
+    test -z "$(find "$sysroot$program_dir" \( -name '*.inp' -o -name 'sp_plot.plt' \))"
+check "nothing written under /usr" test "$(usr_state)" = "$usr_before"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "package test: all checks passed ($([ "$in_chroot" -eq 1 ] && echo "debootstrap root" ||
+    echo "unpacked root: $reason"))"
