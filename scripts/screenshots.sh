@@ -115,7 +115,7 @@ pids+=($!)
 plotter=$(find_window Wendrak)
 # Tick v(in) and v(out), the second and third box of the first column, as a user would.
 sleep 0.5
-for y in 80 96; do
+for y in 108 124; do
     xdotool mousemove --window "$plotter" 22 "$y" click 1
 done
 xdotool mousemove --window "$plotter" 400 10
@@ -123,5 +123,5 @@ capture "$plotter" "$out_dir/plotter.png"
 
 # "plot EXCEL": the spreadsheet server starts a LibreOffice of its own, whose workbook macro
 # plots the two variables; its window shows when the macro has finished.
-xdotool mousemove --window "$plotter" 217 324 click 1
+xdotool mousemove --window "$plotter" 217 352 click 1
 capture "$(find_window 'Quillet.XLS')" "$out_dir/calc.png"

@@ -227,9 +227,9 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
         {"ManInEdit", {120, 200, 385, 24}, "", "Enter plot commands manually"},
         {"NeuFile", {352, 340, 73, 25}, "new file", "Select new file for plotting"},
         {"plot_ex_button", {176, 340, 83, 25}, "plot EXCEL", "Plot with EXCEL"},
-        {"PlotChooser", {72, 34, 265, 24}, "", "The plot of the file whose variables are listed"},
+        {"PlotChooser", {72, 34, 290, 24}, "", "The plot of the file whose variables are listed"},
         {"FilterEdit",
-         {385, 34, 128, 24},
+         {408, 34, 105, 24},
          "",
          "Show only the variables whose names hold this text"},
     };
