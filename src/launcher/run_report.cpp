@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/text_rules.h"
+
 namespace korvane::launcher {
 namespace {
 
@@ -36,24 +38,6 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
         text.remove_prefix(1);
     }
     return text;
-}
-
-// The deck's lines with line ends removed.
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 // A line without what follows an inline comment (";" anywhere, "$" after a blank).
@@ -148,7 +132,7 @@ std::optional<double> spiceNumber(std::string_view text) {
 }
 
 std::optional<double> transientStopTime(std::string_view deck) {
-    const std::vector<std::string_view> lines = linesOf(deck);
+    const std::vector<std::string_view> lines = splitLines(deck);
     bool inControl = false;
     // Line 0 is the title, whatever it holds.
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -194,7 +178,7 @@ bool startsWithWholeWord(std::string_view text, std::string_view word) {
 
 LogSummary summarizeLog(std::string_view log) {
     LogSummary summary;
-    for (const std::string_view rawLine : linesOf(log)) {
+    for (const std::string_view rawLine : splitLines(log)) {
         const std::string_view line = withoutLeadingBlanks(rawLine);
         if (startsWithWholeWord(line, "error")) {
             summary.errors.emplace_back(line);

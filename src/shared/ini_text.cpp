@@ -143,16 +143,6 @@ struct Document {
     }
 };
 
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 bool isBlank(char c) {
     return kBlanks.find(c) != std::string_view::npos;
 }

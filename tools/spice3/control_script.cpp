@@ -4,41 +4,14 @@
 #include <charconv>
 #include <cstddef>
 
+#include "shared/text_rules.h"
+
 namespace korvane::spice3 {
 
 namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
-
-// The lines of a text, each without its LF and one CR before it. A last line without LF
-// counts; an LF at the very end opens no further line.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 size_t skipBlanks(std::string_view text, size_t pos) {
@@ -57,7 +30,7 @@ size_t skipWord(std::string_view text, size_t pos) {
 
 std::string firstWord(std::string_view line) {
     const size_t begin = skipBlanks(line, 0);
-    return lowercase(line.substr(begin, skipWord(line, begin) - begin));
+    return lowerAscii(line.substr(begin, skipWord(line, begin) - begin));
 }
 
 std::vector<std::string_view> words(std::string_view line) {
@@ -214,7 +187,7 @@ bool isExportScript(std::string_view script) {
 
 std::optional<char> decimalSeparatorSetting(std::string_view line) {
     size_t pos = skipBlanks(line, 0);
-    if (lowercase(line.substr(pos, 3)) != "set") {
+    if (lowerAscii(line.substr(pos, 3)) != "set") {
         return std::nullopt;
     }
     pos += 3;
@@ -223,7 +196,7 @@ std::optional<char> decimalSeparatorSetting(std::string_view line) {
     }
     pos = skipBlanks(line, pos);
     constexpr std::string_view kName = "dez_sep";
-    if (lowercase(line.substr(pos, kName.size())) != kName) {
+    if (lowerAscii(line.substr(pos, kName.size())) != kName) {
         return std::nullopt;
     }
     pos = skipBlanks(line, pos + kName.size());
@@ -235,7 +208,7 @@ std::optional<char> decimalSeparatorSetting(std::string_view line) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
-    return lowercase(value) == "komma" ? ',' : '.';
+    return lowerAscii(value) == "komma" ? ',' : '.';
 }
 
 bool isPlainWord(std::string_view path) {
@@ -291,7 +264,7 @@ std::optional<size_t> plotChoice(std::string_view line, std::string* error) {
         return std::nullopt;
     }
     const std::vector<std::string_view> parts = words(line.substr(pos + 1));
-    if (parts.size() < 2 || lowercase(parts[0]) != "rawfile" || lowercase(parts[1]) != "plot") {
+    if (parts.size() < 2 || lowerAscii(parts[0]) != "rawfile" || lowerAscii(parts[1]) != "plot") {
         return std::nullopt;
     }
     size_t number = 0;

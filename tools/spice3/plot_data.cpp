@@ -3,33 +3,20 @@
 #include <algorithm>
 
 #include "rawfile/rawfile_writer.h"
+#include "shared/text_rules.h"
 
 namespace korvane::spice3 {
-
-namespace {
-
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
-
-}  // namespace
 
 std::uint64_t standardBytes(const rawfile::Plot& plot) {
     return plot.completePoints * plot.variables.size() * plot.valueWidth() * sizeof(double);
 }
 
 std::vector<std::size_t> vectorsNamedIn(const rawfile::Plot& plot, std::string_view text) {
-    const std::string haystack = lowercase(text);
+    const std::string haystack = lowerAscii(text);
     std::vector<std::size_t> chosen{0};
     for (std::size_t v = 1; v < plot.variables.size(); ++v) {
         const std::string& name = plot.variables[v].name;
-        if (!name.empty() && haystack.find(lowercase(name)) != std::string::npos) {
+        if (!name.empty() && haystack.find(lowerAscii(name)) != std::string::npos) {
             chosen.push_back(v);
         }
     }
