@@ -36,14 +36,8 @@ if [[ -z "$ngspice" ]]; then
     echo "plot_paths_benchmark: ngspice is not on PATH" >&2
     exit 1
 fi
-if [[ ! -x /usr/bin/time ]]; then
-    # Debian's package "time"; it reports the peak RSS.
-    if [[ $(id -u) -eq 0 ]]; then
-        apt-get install -y time >/dev/null
-    else
-        sudo apt-get install -y time >/dev/null
-    fi
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/bench_helpers.sh"
+require_gnu_time
 
 work="$(mktemp -d /tmp/korvane-plot-paths-XXXXXX)"
 trap 'rm -rf "$work"' EXIT

@@ -28,18 +28,9 @@ for program in wendrak korvane spice3; do
         exit 1
     fi
 done
-if ! command -v ngspice >/dev/null; then
-    echo "startup_benchmark: ngspice is not on PATH" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    # Debian's package "time"; it reports the peak RSS.
-    if [[ $(id -u) -eq 0 ]]; then
-        apt-get install -y time >/dev/null
-    else
-        sudo apt-get install -y time >/dev/null
-    fi
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/bench_helpers.sh"
+require_gnu_time
+require_ngspice startup_benchmark
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-startup-XXXXXX")"
 cleanup() {

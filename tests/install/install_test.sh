@@ -23,49 +23,15 @@ export XDG_DATA_HOME=$tmp/home/.local/share XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    "$@" || fail "$what"
-}
-# Bounded wait for a condition; a slow machine only makes it wait longer, up to a minute.
-wait_for() {
-    local _
-    for _ in $(seq 1 600); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-# The value of KEY in [SECTION] of an INI file; names without regard to letter case.
-ini_value() {
-    awk -v section="$2" -v key="$3" '
-        { sub(/\r$/, "") }
-        /^\[/ { current = tolower(substr($0, 2, index($0, "]") - 2)); next }
-        current == tolower(section) && index($0, "=") > 0 {
-            k = substr($0, 1, index($0, "=") - 1)
-            if (tolower(k) == tolower(key)) { print substr($0, index($0, "=") + 1); exit }
-        }' "$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_checks.sh"
 # Width and height of a PNG, from its IHDR chunk.
 png_size() {
     local bytes
     bytes=$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')
     echo "$((16#${bytes:0:8}))x$((16#${bytes:8:8}))"
 }
-not() {
-    ! "$@"
-}
 is_png() {
     [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = "89504e470d0a1a0a" ]
-}
-rawfile_complete() {
-    grep -aq -e '^Binary:' -e '^Values:' "$1" 2>/dev/null
 }
 no_simulator_on() {
     ! pgrep -f -- "ngspice .*$1" >/dev/null

@@ -30,42 +30,10 @@ root=$tmp/root
 mounts=()
 launcher_pid=
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    "$@" || fail "$what"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_checks.sh"
+WAIT_SECONDS=120
 note() {
     echo "--- $*"
-}
-# Bounded wait for a condition; a slow machine only makes it wait longer, up to two minutes.
-wait_for() {
-    local _
-    for _ in $(seq 1 1200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-ini_value() {
-    awk -v section="$2" -v key="$3" '
-        { sub(/\r$/, "") }
-        /^\[/ { current = tolower(substr($0, 2, index($0, "]") - 2)); next }
-        current == tolower(section) && index($0, "=") > 0 {
-            k = substr($0, 1, index($0, "=") - 1)
-            if (tolower(k) == tolower(key)) { print substr($0, index($0, "=") + 1); exit }
-        }' "$1" 2>/dev/null
-}
-rawfile_complete() {
-    grep -aq -e '^Binary:' -e '^Values:' "$1" 2>/dev/null
-}
-not() {
-    ! "$@"
 }
 
 # Processes running inside the Debian root: ended by their ids, so that it can be unmounted.
