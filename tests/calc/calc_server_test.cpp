@@ -197,22 +197,25 @@ TEST_F(CalcServerTest, AnExportThatFitsLandsWholeWithEveryDigit) {
 }
 
 TEST_F(CalcServerTest, AnExportLongerThanASheetKeepsItsPeaksAndSaysSo) {
-    constexpr size_t kPoints = 1100000;
+    // Two and a half sheets' worth: each group of neighbours that two rows stand for holds
+    // about five points, so that keeping anything but a group's extremes loses peaks.
+    constexpr size_t kPoints = 2600000;
     constexpr size_t kSheetRows = 1048576;
     // Narrow peaks, one point wide, of heights no two alike, spread over the run; the wave
-    // around them stays within [-1, 1].
+    // around them stays within [-1, 1]. Short numbers keep the file small.
     std::vector<std::pair<size_t, double>> peaks;
     for (size_t k = 0; k < 24; ++k) {
-        peaks.emplace_back(1 + k * (kPoints / 24) + k % 3, (k % 2 == 0 ? 1 : -1) * (2.5 + k));
+        peaks.emplace_back(1 + k * (kPoints / 24) + k % 5,
+                           (k % 2 == 0 ? 1.0 : -1.0) * (2.5 + static_cast<double>(k)));
     }
     const LongExport data = transient(kPoints, [&](size_t i) {
-        double v = std::sin(static_cast<double>(i) * 1e-4);
+        double v = (i / 1000) % 2 == 0 ? 0.5 : -0.25;
         for (const auto& [at, height] : peaks) {
             if (at == i) {
                 v = height;
             }
         }
-        return std::vector<double>{v, 1e-3 * std::cos(static_cast<double>(i) * 7e-4)};
+        return std::vector<double>{v, static_cast<double>(i % 1000) / 1000};
     });
     exportData(data.text(','));
     Opened opened = open();
@@ -252,6 +255,7 @@ TEST_F(CalcServerTest, AnExportLongerThanASheetKeepsItsPeaksAndSaysSo) {
         }
     }
     std::vector<double> peakHeights;
+    peakHeights.reserve(peaks.size());
     for (const auto& peak : peaks) {
         peakHeights.push_back(peak.second);
     }
