@@ -46,6 +46,10 @@ Sub Plot_Start
 	oDoc.setModified(False)
 	Exit Sub
 Failed:
+	REM A window left locked would never show the sheet again.
+	Do While oDoc.hasControllersLocked()
+		oDoc.unlockControllers()
+	Loop
 	oSheet.getCellByPosition(0, 0).setString("Plot_Start stopped in line " & Erl & ": " & Error$)
 	oProgress.end()
 	oDoc.setModified(False)
@@ -138,7 +142,7 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 			kDataFile & " beside this workbook holds all of them.")
 	End If
 	If nColumns >= 2 Then
-		DrawChart(oSheet, oRange, nColumns, sTitle)
+		DrawChart(oDoc, oSheet, oRange, nColumns, sTitle)
 	End If
 End Sub
 
@@ -157,7 +161,8 @@ Private Sub ImportText(oSheet As Object, sImport As String, sMark As String)
 	oSheet.setLinkMode(com.sun.star.sheet.SheetLinkMode.NONE)
 End Sub
 
-Private Sub DrawChart(oSheet As Object, oRange As Object, nColumns As Long, sTitle As String)
+Private Sub DrawChart(oDoc As Object, oSheet As Object, oRange As Object, nColumns As Long, _
+		sTitle As String)
 	Dim oCharts As Object, oChart As Object, oDiagram As Object
 	Dim oPlace As New com.sun.star.awt.Rectangle
 	Dim aRanges(0) As New com.sun.star.table.CellRangeAddress
@@ -167,9 +172,13 @@ Private Sub DrawChart(oSheet As Object, oRange As Object, nColumns As Long, sTit
 	oPlace.Width = 18000
 	oPlace.Height = 11000
 	aRanges(0) = oRange.getRangeAddress()
+	REM A chart of a million points takes seconds to draw: it is drawn once, when it is
+	REM ready, not again after every setting on a window that shows it.
+	oDoc.lockControllers()
 	oCharts = oSheet.getCharts()
 	oCharts.addNewByName(kChartName, oPlace, aRanges(), True, False)
 	oChart = oCharts.getByName(kChartName).getEmbeddedObject()
+	oChart.lockControllers()
 	oChart.setDiagram(oChart.createInstance("com.sun.star.chart.XYDiagram"))
 	oDiagram = oChart.getDiagram()
 	oDiagram.SymbolType = com.sun.star.chart.ChartSymbolType.NONE
@@ -177,4 +186,6 @@ Private Sub DrawChart(oSheet As Object, oRange As Object, nColumns As Long, sTit
 	oChart.HasLegend = True
 	oChart.HasMainTitle = True
 	oChart.getTitle().String = sTitle
+	oChart.unlockControllers()
+	oDoc.unlockControllers()
 End Sub
