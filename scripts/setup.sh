@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ngspice xterm procps
-    libreoffice-calc python3-uno
+    libreoffice-calc python3-uno libreoffice-script-provider-python
     fonts-liberation2 fontconfig
     desktop-file-utils shared-mime-info
     dpkg-dev lintian debootstrap

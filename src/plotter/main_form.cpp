@@ -22,6 +22,7 @@
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
 #include "platform/run_external.h"
+#include "plotter/off_thread_automation.h"
 #include "plotter/page_layout.h"
 #include "plotter/plot_scripts.h"
 #include "plotter/plotter_texts.h"
@@ -618,10 +619,13 @@ void TForm1::plot_ex_buttonClick() {
 }
 
 // The simulator is not waited for: the workbook's macro reads the export when it is there.
+// The calls may take minutes on a long run, so they go off the event loop's thread, and the
+// window stays alive meanwhile; the dialogs are still shown here, in the same order.
 void TForm1::startSpreadsheet() {
+    OffThreadAutomation automation(context_.automation);
     std::unique_ptr<AutomationObject> application;
     try {
-        application = context_.automation.createObject(std::string(kSpreadsheetClass));
+        application = automation.createObject(std::string(kSpreadsheetClass));
     } catch (const AutomationError&) {
         showError(std::string(kCouldNotStartSpreadsheet));
         return;

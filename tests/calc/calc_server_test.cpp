@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -109,6 +111,164 @@ TEST_F(CalcServerTest, PlotsEveryColumnOverTheScaleWhateverTheDecimalMark) {
         ASSERT_EQ(book.charts.size(), 1U);
         EXPECT_EQ(book.charts[0].diagram, "com.sun.star.chart.XYDiagram");
         EXPECT_EQ(book.charts[0].series, static_cast<int>(c.names.size() - 1));
+    }
+}
+
+// Exports of many points, made here as the adapter writes them: a names line, then the
+// numbers tab-separated, each in the shortest text that reads back to the same double.
+struct LongExport {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+
+    std::string text(char decimalMark) const {
+        std::string out;
+        out.reserve(rows.size() * 64);
+        for (size_t i = 0; i < names.size(); ++i) {
+            out += (i == 0 ? "" : "\t") + names[i];
+        }
+        out += '\n';
+        char number[32];
+        for (const std::vector<double>& row : rows) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i > 0) {
+                    out += '\t';
+                }
+                char* end = std::to_chars(number, number + sizeof number, row[i]).ptr;
+                std::replace(number, end, '.', decimalMark);
+                out.append(number, end);
+            }
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+// A transient of `points` points over a nanosecond scale; `wave` gives the variables.
+LongExport transient(size_t points, const std::function<std::vector<double>(size_t)>& wave) {
+    LongExport data{{"time", "v(out)", "i(v1)"}, {}};
+    data.rows.reserve(points);
+    for (size_t i = 0; i < points; ++i) {
+        std::vector<double> row{static_cast<double>(i) * 1e-9};
+        for (const double value : wave(i)) {
+            row.push_back(value);
+        }
+        data.rows.push_back(std::move(row));
+    }
+    return data;
+}
+
+bool holdsErrorText(const Workbook& book) {
+    for (const auto& [where, cell] : book.cells) {
+        if (cell.text.find("Plot_Start") != std::string::npos ||
+            cell.text.find(".cxx") != std::string::npos ||
+            cell.text.find("xception") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(CalcServerTest, AnExportThatFitsLandsWholeWithEveryDigit) {
+    // Values of every length, up to seventeen digits, and of both signs.
+    const LongExport data = transient(200000, [](size_t i) {
+        const double x = static_cast<double>(i);
+        return std::vector<double>{std::sin(x * 1e-3) * 1.2345, -std::exp(-x * 1e-5) / 3};
+    });
+    exportData(data.text('.'));
+    Opened opened = open();
+    plot(*opened.application);
+    opened.application->setProperty("Visible", true);
+
+    const Workbook book = inspectWorkbook("Quillet.XLS", "--data");
+    ASSERT_EQ(book.status, 0);
+    EXPECT_FALSE(holdsErrorText(book));
+    EXPECT_EQ(book.cells.size(), 3U);  // the names, and no note
+    EXPECT_EQ(book.text(0, 2), "i(v1)");
+    ASSERT_EQ(book.data.size(), data.rows.size());
+    size_t differing = 0;
+    for (size_t row = 0; row < data.rows.size(); ++row) {
+        if (book.data[row] != data.rows[row] && ++differing <= 3) {
+            ADD_FAILURE() << "row " << row + 1 << " differs";
+        }
+    }
+    EXPECT_EQ(differing, 0U);
+    ASSERT_EQ(book.charts.size(), 1U);
+    EXPECT_EQ(book.charts[0].series, 2);
+    EXPECT_EQ(book.charts[0].title, "sp_plot.plt");
+}
+
+TEST_F(CalcServerTest, AnExportLongerThanASheetKeepsItsPeaksAndSaysSo) {
+    // Two and a half sheets' worth: each group of neighbours that two rows stand for holds
+    // about five points, so that keeping anything but a group's extremes loses peaks.
+    constexpr size_t kPoints = 2600000;
+    constexpr size_t kSheetRows = 1048576;
+    // Narrow peaks, one point wide, of heights no two alike, spread over the run; the wave
+    // around them stays within [-1, 1]. Short numbers keep the file small.
+    std::vector<std::pair<size_t, double>> peaks;
+    for (size_t k = 0; k < 24; ++k) {
+        peaks.emplace_back(1 + k * (kPoints / 24) + k % 5,
+                           (k % 2 == 0 ? 1.0 : -1.0) * (2.5 + static_cast<double>(k)));
+    }
+    const LongExport data = transient(kPoints, [&](size_t i) {
+        double v = (i / 1000) % 2 == 0 ? 0.5 : -0.25;
+        for (const auto& [at, height] : peaks) {
+            if (at == i) {
+                v = height;
+            }
+        }
+        return std::vector<double>{v, static_cast<double>(i % 1000) / 1000};
+    });
+    exportData(data.text(','));
+    Opened opened = open();
+    plot(*opened.application);
+    opened.application->setProperty("Visible", true);
+
+    const Workbook book = inspectWorkbook("Quillet.XLS", "--data");
+    ASSERT_EQ(book.status, 0);
+    EXPECT_FALSE(holdsErrorText(book));
+    // As many rows as fit, in pairs.
+    ASSERT_EQ(book.data.size(), kSheetRows - 2);
+    const std::string shown = std::to_string(kSheetRows - 2);
+    const std::string all = std::to_string(kPoints);
+    // The note beside the data.
+    const std::string note = book.text(0, 4);
+    for (const std::string& part : {shown, all, std::string("sp_plot.plt")}) {
+        EXPECT_NE(note.find(part), std::string::npos) << note;
+    }
+    ASSERT_EQ(book.charts.size(), 1U);
+    EXPECT_EQ(book.charts[0].series, 2);
+    for (const std::string& part : {shown, all, std::string("sp_plot.plt")}) {
+        EXPECT_NE(book.charts[0].title.find(part), std::string::npos) << book.charts[0].title;
+    }
+
+    // The whole scale, in order; every peak, in the order of the run; and each column's
+    // lowest and highest value.
+    EXPECT_EQ(book.data.front()[0], data.rows.front()[0]);
+    EXPECT_EQ(book.data.back()[0], data.rows.back()[0]);
+    std::vector<double> peaksSeen;
+    double previousScale = -1;
+    for (const std::vector<double>& row : book.data) {
+        ASSERT_GE(row.size(), 3U);
+        EXPECT_GE(row[0], previousScale);
+        previousScale = row[0];
+        if (std::abs(row[1]) > 2) {
+            peaksSeen.push_back(row[1]);
+        }
+    }
+    std::vector<double> peakHeights;
+    peakHeights.reserve(peaks.size());
+    for (const auto& peak : peaks) {
+        peakHeights.push_back(peak.second);
+    }
+    EXPECT_EQ(peaksSeen, peakHeights);
+    for (size_t column = 1; column < 3; ++column) {
+        const auto byColumn = [column](const std::vector<double>& a, const std::vector<double>& b) {
+            return a[column] < b[column];
+        };
+        EXPECT_EQ(std::min_element(book.data.begin(), book.data.end(), byColumn)->at(column),
+                  std::min_element(data.rows.begin(), data.rows.end(), byColumn)->at(column));
+        EXPECT_EQ(std::max_element(book.data.begin(), book.data.end(), byColumn)->at(column),
+                  std::max_element(data.rows.begin(), data.rows.end(), byColumn)->at(column));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -197,6 +198,7 @@ struct Chart {
     std::string name;
     std::string diagram;
     int series = 0;
+    std::string title;
 };
 
 // The first sheet of an open workbook and its charts, as the running LibreOffice shows them.
@@ -205,6 +207,7 @@ struct Workbook {
     std::map<std::pair<int, int>, Cell> cells;  // by row and column, non-empty ones only
     std::vector<Chart> charts;
     bool visible = false;
+    std::vector<std::vector<double>> data;  // the rows below the names, with --data; NaN: empty
 
     const Cell* cell(int row, int column) const {
         const auto found = cells.find({row, column});
@@ -245,8 +248,14 @@ inline std::optional<std::vector<std::string>> documentsAt(const std::string& pi
     return urls;
 }
 
-inline Workbook inspectWorkbook(const std::string& name) {
-    const Captured run = capture("/usr/bin/python3", {kInspector.string(), kServer.string(), name});
+// The workbook's first sheet cell by cell; with `mode` "--data" only its first row so, and the
+// rows below it as numbers, read whole, which is much faster on a sheet of many rows.
+inline Workbook inspectWorkbook(const std::string& name, const std::string& mode = {}) {
+    std::vector<std::string> arguments{kInspector.string(), kServer.string(), name};
+    if (!mode.empty()) {
+        arguments.push_back(mode);
+    }
+    const Captured run = capture("/usr/bin/python3", arguments);
     Workbook workbook;
     workbook.status = run.status;
     std::istringstream lines(run.output);
@@ -256,9 +265,17 @@ inline Workbook inspectWorkbook(const std::string& name) {
             workbook.cells[{std::stoi(fields[1]), std::stoi(fields[2])}] =
                 Cell{fields[3], std::stod(fields[4])};
         } else if (fields.size() == 4 && fields[0] == "chart") {
-            workbook.charts.push_back(Chart{fields[1], fields[2], std::stoi(fields[3])});
+            workbook.charts.push_back(Chart{fields[1], fields[2], std::stoi(fields[3]), {}});
+        } else if (fields.size() >= 2 && fields[0] == "title" && !workbook.charts.empty()) {
+            workbook.charts.back().title = fields.size() > 2 ? fields[2] : std::string();
         } else if (fields.size() == 2 && fields[0] == "visible") {
             workbook.visible = fields[1] == "1";
+        } else if (!fields.empty() && fields[0] == "data") {
+            std::vector<double> row;
+            for (size_t i = 1; i < fields.size(); ++i) {
+                row.push_back(fields[i] == "''" ? std::nan("") : std::stod(fields[i]));
+            }
+            workbook.data.push_back(std::move(row));
         }
     }
     return workbook;

@@ -3,13 +3,16 @@
 server "Excel.Application", for the tests.
 
     inspect_workbook.py SERVER WORKBOOK-NAME      the first sheet and its charts
+    inspect_workbook.py SERVER WORKBOOK-NAME --data      the same for the first row only,
+                                                  then `data V1 V2 ...` for every row below
     inspect_workbook.py SERVER --terminate        ends the instance
     inspect_workbook.py SERVER --documents PIPE   `document URL` for each document open in
                                                   the instance that listens on pipe PIPE
 
 Output, one item a line, fields separated by a tab: `cell ROW COLUMN TEXT VALUE` for every
 non-empty cell (VALUE as Python's repr of the number), `chart NAME DIAGRAM-TYPE SERIES`
-for every chart, and `visible 0|1` for the workbook's window. Exit 3 when no instance
+for every chart followed by `title NAME TEXT`, and `visible 0|1` for the workbook's window.
+Values are Python's repr of the number, which reads back to the same double. Exit 3 when no instance
 answers or the workbook is not open.
 """
 
@@ -53,34 +56,46 @@ def find(desktop, name):
     return None
 
 
-def show(document):
+def show(document, mode=None):
     sheet = document.getSheets().getByIndex(0)
     cursor = sheet.createCursor()
     cursor.gotoEndOfUsedArea(False)
     last = cursor.getRangeAddress()
-    for row in range(last.EndRow + 1):
+    for row in range(1 if mode else last.EndRow + 1):
         for column in range(last.EndColumn + 1):
             cell = sheet.getCellByPosition(column, row)
             text = cell.getString()
             if text:
                 print(f"cell\t{row}\t{column}\t{text}\t{cell.getValue()!r}")
+    if mode and last.EndRow >= 1:
+        # Whole columns at once: cell by cell, a million rows would take minutes.
+        rows = sheet.getCellRangeByPosition(0, 1, last.EndColumn, last.EndRow).getDataArray()
+        for values in rows:
+            print("data\t" + "\t".join(repr(value) for value in values))
     charts = sheet.getCharts()
     for name in charts.getElementNames():
         chart = charts.getByName(name).getEmbeddedObject()
         series = chart.getFirstDiagram().getCoordinateSystems()[0].getChartTypes()[0]
         print(f"chart\t{name}\t{chart.getDiagram().getDiagramType()}"
               f"\t{len(series.getDataSeries())}")
+        title = chart.getTitle().String if chart.HasMainTitle else ""
+        print(f"title\t{name}\t{title}")
     window = document.getCurrentController().getFrame().getContainerWindow()
     print(f"visible\t{int(window.isVisible())}")
 
 
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4) != (argv[2] == "--documents"):
+    mode = argv[3] if len(argv) == 4 and argv[2] != "--documents" else None
+    if (
+        len(argv) not in (3, 4)
+        or mode not in (None, "--data")
+        or (argv[2] == "--documents") != (len(argv) == 4 and mode is None)
+    ):
         print(__doc__, file=sys.stderr)
         return 2
     server = load_server(argv[1])
     try:
-        desktop = connect(server, argv[3] if len(argv) == 4 else None)
+        desktop = connect(server, argv[3] if argv[2] == "--documents" else None)
     except Exception as error:  # NoConnectException: no instance
         print(f"no LibreOffice instance: {error}", file=sys.stderr)
         return 3
@@ -101,7 +116,7 @@ def main(argv):
     if document is None:
         print(f"{argv[2]} is not open", file=sys.stderr)
         return 3
-    show(document)
+    show(document, mode)
     return 0
 
 

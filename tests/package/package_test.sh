@@ -88,7 +88,7 @@ for needed in ngspice libqt6widgets6 libqt6gui6 libqt6core6 python3 x-terminal-e
     check "Depends names $needed (Depends: $depends)" grep -q "\b$needed\b" <<<"$depends"
 done
 recommends=$(field Recommends)
-for wanted in libreoffice-calc python3-uno gedit; do
+for wanted in libreoffice-calc python3-uno libreoffice-script-provider-python gedit; do
     check "Recommends names $wanted (Recommends: $recommends)" grep -q "\b$wanted\b" <<<"$recommends"
 done
 
@@ -169,10 +169,11 @@ make_debian_root() {
     cp "$deb" "$root/tmp/"
     note "apt: installing the package with what it depends on, and the spreadsheet"
     chroot "$root" apt-get update >>"$tmp/debootstrap.log" 2>&1 || return 1
-    # Without the recommendations of the recommendations (hundreds of packages): the two the
+    # Without the recommendations of the recommendations (hundreds of packages): the three the
     # spreadsheet needs are named. libqt6test6 is the plotter test program's own need.
     local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends
-        "/tmp/$(basename "$deb")" libreoffice-calc python3-uno libqt6test6)
+        "/tmp/$(basename "$deb")" libreoffice-calc python3-uno
+        libreoffice-script-provider-python libqt6test6)
     # A download that fails is the network's fault; an install that fails is the package's.
     chroot "$root" "${install[@]}" --download-only >>"$tmp/debootstrap.log" 2>&1 || return 1
     chroot "$root" "${install[@]}" >>"$tmp/apt.log" 2>&1 || {

@@ -1,6 +1,8 @@
 REM Plot_Start draws what the simulator exported to sp_plot.plt, beside this workbook, as an
 REM XY chart: one line per variable over the first column, the scale. The file has a names
 REM line and tab-separated columns, with a decimal point or comma as "set dez_sep" chose.
+REM Calc's own text import reads it; an export longer than a sheet is first brought down to
+REM the rows that fit by the workbook's Python script sheet_rows.py.
 Option Explicit
 
 Private Const kDataFile = "sp_plot.plt"
@@ -8,28 +10,48 @@ Private Const kChartName = "Plot"
 REM The simulator is started just before this workbook, and may not have finished yet.
 Private Const kWaitSteps = 150
 Private Const kWaitStepMilliseconds = 200
+REM A wait or an import longer than this shows the workbook's window, so that the user
+REM sees Calc working rather than nothing at all.
+Private Const kQuietWaitSteps = 5
+Private Const kQuietPoints = 20000
+REM A sheet's rows, the names row included.
+Private Const kSheetRows = 1048576
+Private Const kRowsScript = _
+	"vnd.sun.star.script:sheet_rows.py$prepare?language=Python&location=document"
+Private Const kTextFilter = "Text - txt - csv (StarCalc)"
+REM Calc's text import reads numbers as the language given here writes them.
+Private Const kLanguageDecimalComma = 1031
+Private Const kLanguageDecimalPoint = 1033
 
 Sub Plot_Start
 	Dim oDoc As Object
 	Dim oSheet As Object
+	Dim oProgress As Object
 	oDoc = ThisComponent
 	oSheet = oDoc.getSheets().getByIndex(0)
+	oProgress = oDoc.getCurrentController().getStatusIndicator()
 	On Error GoTo Failed
 	ClearSheet(oSheet)
 
 	Dim sFile As String
 	sFile = FolderOf(oDoc.getURL()) & kDataFile
-	If WaitForFile(sFile) Then
-		PlotFile(oSheet, sFile)
+	If WaitForFile(oDoc, oSheet, oProgress, sFile) Then
+		PlotFile(oDoc, oSheet, oProgress, sFile)
 	Else
 		oSheet.getCellByPosition(0, 0).setString(kDataFile & " did not arrive within " & _
 			(kWaitSteps * kWaitStepMilliseconds \ 1000) & " seconds: " & ConvertFromURL(sFile))
 	End If
+	oProgress.end()
 	REM Nothing here is worth saving over the workbook, so closing asks nothing.
 	oDoc.setModified(False)
 	Exit Sub
 Failed:
+	REM A window left locked would never show the sheet again.
+	Do While oDoc.hasControllersLocked()
+		oDoc.unlockControllers()
+	Loop
 	oSheet.getCellByPosition(0, 0).setString("Plot_Start stopped in line " & Erl & ": " & Error$)
+	oProgress.end()
 	oDoc.setModified(False)
 End Sub
 
@@ -54,117 +76,116 @@ Private Sub ClearSheet(oSheet As Object)
 	oSheet.clearContents(1023)
 End Sub
 
-Private Function WaitForFile(sFile As String) As Boolean
+Private Sub ShowWorking(oDoc As Object)
+	oDoc.getCurrentController().getFrame().getContainerWindow().setVisible(True)
+End Sub
+
+REM Says what the macro is doing, in the status bar and in the sheet's first cell.
+Private Sub Tell(oSheet As Object, oProgress As Object, sText As String)
+	oProgress.setText(sText)
+	oSheet.getCellByPosition(0, 0).setString(sText)
+End Sub
+
+Private Function WaitForFile(oDoc As Object, oSheet As Object, oProgress As Object, _
+		sFile As String) As Boolean
 	Dim nStep As Integer
+	oProgress.start("Waiting for " & kDataFile, kWaitSteps)
 	For nStep = 1 To kWaitSteps
 		If FileExists(sFile) Then
 			WaitForFile = True
 			Exit Function
 		End If
+		If nStep = kQuietWaitSteps Then ShowWorking(oDoc)
+		If nStep Mod 5 = 0 Then
+			Tell(oSheet, oProgress, "Waiting for the simulator to write " & kDataFile & ": " & _
+				(nStep * kWaitStepMilliseconds \ 1000) & " s")
+		End If
+		oProgress.setValue(nStep)
 		Wait kWaitStepMilliseconds
 	Next
 	WaitForFile = FileExists(sFile)
 End Function
 
-Private Sub PlotFile(oSheet As Object, sFile As String)
-	Dim aLines As Variant
-	Dim nLines As Long
-	aLines = ReadLines(sFile)
-	nLines = UBound(aLines) + 1
-	If nLines < 2 Then
+Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFile As String)
+	Dim aPrepared As Variant
+	Dim sImport As String
+	Dim nColumns As Long, nPoints As Long, nShown As Long
+	aPrepared = oDoc.getScriptProvider().getScript(kRowsScript).invoke( _
+		Array(sFile, kSheetRows - 1), Array(), Array())
+	sImport = aPrepared(0)
+	nColumns = aPrepared(1)
+	nPoints = aPrepared(2)
+	nShown = aPrepared(3)
+	If nPoints < 1 Then
 		oSheet.getCellByPosition(0, 0).setString(kDataFile & " holds no data: " & ConvertFromURL(sFile))
 		Exit Sub
 	End If
 
-	Dim aNames As Variant
-	Dim nColumns As Long
-	aNames = Split(aLines(0), Chr(9))
-	nColumns = UBound(aNames) + 1
-
-	Dim aData() As Variant, aHeader() As Variant
-	Dim nRow As Long, nColumn As Long
-	ReDim aData(nLines - 1)
-	ReDim aHeader(nColumns - 1)
-	For nColumn = 0 To nColumns - 1
-		aHeader(nColumn) = aNames(nColumn)
-	Next
-	aData(0) = aHeader
-	For nRow = 1 To nLines - 1
-		aData(nRow) = NumberRow(aLines(nRow), nColumns)
-	Next
+	If nPoints > kQuietPoints Then ShowWorking(oDoc)
+	Tell(oSheet, oProgress, "Reading " & nShown & " points from " & kDataFile)
+	ImportText(oSheet, sImport, aPrepared(4))
+	REM Fewer points shown than exported: the import was a reduced copy, made for this once.
+	If nShown < nPoints Then Kill sImport
+	oProgress.setText("")
 
 	Dim oRange As Object
-	oRange = oSheet.getCellRangeByPosition(0, 0, nColumns - 1, nLines - 1)
-	oRange.setDataArray(aData)
+	oRange = oSheet.getCellRangeByPosition(0, 0, nColumns - 1, nShown)
+	REM The import shows "1.5e-09" as 1.50E-09, hiding digits the file has.
+	oRange.NumberFormat = 0
+	Dim sTitle As String
+	sTitle = kDataFile
+	If nShown < nPoints Then
+		sTitle = kDataFile & ": " & nShown & " of " & nPoints & " points"
+		oSheet.getCellByPosition(nColumns + 1, 0).setString("The sheet shows " & nShown & _
+			" of the " & nPoints & " points: a sheet holds no more rows. Each pair of rows " & _
+			"holds the lowest and the highest values of a stretch of neighbouring points. " & _
+			kDataFile & " beside this workbook holds all of them.")
+	End If
 	If nColumns >= 2 Then
-		DrawChart(oSheet, oRange, nColumns)
+		DrawChart(oDoc, oSheet, oRange, nColumns, sTitle)
 	End If
 End Sub
 
-REM The file's lines without the empty ones.
-Private Function ReadLines(sFile As String) As Variant
-	Dim oAccess As Object, oInput As Object
-	Dim sText As String
-	Dim aAll As Variant, aLines As Variant
-	Dim nLine As Long, nCount As Long
-	oAccess = CreateUnoService("com.sun.star.ucb.SimpleFileAccess")
-	oInput = CreateUnoService("com.sun.star.io.TextInputStream")
-	oInput.setInputStream(oAccess.openFileRead(sFile))
-	oInput.setEncoding("UTF-8")
-	sText = oInput.readString(Array(), False)
-	oInput.closeInput()
-	aAll = Split(Replace(sText, Chr(13), ""), Chr(10))
-	aLines = aAll
-	nCount = 0
-	For nLine = 0 To UBound(aAll)
-		If aAll(nLine) <> "" Then
-			aLines(nCount) = aAll(nLine)
-			nCount = nCount + 1
-		End If
-	Next
-	If nCount = 0 Then
-		ReadLines = Array()
+REM The whole file into the sheet through Calc's own text import, which replaces what the
+REM sheet held; the link it makes is dropped again, keeping the values.
+Private Sub ImportText(oSheet As Object, sImport As String, sMark As String)
+	Dim nLanguage As Long
+	If sMark = "," Then
+		nLanguage = kLanguageDecimalComma
 	Else
-		ReDim Preserve aLines(nCount - 1)
-		ReadLines = aLines
+		nLanguage = kLanguageDecimalPoint
 	End If
-End Function
+	REM Tab-separated, quotes around text, UTF-8, from the first line, standard columns.
+	oSheet.link(sImport, "", kTextFilter, "9,34,76,1,," & nLanguage, _
+		com.sun.star.sheet.SheetLinkMode.VALUE)
+	oSheet.setLinkMode(com.sun.star.sheet.SheetLinkMode.NONE)
+End Sub
 
-REM Numbers whatever the decimal mark; a field that is missing stays an empty cell.
-Private Function NumberRow(sLine As String, nColumns As Long) As Variant
-	Dim aFields As Variant
-	Dim aRow() As Variant
-	Dim nColumn As Long
-	ReDim aRow(nColumns - 1)
-	aFields = Split(sLine, Chr(9))
-	For nColumn = 0 To nColumns - 1
-		If nColumn <= UBound(aFields) Then
-			aRow(nColumn) = Val(Replace(aFields(nColumn), ",", "."))
-		Else
-			aRow(nColumn) = ""
-		End If
-	Next
-	NumberRow = aRow
-End Function
-
-Private Sub DrawChart(oSheet As Object, oRange As Object, nColumns As Long)
+Private Sub DrawChart(oDoc As Object, oSheet As Object, oRange As Object, nColumns As Long, _
+		sTitle As String)
 	Dim oCharts As Object, oChart As Object, oDiagram As Object
 	Dim oPlace As New com.sun.star.awt.Rectangle
 	Dim aRanges(0) As New com.sun.star.table.CellRangeAddress
-	REM To the right of the data, in hundredths of a millimetre.
+	REM To the right of the data, below the note, in hundredths of a millimetre.
 	oPlace.X = (nColumns + 1) * 2300
-	oPlace.Y = 500
+	oPlace.Y = 1000
 	oPlace.Width = 18000
 	oPlace.Height = 11000
 	aRanges(0) = oRange.getRangeAddress()
+	REM A chart of a million points takes seconds to draw: it is drawn once, when it is
+	REM ready, not again after every setting on a window that shows it.
+	oDoc.lockControllers()
 	oCharts = oSheet.getCharts()
 	oCharts.addNewByName(kChartName, oPlace, aRanges(), True, False)
 	oChart = oCharts.getByName(kChartName).getEmbeddedObject()
+	oChart.lockControllers()
 	oChart.setDiagram(oChart.createInstance("com.sun.star.chart.XYDiagram"))
 	oDiagram = oChart.getDiagram()
 	oDiagram.SymbolType = com.sun.star.chart.ChartSymbolType.NONE
 	oDiagram.Lines = True
 	oChart.HasLegend = True
 	oChart.HasMainTitle = True
-	oChart.getTitle().String = kDataFile
+	oChart.getTitle().String = sTitle
+	oChart.unlockControllers()
+	oDoc.unlockControllers()
 End Sub

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the plotting workbook: a spreadsheet in LibreOffice's own format (OpenDocument)
-with one empty sheet and the Basic module Modul1 of the library Standard.
+with one empty sheet, the Basic module Modul1 of the library Standard and the Python
+script that the module calls.
 
-    make_workbook.py MODULE.bas OUTPUT
+    make_workbook.py MODULE.bas SCRIPT.py OUTPUT
 
 LibreOffice recognises a file by its content, so the workbook may carry any name. The
 archive is the same byte for byte on every run: fixed times, fixed order.
@@ -60,8 +61,8 @@ script:name="{MODULE_NAME}" script:language="StarBasic">{escape(source)}</script
 
 def manifest(paths):
     entries = "".join(
-        f' <manifest:file-entry manifest:full-path="{path}" manifest:media-type="text/xml"/>\n'
-        for path in paths
+        f' <manifest:file-entry manifest:full-path="{path}" manifest:media-type="{media}"/>\n'
+        for path, media in paths.items()
     )
     return f"""<?xml version="1.0" encoding="UTF-8"?>
 <manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" \
@@ -80,27 +81,34 @@ def add(archive, name, text, compress=zipfile.ZIP_DEFLATED):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print("usage: make_workbook.py MODULE.bas OUTPUT", file=sys.stderr)
+    if len(argv) != 4:
+        print("usage: make_workbook.py MODULE.bas SCRIPT.py OUTPUT", file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as module_file:
         source = module_file.read()
+    with open(argv[2], encoding="utf-8") as script_file:
+        script = script_file.read()
     parts = {
         "content.xml": CONTENT,
         "Basic/script-lc.xml": LIBRARIES,
         "Basic/Standard/script-lb.xml": LIBRARY,
         f"Basic/Standard/{MODULE_NAME}.xml": module_xml(source),
+        # Where LibreOffice looks for a document's own Python scripts.
+        f"Scripts/python/{os.path.basename(argv[2])}": script,
     }
+    media = {name: "text/xml" for name in parts}
+    media[f"Scripts/python/{os.path.basename(argv[2])}"] = ""
+    media.update({"Scripts/python/": "application/binary", "Scripts/": "application/binary"})
     # Written beside the target and renamed, so a build never leaves half a workbook.
-    temporary = argv[2] + ".part"
+    temporary = argv[3] + ".part"
     with zipfile.ZipFile(temporary, "w") as archive:
         # The type comes first and uncompressed, where readers look for it.
         add(archive, "mimetype", MIME_TYPE, zipfile.ZIP_STORED)
         for name, text in parts.items():
             add(archive, name, text)
-        add(archive, "META-INF/manifest.xml", manifest(parts))
+        add(archive, "META-INF/manifest.xml", manifest(media))
 
-    os.replace(temporary, argv[2])
+    os.replace(temporary, argv[3])
     return 0
 
 
