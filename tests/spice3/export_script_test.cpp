@@ -441,14 +441,18 @@ TEST_P(Spice3UnreadableTest, SaysWhyAndExportsNothing) {
               exportScript("set dez_sep=komma", raw, "exwrite sp_plot.plt v(out) "),
               fs::perms::owner_read | fs::perms::owner_write);
 
-    const auto outcome =
-        runProgram(kAdapter, {"ExcelPlot.inp"}, temp.path() / "program", temp.path(), {});
+    const fs::path tmp = temp.path() / "tmp";
+    fs::create_directories(tmp);
+
+    const auto outcome = runProgram(kAdapter, {"ExcelPlot.inp"}, temp.path() / "program",
+                                    temp.path(), {{"TMPDIR", tmp.string()}});
 
     EXPECT_EQ(outcome.exitStatus, 1);
     for (const char* message : c.messages) {
         EXPECT_NE(outcome.errorText.find(message), std::string::npos) << outcome.errorText;
     }
     EXPECT_FALSE(fs::exists(temp.path() / "program" / "sp_plot.plt"));
+    EXPECT_TRUE(fs::is_empty(tmp)) << "temporary files left in " << tmp;
 }
 
 INSTANTIATE_TEST_SUITE_P(
