@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -100,6 +101,24 @@ class ScriptRun {
         return runProgram(kAdapter, {scriptName}, program_, capture_, environment);
     }
 
+    // Puts a stand-in `ngspice` first on PATH: it writes down the script it was given, which
+    // lies in the adapter's temporary folder, then runs the shell text `then`. Returns that
+    // PATH, under which `ngspice` in `then` is the stand-in and realNgspice() the real one.
+    std::string standInNgspice(const std::string& then) const {
+        const fs::path bin = temp_.path() / "bin";
+        writeFile(bin / "ngspice",
+                  "#!/bin/sh\nprintf '%s' \"$1\" > '" + scriptRecord().string() + "'\n" + then,
+                  fs::perms::owner_all);
+        return bin.string() + ":" + originalPath();
+    }
+    // Shell text that runs the real ngspice on what the stand-in was given.
+    static std::string realNgspice(const std::string& redirections = "") {
+        return "PATH='" + originalPath() + "' ngspice \"$@\"" + redirections + "\n";
+    }
+    bool ngspiceStarted() const { return fs::exists(scriptRecord()); }
+    // The adapter's temporary folder, as the stand-in saw it.
+    fs::path adapterFolder() const { return fs::path(readFile(scriptRecord())).parent_path(); }
+
     std::string output() const { return readFile(capture_ / "stdout.txt"); }
     const fs::path& program() const { return program_; }
     const fs::path& tmp() const { return tmp_; }
@@ -109,6 +128,12 @@ class ScriptRun {
 
   private:
     static constexpr const char* kDeckName = "deck.cir";
+
+    static std::string originalPath() {
+        const char* path = std::getenv("PATH");
+        return path != nullptr ? path : "";
+    }
+    fs::path scriptRecord() const { return temp_.path() / "script-given-to-ngspice"; }
 
     void makeRawfile(const std::string& deck, const std::string& raw, const Environment& env) {
         const auto outcome = runProgram(kAdapter, {deck, "-b", "-r", raw, "-o", raw + ".log"},
@@ -122,6 +147,20 @@ class ScriptRun {
     fs::path tmp_;
     fs::path raw_;
 };
+
+// Nothing of this run may be left where the adapter put its temporary files: its own folder,
+// which the stand-in ngspice saw, under TMPDIR, or under /tmp when ngspice could not name
+// paths in TMPDIR (a blank in it).
+void expectNothingLeft(const ScriptRun& run) {
+    EXPECT_TRUE(fs::is_empty(run.tmp())) << "temporary files left in " << run.tmp();
+    if (!run.ngspiceStarted()) {
+        return;
+    }
+    const bool tmpdirUsable = run.tmp().string().find(' ') == std::string::npos;
+    const fs::path used = run.adapterFolder();
+    EXPECT_EQ(used.parent_path(), tmpdirUsable ? run.tmp() : fs::path("/tmp"));
+    EXPECT_FALSE(fs::exists(used)) << used << " is left";
+}
 
 // The most common deck: several analyses, whose plots ngspice writes as AC, operating point,
 // transient, in this order.
@@ -155,7 +194,8 @@ struct ExportCase {
     char separator;
     std::vector<std::string> header;
     std::vector<Column> columns;
-    // Written by the adapter itself, every digit kept; else by ngspice's wrdata (9 digits).
+    // Written by the adapter itself without ngspice, every digit kept; else by ngspice's
+    // wrdata (9 digits).
     bool direct = true;
 };
 
@@ -173,9 +213,12 @@ TEST_P(Spice3ExportTest, WritesTheVectorsAsColumns) {
     // No display: an export must not need the terminal.
     const auto outcome =
         run.run("ExcelPlot.inp", exportScript(c.separatorLine, run.raw(), c.exwriteLine),
-                {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+                {{"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"PATH", run.standInNgspice(ScriptRun::realNgspice())}});
 
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
+    EXPECT_EQ(run.ngspiceStarted(), !c.direct);
     EXPECT_EQ(folderEntries(run.program()),
               (std::vector<std::string>{"ExcelPlot.inp", "sp_plot.plt"}));
     const std::vector<std::string> lines = splitAt(readFile(run.program() / "sp_plot.plt"), '\n');
@@ -211,7 +254,7 @@ TEST_P(Spice3ExportTest, WritesTheVectorsAsColumns) {
                 << "row " << point << ", column " << c.header[column];
         }
     }
-    EXPECT_TRUE(fs::is_empty(run.tmp())) << "temporary files left in " << run.tmp();
+    expectNothingLeft(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,11 +342,23 @@ struct FailureCase {
     // An sp_plot.plt from before: a script that cannot run leaves it whole; once ngspice runs
     // it is gone, so that nobody waiting for this run's export takes it for one.
     Earlier earlier;
-    const char* message;
+    std::string message;      // the adapter's one line, exactly
+    std::string ngspiceSays;  // ngspice's own words before it; empty when ngspice must not run
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+// The lines of the adapter's own messages.
+std::vector<std::string> adapterLines(const std::string& errorText) {
+    std::vector<std::string> lines;
+    for (const std::string& line : splitAt(errorText, '\n')) {
+        if (line.rfind("spice3: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 class Spice3ExportFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -323,29 +378,44 @@ TEST_P(Spice3ExportFailureTest, ExplainsAndLeavesNoPartialFile) {
     }
 
     const auto outcome =
-        run.run("ExcelPlot.inp", exportScript("set dez_sep=komma", run.raw(), c.exwriteLine));
+        run.run("ExcelPlot.inp", exportScript("set dez_sep=komma", run.raw(), c.exwriteLine),
+                {{"PATH", run.standInNgspice(ScriptRun::realNgspice())}});
 
-    EXPECT_NE(outcome.exitStatus, 0);
-    EXPECT_NE(outcome.errorText.find("spice3: "), std::string::npos) << outcome.errorText;
-    EXPECT_NE(outcome.errorText.find(c.message), std::string::npos) << outcome.errorText;
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(adapterLines(outcome.errorText), std::vector<std::string>{c.message})
+        << outcome.errorText;
+    EXPECT_EQ(run.ngspiceStarted(), !c.ngspiceSays.empty());
+    if (!c.ngspiceSays.empty()) {
+        EXPECT_LT(outcome.errorText.find(c.ngspiceSays), outcome.errorText.find(c.message))
+            << outcome.errorText;
+    }
     EXPECT_EQ(folderEntries(run.program()), expectedEntries);
     if (c.earlier == Earlier::Stays) {
         EXPECT_EQ(readFile(run.program() / "sp_plot.plt"), earlier);
     }
-    EXPECT_TRUE(fs::is_empty(run.tmp())) << "temporary files left in " << run.tmp();
+    expectNothingLeft(run);
 }
+
+const std::string kNoData =
+    "spice3: exwrite sp_plot.plt: ngspice wrote no data (see its messages above)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Spice3ExportFailureTest,
     ::testing::Values(
-        FailureCase{"UnknownVector", "exwrite sp_plot.plt v(in) v(nix) ", Earlier::None,
-                    "sp_plot.plt"},
+        FailureCase{"UnknownVector", "exwrite sp_plot.plt v(in) v(nix) ", Earlier::None, kNoData,
+                    "no such vector nix"},
         FailureCase{"UnknownVectorRemovesTheEarlierExport", "exwrite sp_plot.plt v(nix) ",
-                    Earlier::Removed, "sp_plot.plt"},
-        FailureCase{"NoVectors", "exwrite sp_plot.plt ", Earlier::None, "sp_plot.plt"},
-        FailureCase{"MissingFolder", "exwrite gone/sp_plot.plt v(in)", Earlier::None,
-                    "gone/sp_plot.plt"},
-        FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays, "file name"}),
+                    Earlier::Removed, kNoData, "no such vector nix"},
+        FailureCase{"NoVectors", "exwrite sp_plot.plt ", Earlier::None, kNoData,
+                    "wrdata: too few args."},
+        FailureCase{
+            "MissingFolder", "exwrite gone/sp_plot.plt v(in)", Earlier::None,
+            "spice3: exwrite gone/sp_plot.plt: cannot write the file: No such file or directory",
+            ""},
+        FailureCase{"NoFileNameKeepsTheEarlierExport", "exwrite ", Earlier::Stays,
+                    "spice3: ExcelPlot.inp, line 6: exwrite needs a file name and the vectors "
+                    "to write",
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableCase {
@@ -371,14 +441,18 @@ TEST_P(Spice3UnreadableTest, SaysWhyAndExportsNothing) {
               exportScript("set dez_sep=komma", raw, "exwrite sp_plot.plt v(out) "),
               fs::perms::owner_read | fs::perms::owner_write);
 
-    const auto outcome =
-        runProgram(kAdapter, {"ExcelPlot.inp"}, temp.path() / "program", temp.path(), {});
+    const fs::path tmp = temp.path() / "tmp";
+    fs::create_directories(tmp);
+
+    const auto outcome = runProgram(kAdapter, {"ExcelPlot.inp"}, temp.path() / "program",
+                                    temp.path(), {{"TMPDIR", tmp.string()}});
 
     EXPECT_EQ(outcome.exitStatus, 1);
     for (const char* message : c.messages) {
         EXPECT_NE(outcome.errorText.find(message), std::string::npos) << outcome.errorText;
     }
     EXPECT_FALSE(fs::exists(temp.path() / "program" / "sp_plot.plt"));
+    EXPECT_TRUE(fs::is_empty(tmp)) << "temporary files left in " << tmp;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,29 +501,23 @@ TEST_P(Spice3ExportOrderTest, NgspiceOnlyForExpressionsAndOnlyWithTheirVectors) 
     const OrderCase& c = GetParam();
     ScriptRun run("rc_lowpass.cir", "sim/amp.out", "tmp");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path bin = run.root() / "bin";
     const fs::path record = run.root() / "ngspice-saw";
     const fs::path loaded = run.root() / "ngspice-loaded.raw";
-    const char* path = std::getenv("PATH");
-    ASSERT_NE(path, nullptr);
-    fs::create_directories(bin);
-    writeFile(bin / "ngspice",
-              "#!/bin/sh\n"
-              "if [ -e sp_plot.plt ]; then echo present; else echo absent; fi >'" +
-                  record.string() + "'\ncp \"$(sed -n 's/^load //p' \"$1\")\" '" + loaded.string() +
-                  "'\nPATH='" + path + "' exec ngspice \"$@\"\n",
-              fs::perms::owner_all);
+    const std::string path =
+        run.standInNgspice("if [ -e sp_plot.plt ]; then echo present; else echo absent; fi >'" +
+                           record.string() + "'\ncp \"$(sed -n 's/^load //p' \"$1\")\" '" +
+                           loaded.string() + "'\n" + ScriptRun::realNgspice());
     writeFile(run.program() / "sp_plot.plt", "time\tv(in)\n0,0e+00\t1,0e+00\n",
               fs::perms::owner_read | fs::perms::owner_write);
 
     const auto outcome =
         run.run("ExcelPlot.inp", exportScript("set dez_sep=komma", run.raw(), c.exwriteLine),
-                {{"PATH", bin.string() + ":" + path}});
+                {{"PATH", path}});
 
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
     EXPECT_EQ(splitAt(readFile(run.program() / "sp_plot.plt"), '\n').at(0), c.header);
     if (c.ngspiceLoads.empty()) {
-        EXPECT_FALSE(fs::exists(record)) << "ngspice was started";
+        EXPECT_FALSE(run.ngspiceStarted());
         return;
     }
     EXPECT_EQ(readFile(record), "absent\n");
@@ -466,6 +534,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, Spice3ExportOrderTest,
                                                      "time\tv(out)\tv(in)-v(out)",
                                                      {"time", "v(in)", "v(out)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct KilledCase {
+    const char* name;
+    const char* tmpName;
+    const char* then;  // what the stand-in does before it is ended by `signal`
+    int signal;
+};
+
+void PrintTo(const KilledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3ExportKilledTest : public ::testing::TestWithParam<KilledCase> {};
+
+// ngspice ended by a signal may have written part of its data or all of it: either way
+// nothing is exported, the earlier export is gone, and the adapter's files with it.
+TEST_P(Spice3ExportKilledTest, ExportsNothingAndLeavesNothing) {
+    const KilledCase& c = GetParam();
+    ScriptRun run("rc_lowpass.cir", "sim/amp.out", c.tmpName);
+    ASSERT_FALSE(HasFatalFailure());
+    writeFile(run.program() / "sp_plot.plt", "time\tv(in)\n0,0e+00\t1,0e+00\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string then = std::string(c.then) == "real"
+                                 ? ScriptRun::realNgspice(" > /dev/null 2>&1")
+                                 : std::string(c.then);
+    const std::string path =
+        run.standInNgspice(then + "kill -" + std::to_string(c.signal) + " $$\n");
+
+    // An expression: only ngspice can write it.
+    const auto outcome = run.run(
+        "ExcelPlot.inp",
+        exportScript("set dez_sep=komma", run.raw(), "exwrite sp_plot.plt v(in) v(in)-v(out) "),
+        {{"PATH", path}});
+
+    EXPECT_EQ(outcome.exitStatus, 128 + c.signal);
+    EXPECT_EQ(outcome.errorText, "spice3: ngspice ended by signal " + std::to_string(c.signal) +
+                                     ", nothing exported\n");
+    EXPECT_EQ(folderEntries(run.program()), std::vector<std::string>{"ExcelPlot.inp"});
+    ASSERT_TRUE(run.ngspiceStarted());
+    expectNothingLeft(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3ExportKilledTest,
+    ::testing::Values(KilledCase{"KilledBeforeWriting", "tmp", "", SIGKILL},
+                      KilledCase{"KilledAfterWritingItsData", "tmp", "real", SIGKILL},
+                      KilledCase{"TerminatedAfterWritingItsData", "tmp", "real", SIGTERM},
+                      KilledCase{"KilledWithBlankInTmpdir", "tmp with blank", "real", SIGKILL}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PlotCase {
     const char* name;
