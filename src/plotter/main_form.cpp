@@ -168,18 +168,18 @@ void TForm1::createControls() {
     PlotChooser_->setObjectName(QStringLiteral("PlotChooser"));
     PlotChooser_->setAccessibleName(QStringLiteral("Plot:"));
     PlotChooser_->setToolTip(QStringLiteral("The plot of the file whose variables are listed"));
-    PlotChooser_->setGeometry(72, 34, 290, 24);
+    PlotChooser_->setGeometry(72, 34, 320, 24);
     PlotChooser_->setEnabled(false);
     plotLabel->setBuddy(PlotChooser_);
     auto* filterLabel = new QLabel(QStringLiteral("Filter:"), client);
     filterLabel->setObjectName(QStringLiteral("FilterLabel"));
-    filterLabel->move(370, 38);
+    filterLabel->move(398, 38);
     FilterEdit_ = new QLineEdit(client);
     FilterEdit_->setObjectName(QStringLiteral("FilterEdit"));
     FilterEdit_->setAccessibleName(QStringLiteral("Filter:"));
     FilterEdit_->setToolTip(QStringLiteral("Show only the variables whose names hold this text"));
     FilterEdit_->setClearButtonEnabled(true);
-    FilterEdit_->setGeometry(408, 34, 105, 24);
+    FilterEdit_->setGeometry(434, 34, 79, 24);
     filterLabel->setBuddy(FilterEdit_);
     connect(PlotChooser_, &QComboBox::activated, this,
             [this](int index) { atHandlerEdge([this, index] { PlotChooserChange(index); }); });

@@ -227,11 +227,8 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
         {"ManInEdit", {120, 200, 385, 24}, "", "Enter plot commands manually"},
         {"NeuFile", {352, 340, 73, 25}, "new file", "Select new file for plotting"},
         {"plot_ex_button", {176, 340, 83, 25}, "plot EXCEL", "Plot with EXCEL"},
-        {"PlotChooser", {72, 34, 290, 24}, "", "The plot of the file whose variables are listed"},
-        {"FilterEdit",
-         {408, 34, 105, 24},
-         "",
-         "Show only the variables whose names hold this text"},
+        {"PlotChooser", {72, 34, 320, 24}, "", "The plot of the file whose variables are listed"},
+        {"FilterEdit", {434, 34, 79, 24}, "", "Show only the variables whose names hold this text"},
     };
     for (const Expected& expected : controls) {
         auto* widget = plotter.control(expected.name);
