@@ -17,20 +17,8 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 bool startsWithWord(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lower(text[i]) != word[i]) {
-            return false;
-        }
-    }
-    return true;
+    return text.size() >= word.size() && equalsIgnoringCase(text.substr(0, word.size()), word);
 }
 
 std::string_view withoutLeadingBlanks(std::string_view text) {
@@ -105,8 +93,7 @@ std::optional<double> spiceNumber(std::string_view text) {
     if (error != std::errc() || !std::isfinite(mantissa)) {
         return std::nullopt;
     }
-    std::string suffix(end, text.data() + text.size());
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), lower);
+    const std::string suffix = lowerAscii(std::string_view(end, text.data() + text.size() - end));
     // Longer names first: "meg" and "mil" before "m".
     static constexpr std::array<std::pair<std::string_view, double>, 10> kScales{{
         {"meg", 1e6},

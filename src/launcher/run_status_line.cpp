@@ -3,13 +3,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <utility>
 
 #include "gui/path_text.h"
+#include "shared/atomic_file.h"
 #include "shared/path_rules.h"
 
 namespace korvane::launcher {
@@ -33,17 +32,6 @@ struct RunStatusLine::Run {
     std::shared_ptr<ProbeResult> probe = std::make_shared<ProbeResult>();
     bool ended = false;
 };
-
-namespace {
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-}  // namespace
 
 RunStatusLine::RunStatusLine(QStatusBar* bar, SteadyClock clock, SimulatedTimeProbe probe)
     : QObject(bar),
@@ -75,7 +63,7 @@ void RunStatusLine::watchBatchRun(const std::string& deck, const std::string& ra
     run_->log = log;
     run_->start = clock_();
     run_->watch = std::move(watch);
-    if (const std::optional<double> stop = transientStopTime(readWholeFile(deck))) {
+    if (const std::optional<double> stop = transientStopTime(readFileText(deck))) {
         run_->progress.emplace(*stop);
     }
     progress_->setValue(0);
@@ -156,7 +144,7 @@ void RunStatusLine::finish(const ProgramEnding& ending) {
     timer_.stop();
     const long elapsed = static_cast<long>(
         std::chrono::duration_cast<std::chrono::seconds>(clock_() - run_->start).count());
-    const LogSummary log = summarizeLog(readWholeFile(run_->log));
+    const LogSummary log = summarizeLog(readFileText(run_->log));
     if (run_->progress && ending.exited && ending.code == 0) {
         progress_->setValue(run_->progress->reached(run_->progress->stopTime()));
     }

@@ -45,6 +45,18 @@ QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The names a plot's list shows: at most kMaxVariables, as the header scan lists them.
+std::vector<std::string> listedNames(const rawfile::Plot& plot) {
+    std::vector<std::string> names;
+    for (const rawfile::Variable& variable : plot.variables) {
+        if (names.size() == static_cast<std::size_t>(kMaxVariables)) {
+            break;
+        }
+        names.push_back(variable.name);
+    }
+    return names;
+}
+
 // The header scanner reads the plot file through this.
 class PlotFileSource final : public ByteSource {
   public:
@@ -301,14 +313,7 @@ bool TForm1::listOtherSimulatorsPlot() {
     try {
         rawfile::Rawfile file(state_.PlotFile);
         const rawfile::Plot first = file.plot(0);
-        std::vector<std::string> names;
-        for (const rawfile::Variable& variable : first.variables) {
-            if (names.size() == static_cast<std::size_t>(kMaxVariables)) {
-                break;
-            }
-            names.push_back(variable.name);
-        }
-        listVariables(names, static_cast<int>(first.variables.size()));
+        listVariables(listedNames(first), static_cast<int>(first.variables.size()));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -346,14 +351,7 @@ void TForm1::PlotChooserChange(int index) {
         listVariables(firstNames_, firstDeclared_);
     } else {
         const rawfile::Plot& plot = state_.Plots[state_.ChosenPlot];
-        std::vector<std::string> names;
-        for (const rawfile::Variable& variable : plot.variables) {
-            if (names.size() == static_cast<std::size_t>(kMaxVariables)) {
-                break;
-            }
-            names.push_back(variable.name);
-        }
-        listVariables(names, static_cast<int>(plot.variables.size()));
+        listVariables(listedNames(plot), static_cast<int>(plot.variables.size()));
     }
     showClosingSteps();
 }

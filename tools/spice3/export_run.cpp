@@ -87,10 +87,6 @@ void removeEarlierExports(const std::vector<Export>& exports) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The export without ngspice when every exwrite line names nothing but vectors of the plot;
 // false (nothing done) otherwise.
 bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile::Rawfile& file,
@@ -100,6 +96,7 @@ bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile:
         return false;
     }
     std::vector<std::vector<std::size_t>> vectors;
+    std::vector<Export> targets;
     for (const PlainExport& job : *exports) {
         vectors.emplace_back();
         for (const std::string& name : job.names) {
@@ -109,9 +106,6 @@ bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile:
             }
             vectors.back().push_back(v);
         }
-    }
-    std::vector<Export> targets;
-    for (const PlainExport& job : *exports) {
         targets.push_back({job.target, {}, job.decimalSeparator});
     }
     removeEarlierExports(targets);

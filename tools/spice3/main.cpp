@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -10,6 +9,7 @@
 #include "adapter.h"
 #include "control_script.h"
 #include "export_run.h"
+#include "platform/executable_path.h"
 #include "plot_run.h"
 #include "private_temp_dir.h"
 #include "shared/atomic_file.h"
@@ -26,14 +26,6 @@ bool isSet(const char* name) {
 
 bool hasDisplay() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
-}
-
-// This program itself, for the terminal window to run again.
-std::string ownPath() {
-    std::string path(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    path.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return path;
 }
 
 // Exec rather than spawn: the caller sees the program's own exit status.
@@ -54,18 +46,20 @@ int execute(const Plan& decision) {
 // and the window's session removes it when ngspice ends.
 int startPlotSession(const PlotSession& session) {
     const std::string ngspice = korvane::findProgram("ngspice", korvane::searchPath());
-    Plan decision;
+    int status = kExitNotFound;
     if (ngspice.empty()) {
-        decision.message = "spice3: ngspice not found on PATH";
-        decision.exitStatus = kExitNotFound;
+        std::cerr << "spice3: ngspice not found on PATH\n";
     } else {
-        decision = terminalPlan(
-            {ownPath(), kTerminalSessionOption, session.folder, ngspice, session.script},
-            korvane::searchPath(), hasDisplay());
-    }
-    const int status = decision.program.empty() ? decision.exitStatus : execute(decision);
-    if (decision.program.empty()) {
-        std::cerr << decision.message << '\n';
+        // This program again, in the terminal window.
+        const Plan decision = terminalPlan({korvane::executablePath(), kTerminalSessionOption,
+                                            session.folder, ngspice, session.script},
+                                           korvane::searchPath(), hasDisplay());
+        if (decision.program.empty()) {
+            std::cerr << decision.message << '\n';
+            status = decision.exitStatus;
+        } else {
+            status = execute(decision);
+        }
     }
     removeSession(session.folder);
     return status;
