@@ -337,13 +337,33 @@ std::string misreadLoadText(const LoadRequest& load) {
            ": it takes $ and ` in a file name for substitutions. Please rename it!";
 }
 
-std::string withLine(std::string_view script, size_t index, std::string_view replacement) {
+std::string withLine(std::string_view script, size_t index, std::string_view replacement,
+                     const std::function<std::string(std::string_view)>& rewrite) {
     const std::vector<std::string_view> lines = splitLines(script);
     std::vector<std::string> result(lines.begin(), lines.end());
+    if (rewrite) {
+        forEachControlLine(lines, [&](size_t i, std::string_view line, const std::string&) {
+            result[i] = rewrite(line);
+        });
+    }
     if (index < result.size()) {
         result[index] = replacement;
     }
     return joinLines(result);
+}
+
+std::vector<std::string_view> scriptWords(std::string_view line) {
+    std::vector<std::string_view> result;
+    for (size_t pos = skipBlanks(line, 0); pos < line.size(); pos = skipBlanks(line, pos)) {
+        size_t end = skipWord(line, pos);
+        if (line[pos] == '"') {
+            const size_t close = line.find('"', pos + 1);
+            end = close == std::string_view::npos ? line.size() : skipWord(line, close + 1);
+        }
+        result.push_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+    return result;
 }
 
 std::string commandText(std::string_view script, size_t except) {
@@ -362,40 +382,41 @@ std::optional<std::vector<PlainExport>> plainExports(std::string_view script, si
     std::vector<PlainExport> exports;
     bool plain = true;
     char separator = '.';
-    forEachControlLine(splitLines(script),
-                       [&](size_t index, std::string_view line, const std::string& word) {
-                           if (!plain || word.empty() || word[0] == '*' || word == "quit") {
-                               return;
-                           }
-                           if (index == loadLine) {
-                               plain = exports.empty();
-                               return;
-                           }
-                           if (const auto setting = decimalSeparatorSetting(line)) {
-                               separator = *setting;
-                               return;
-                           }
-                           if (word != "exwrite" || index < loadLine) {
-                               plain = false;
-                               return;
-                           }
-                           const ExwriteParts parts = parseExwrite(line);
-                           PlainExport job;
-                           job.target = parts.target;
-                           job.decimalSeparator = separator;
-                           for (const std::string_view name : words(line.substr(parts.after))) {
-                               job.names.emplace_back(name);
-                           }
-                           plain = parts.error.empty() && !job.names.empty();
-                           exports.push_back(std::move(job));
-                       });
+    forEachControlLine(
+        splitLines(script), [&](size_t index, std::string_view line, const std::string& word) {
+            if (!plain || word.empty() || word[0] == '*' || word == "quit") {
+                return;
+            }
+            if (index == loadLine) {
+                plain = exports.empty();
+                return;
+            }
+            if (const auto setting = decimalSeparatorSetting(line)) {
+                separator = *setting;
+                return;
+            }
+            if (word != "exwrite" || index < loadLine) {
+                plain = false;
+                return;
+            }
+            const ExwriteParts parts = parseExwrite(line);
+            PlainExport job;
+            job.target = parts.target;
+            job.decimalSeparator = separator;
+            for (const std::string_view name : scriptWords(line.substr(parts.after))) {
+                job.names.emplace_back(name);
+            }
+            plain = parts.error.empty() && !job.names.empty();
+            exports.push_back(std::move(job));
+        });
     if (!plain || exports.empty()) {
         return std::nullopt;
     }
     return exports;
 }
 
-Conversion convertWrdata(std::string_view data, char decimalSeparator) {
+Conversion convertWrdata(std::string_view data, char decimalSeparator,
+                         const std::function<std::string(std::string_view)>& label) {
     Conversion result;
     const std::vector<std::string_view> lines = splitLines(data);
     std::optional<std::string_view> namesLine;
@@ -458,6 +479,11 @@ Conversion convertWrdata(std::string_view data, char decimalSeparator) {
         }
         result.text += '\n';
     };
+    if (label) {
+        for (std::string& name : *names) {
+            name = label(name);
+        }
+    }
     appendLine(*names, false);
     for (const auto& row : rows) {
         appendLine(row, true);
