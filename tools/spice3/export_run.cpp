@@ -15,6 +15,7 @@
 
 #include "adapter.h"
 #include "control_script.h"
+#include "wrdata_table.h"
 #include "direct_export.h"
 #include "plot_data.h"
 #include "private_temp_dir.h"
