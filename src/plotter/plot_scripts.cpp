@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shared/atomic_file.h"
+#include "shared/script_words.h"
 
 namespace korvane::plotter {
 namespace {
@@ -89,9 +90,15 @@ std::string selectionLine(std::string_view prefix, const VariableTable& table, i
     std::string line(prefix);
     const auto rows =
         std::min<std::size_t>(table.size(), static_cast<std::size_t>(std::max(variableCount, 0)));
+    std::vector<std::string> names;
+    names.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        names.push_back(table[row].name);
+    }
+    const std::vector<VectorWord> words = vectorWords(names);
     for (std::size_t row = 1; row < rows; ++row) {
         if (table[row].selected) {
-            line += table[row].name;
+            line += words[row].word;
             line += ' ';
         }
     }

@@ -45,7 +45,8 @@ class UnquotablePathError : public std::runtime_error {
 std::string loadLine(std::string_view plotFile, PathStyle style = kNativePathStyle);
 
 // The prefix, the names of rows 1 to variableCount - 1 marked "true", each followed by a
-// blank, then the manual commands when switched on and not blank.
+// blank, then the manual commands when switched on and not blank. A name with a blank, or one
+// that an earlier row already has, goes in as its quoted word (shared/script_words.h).
 std::string selectionLine(std::string_view prefix, const VariableTable& table, int variableCount,
                           bool manualCommandsOn, std::string_view manualCommands);
 

@@ -307,17 +307,23 @@ std::optional<Plot> readPlotHeader(ByteFile& file, std::uint64_t offset, std::si
     }
 }
 
-bool plotHeaderAt(ByteFile& file, std::uint64_t offset) {
-    std::array<char, 24> bytes{};
-    const std::size_t got = file.readAt(offset, bytes.data(), bytes.size());
-    std::string text;
-    const bool utf16 = got > 1 && bytes[1] == '\0';
-    for (std::size_t i = 0; i < got; i += utf16 ? 2 : 1) {
-        text += bytes[i];
-    }
-    text = lowercase(text);
+bool plotHeaderAt(const char* bytes, std::size_t size) {
+    size = std::min(size, kHeaderKeyBytes);
+    const bool utf16 = size > 1 && bytes[1] == '\0';
+    const std::size_t step = utf16 ? 2 : 1;
     for (const std::string_view key : {"title:", "date:", "plotname:"}) {
-        if (text.compare(0, key.size(), key) == 0) {
+        if (key.size() * step > size) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < key.size() && same; ++i) {
+            char c = bytes[i * step];
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+            same = c == key[i] && (!utf16 || bytes[i * step + 1] == '\0');
+        }
+        if (same) {
             return true;
         }
     }

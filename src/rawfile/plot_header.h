@@ -15,7 +15,9 @@ namespace korvane::rawfile {
 // plot header.
 std::optional<Plot> readPlotHeader(ByteFile& file, std::uint64_t offset, std::size_t index);
 
-// True when a plot header begins at `offset` (a Title:, Date: or Plotname: line).
-bool plotHeaderAt(ByteFile& file, std::uint64_t offset);
+// True when the `size` bytes from `bytes` begin with a plot header's first line (Title:,
+// Date: or Plotname:); its key takes at most kHeaderKeyBytes.
+bool plotHeaderAt(const char* bytes, std::size_t size);
+inline constexpr std::size_t kHeaderKeyBytes = 24;
 
 }  // namespace korvane::rawfile

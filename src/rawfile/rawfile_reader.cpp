@@ -108,6 +108,37 @@ struct DataEnd {
     std::uint64_t next = kNoNextPlot;
 };
 
+// A binary plot whose count is not final: its points run up to the end of the file or up to
+// a plot header that begins where a point would, whichever comes first.
+DataEnd uncountedEnd(ByteFile& file, const Plot& plot, std::uint64_t available) {
+    const std::uint64_t pointBytes = plot.pointBytes();
+    const auto chunk = std::max<std::uint64_t>(1, kReadBytes / pointBytes);
+    std::vector<char> buffer;
+    DataEnd end;
+    for (std::uint64_t first = 0; first <= available; first += chunk) {
+        const std::uint64_t count = std::min(chunk, available - first + 1);
+        const std::uint64_t offset = plot.dataOffset + first * pointBytes;
+        // A header may begin right after the last whole point, in less than a point's bytes.
+        buffer.resize(static_cast<std::size_t>((count - 1) * pointBytes + kHeaderKeyBytes));
+        const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
+        for (std::uint64_t p = 0; p < count; ++p) {
+            const auto at = static_cast<std::size_t>(p * pointBytes);
+            if (at >= got) {
+                break;
+            }
+            if (plotHeaderAt(buffer.data() + at, got - at)) {
+                end.complete = first + p;
+                end.next = offset + at;
+                end.dataEnd = end.next;
+                return end;
+            }
+        }
+    }
+    end.complete = available;
+    end.dataEnd = plot.dataOffset + available * pointBytes;
+    return end;
+}
+
 DataEnd binaryEnd(ByteFile& file, const Plot& plot) {
     const std::uint64_t size = file.size();
     const std::uint64_t bytes = size > plot.dataOffset ? size - plot.dataOffset : 0;
@@ -121,12 +152,11 @@ DataEnd binaryEnd(ByteFile& file, const Plot& plot) {
             if (end.complete == plot.declaredPoints) {
                 end.next = plot.dataOffset + declaredBytes;
             }
-        } else if (bytes == 0 || plotHeaderAt(file, plot.dataOffset)) {
-            // A finished plot without points, or the next plot right behind this header.
-            end.next = plot.dataOffset;
         } else {
-            // Still being written: the count is filled in at the end.
-            end.complete = available;
+            // Still being written (the count is filled in at the end), or left so by a run
+            // that was cut off, after which the next plot may follow; also a finished plot
+            // without points.
+            end = uncountedEnd(file, plot, available);
         }
         end.dataEnd = plot.dataOffset + end.complete * pointBytes;
         return end;

@@ -134,7 +134,22 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"BlankManualCommandsCountAsNone", table({{"t", true}}), 1, true, " \t ", "",
                       true},
         SelectionCase{"ManualCommandsAlone", table({{"t", true}}), 1, true, "abc", "abc", false},
-        SelectionCase{"NoRowsAtAll", VariableTable{{}}, 0, false, "", "", true}),
+        SelectionCase{"NoRowsAtAll", VariableTable{{}}, 0, false, "", "", true},
+        // Names the simulator would split, or take for the first of their spelling, go in
+        // quoted, the second of one name (letter case ignored) numbered.
+        SelectionCase{"NameWithABlankQuoted",
+                      table({{"time", false}, {"v(m1#body diode)", true}, {"v(d)", true}}), 3,
+                      false, "", "\"v(m1#body diode)\" v(d) ", false},
+        SelectionCase{"RepeatedNamesNumbered",
+                      table({{"time", false},
+                             {"i(a5)", true},
+                             {"I(A5)", true},
+                             {"v(1)", false},
+                             {"i(a5)", true}}),
+                      5, false, "", "i(a5) \"I(A5)#2\" \"i(a5)#3\" ", false},
+        SelectionCase{"OnlyTheSecondOfTwo",
+                      table({{"time", false}, {"i(a5)", false}, {"i(a5)", true}}), 3, false, "",
+                      "\"i(a5)#2\" ", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadLine, KeepsBlanksInsideTheQuotes) {

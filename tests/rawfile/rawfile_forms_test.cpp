@@ -356,6 +356,86 @@ TEST(RawfileCutShort, EmptyPlotBeforeAnother) {
     EXPECT_EQ(file.lastScaleValue(), 1.5);
 }
 
+// A run cut off before its point count was filled in, after which the simulator began the
+// next plot right behind the last point, without a line end: its header stops at
+// "Variables:" (it was cut off too), or it goes on to its data.
+struct CutOffRunCase {
+    const char* name;
+    std::string bytes;
+    std::uint64_t complete;
+    std::vector<double> values;
+    bool nextPlotWhole;
+};
+
+void PrintTo(const CutOffRunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RawfileCutOffRunTest : public ::testing::TestWithParam<CutOffRunCase> {};
+
+TEST_P(RawfileCutOffRunTest, PlotEndsWhereTheNextHeaderBegins) {
+    const CutOffRunCase& c = GetParam();
+    TempFolder temp;
+    const fs::path path = temp.path() / "file.raw";
+    writeBytes(path, c.bytes);
+    Rawfile file(path.string());
+    const Plot first = file.plot(0);
+    EXPECT_EQ(first.declaredPoints, 0U);
+    EXPECT_EQ(first.completePoints, c.complete);
+    EXPECT_EQ(first.pointsText(),
+              "holds " + std::to_string(c.complete) + " points, its point count not final yet");
+    EXPECT_EQ(allValues(file, first), c.values);
+    std::vector<Plot> found;
+    auto walk = [&] {
+        file.walk([&found](const Plot& plot) {
+            found.push_back(plot);
+            return true;
+        });
+    };
+    if (c.nextPlotWhole) {
+        walk();
+        ASSERT_EQ(found.size(), 2U);
+        EXPECT_EQ(found[1].plotName, "Operating Point");
+        EXPECT_EQ(allValues(file, found[1]), (std::vector<double>{1.5, 2.5}));
+    } else {
+        EXPECT_THROW(walk(), RawfileError);
+        EXPECT_EQ(found.size(), 1U);
+    }
+}
+
+const std::string kCutOffHeader =
+    "Title: t\nDate: d\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\n"
+    "No. Points: 0       \nVariables:\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawfileCutOffRunTest,
+    ::testing::Values(
+        CutOffRunCase{"BinaryThenCutHeader",
+                      transientHeader("0       ", "Binary:") + doubles({0, 1, 1e-3, 2, 2e-3, 3}) +
+                          kCutOffHeader,
+                      3,
+                      {0, 1, 1e-3, 2, 2e-3, 3},
+                      false},
+        // The next header is shorter than a point: it is still no point.
+        CutOffRunCase{"BinaryThenShortHeaderLine",
+                      transientHeader("0       ", "Binary:") + doubles({0, 1}) + "Date: d",
+                      1,
+                      {0, 1},
+                      false},
+        CutOffRunCase{"BinaryThenWholePlot",
+                      transientHeader("0       ", "Binary:") + doubles({0, 1, 1e-3, 2}) +
+                          kOperatingPoint + doubles({1.5, 2.5}),
+                      2,
+                      {0, 1, 1e-3, 2},
+                      true},
+        CutOffRunCase{"AsciiThenCutHeader",
+                      transientHeader("0       ", "Values:") +
+                          "0\t0.0e+00\n\t1.0e+00\n1\t1.0e-03\n\t2.0e+00\n" + kCutOffHeader,
+                      2,
+                      {0, 1, 1e-3, 2},
+                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
     const char* name;
     std::string bytes;

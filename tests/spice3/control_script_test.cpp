@@ -13,7 +13,6 @@
 namespace {
 
 using korvane::spice3::commandText;
-using korvane::spice3::convertWrdata;
 using korvane::spice3::decimalSeparatorSetting;
 using korvane::spice3::findLoad;
 using korvane::spice3::isExportScript;
@@ -175,90 +174,6 @@ TEST(Spice3DecimalSeparator, ReadsTheSetLine) {
     }
 }
 
-struct ConvertCase {
-    const char* name;
-    std::string data;  // as ngspice-39's wrdata writes it with wr_singlescale and wr_vecnames
-    char separator;
-    std::string expected;
-};
-
-void PrintTo(const ConvertCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Spice3ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
-
-TEST_P(Spice3ConvertTest, WritesTabSeparatedColumns) {
-    const auto conversion = convertWrdata(GetParam().data, GetParam().separator);
-    EXPECT_EQ(conversion.error, "");
-    EXPECT_EQ(conversion.text, GetParam().expected);
-}
-
-const std::string kTransient =
-    " time            v(in)           v(out)         \n"
-    " 0.00000000e+00  0.00000000e+00  0.00000000e+00 \n"
-    " 1.50000000e-03  1.00000000e+00 -7.76869840e-01 \n"
-    " 2.80367506e-03 -1.00000000e+00  9.33009365e+12 \n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Spice3ConvertTest,
-    ::testing::Values(
-        // Only the decimal point changes: signs, exponents and digits stay.
-        ConvertCase{"Komma", kTransient, ',',
-                    "time\tv(in)\tv(out)\n"
-                    "0,00000000e+00\t0,00000000e+00\t0,00000000e+00\n"
-                    "1,50000000e-03\t1,00000000e+00\t-7,76869840e-01\n"
-                    "2,80367506e-03\t-1,00000000e+00\t9,33009365e+12\n"},
-        ConvertCase{"Punkt", kTransient, '.',
-                    "time\tv(in)\tv(out)\n"
-                    "0.00000000e+00\t0.00000000e+00\t0.00000000e+00\n"
-                    "1.50000000e-03\t1.00000000e+00\t-7.76869840e-01\n"
-                    "2.80367506e-03\t-1.00000000e+00\t9.33009365e+12\n"},
-        ConvertCase{"ComplexTakesTwoColumns",
-                    " frequency       v(out)          v(out)          vdb(out)       \r\n"
-                    " 1.00000000e+02  3.95080460e-05  6.28541845e-03 -4.40331445e+01 \r\n",
-                    ',',
-                    "frequency\tv(out)\tv(out)\tvdb(out)\n"
-                    "1,00000000e+02\t3,95080460e-05\t6,28541845e-03\t-4,40331445e+01\n"},
-        // Names longer than a field, and expressions holding blanks (numdgt=3: width 10).
-        ConvertCase{"NamesWithBlanksAndLongNames",
-                    " time       abcdefghijklmnop v(in)      v(in) - v(out) -v(out) v(a) - 2  \n"
-                    " 2.804e-03  1.000e+00  1.000e+00 -8.660e-01 -2.000e+00 \n",
-                    '.',
-                    "time\tabcdefghijklmnop\tv(in)\tv(in) - v(out) -v(out)\tv(a) - 2\n"
-                    "2.804e-03\t1.000e+00\t1.000e+00\t-8.660e-01\t-2.000e+00\n"},
-        ConvertCase{"FifteenDigits",
-                    " time                   v(out)                \n"
-                    " 2.803675058779249e-03  9.330093650577779e-01 \n",
-                    ',', "time\tv(out)\n2,803675058779249e-03\t9,330093650577779e-01\n"},
-        ConvertCase{
-            "DcSweepScaleNameAndBlankLines",
-            "\n v(v-sweep)      i(v1)          \n 0.00000000e+00  5.00000000e-04 \n\n"
-            " 5.00000000e-01 -5.00000000e-04 \n\n",
-            ',',
-            "v(v-sweep)\ti(v1)\n0,00000000e+00\t5,00000000e-04\n5,00000000e-01\t-5,00000000e-04\n"},
-        // Another layout of the names line still works when no name holds a blank.
-        ConvertCase{"UnpaddedNames", "time v(in)\n0.0e+00 1.5e-03\n", ',',
-                    "time\tv(in)\n0,0e+00\t1,5e-03\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Spice3Convert, RefusesWhatIsNoWrdataTable) {
-    const std::vector<std::pair<std::string, const char*>> cases = {
-        {"", "no values"},
-        {" time            v(in)          \n", "no values"},
-        {" time  v(in)\n 1.0e+00  2.0e+00 \n 1.0e+00 \n", "columns"},
-        {" time  v(in)\n 1.0e+00  2.0e+00 \n Error: no such vector \n", "no row of numbers"},
-        {" time  v(in) v(out)\n 1.0e+00  2.0e+00 \n", "names line"},
-        {" a b c\n 1.0e+00  2.0e+00 \n", "names line"},
-    };
-    for (const auto& [data, message] : cases) {
-        const auto conversion = convertWrdata(data, ',');
-        EXPECT_NE(conversion.error.find(message), std::string::npos)
-            << "data: " << data << "\nerror: " << conversion.error;
-        EXPECT_EQ(conversion.text, "") << data;
-    }
-}
-
 struct LoadCase {
     const char* name;
     std::string script;
@@ -358,6 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "set dez_sep=punkt\nexwrite b.plt y z\nquit\n.endc\n",
                   2,
                   {{{"my file.plt", {"x"}, '.'}, {"b.plt", {"y", "z"}, '.'}}}},
+        PlainCase{"QuotedNamesAreOneWordEach",
+                  exportScript("set dez_sep=punkt",
+                               "exwrite sp_plot.plt v(d) \"v(m1#body diode)\" \"i(a5)#2\" "),
+                  4,
+                  {{{"sp_plot.plt", {"v(d)", "\"v(m1#body diode)\"", "\"i(a5)#2\""}, '.'}}}},
         PlainCase{"OtherCommand", "t\n.control\nload a.raw\nlet y = 2\nexwrite a.plt y\n.endc\n", 2,
                   std::nullopt},
         PlainCase{"ExportBeforeLoad", "t\n.control\nexwrite a.plt y\nload a.raw\n.endc\n", 3,

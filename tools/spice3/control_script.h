@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,8 +72,14 @@ bool ngspiceTakesLiterally(std::string_view path);
 // Why a script whose load line ngspice would misread cannot go to ngspice as written.
 std::string misreadLoadText(const LoadRequest& load);
 
-// The script for ngspice (LF line ends) with line `index` replaced by `replacement`.
-std::string withLine(std::string_view script, std::size_t index, std::string_view replacement);
+// The script for ngspice (LF line ends) with line `index` replaced by `replacement`, and each
+// other line of a control block passed through `rewrite` when one is given.
+std::string withLine(std::string_view script, std::size_t index, std::string_view replacement,
+                     const std::function<std::string(std::string_view)>& rewrite = {});
+
+// The words of a line as ngspice's own reading splits it: at blanks, but a word that begins
+// with a double quote runs to the closing one.
+std::vector<std::string_view> scriptWords(std::string_view line);
 
 // The text of the control lines but line `except`, one per line: where the vectors a script
 // uses are named.
@@ -89,16 +96,5 @@ struct PlainExport {
 // blank and comment lines, set dez_sep, the load line `loadLine` before them and quit. Nothing
 // for any other script.
 std::optional<std::vector<PlainExport>> plainExports(std::string_view script, std::size_t loadLine);
-
-struct Conversion {
-    std::string text;
-    std::string error;  // empty on success
-};
-
-// ngspice's wrdata output (one scale, a names line) as the export file: a names line, then
-// one row per point, fields separated by a tab, lines ended by LF. Numbers stay as ngspice
-// wrote them but for the decimal point, which becomes `decimalSeparator`. A complex vector
-// has two columns, real and imaginary part, both under its name, as wrdata writes them.
-Conversion convertWrdata(std::string_view data, char decimalSeparator);
 
 }  // namespace korvane::spice3

@@ -192,16 +192,16 @@ std::string numberText(double value, char decimalSeparator) {
     return text;
 }
 
-void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot,
+void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
                        const std::vector<std::size_t>& vectors, char decimalSeparator,
                        const std::string& target) {
     ReplacingFile out(target);
     std::string& text = out.buffer();
-    text += plot.variables.front().name;
+    text += names.label(0);
     for (const std::size_t v : vectors) {
         for (std::size_t part = 0; part < plot.valueWidth(); ++part) {
             text += '\t';
-            text += plot.variables[v].name;
+            text += names.label(v);
         }
     }
     text += '\n';

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rawfile/rawfile_reader.h"
+#include "vector_names.h"
 
 namespace korvane::spice3 {
 
@@ -17,9 +18,9 @@ std::string numberText(double value, char decimalSeparator);
 // Writes the export of the chosen vectors of a plot to `target` without ngspice, in the layout
 // wrdata's export has (see convertWrdata): a names line, then one row per point, fields
 // separated by a tab, lines ended by LF; the scale first (its real part), then each vector,
-// a complex one as two columns, real and imaginary part, both under its name. The file is
+// a complex one as two columns, real and imaginary part, both under its label. The file is
 // written beside `target` and renamed into its place. Throws ExportError or RawfileError.
-void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot,
+void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
                        const std::vector<std::size_t>& vectors, char decimalSeparator,
                        const std::string& target);
 

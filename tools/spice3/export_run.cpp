@@ -15,6 +15,7 @@
 
 #include "adapter.h"
 #include "control_script.h"
+#include "wrdata_table.h"
 #include "direct_export.h"
 #include "plot_data.h"
 #include "private_temp_dir.h"
@@ -90,7 +91,7 @@ void removeEarlierExports(const std::vector<Export>& exports) {
 // The export without ngspice when every exwrite line names nothing but vectors of the plot;
 // false (nothing done) otherwise.
 bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile::Rawfile& file,
-                    const rawfile::Plot& plot, int& result) {
+                    const rawfile::Plot& plot, const PlotNames& names, int& result) {
     const std::optional<std::vector<PlainExport>> exports = plainExports(script, load.line);
     if (!exports) {
         return false;
@@ -100,8 +101,8 @@ bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile:
     for (const PlainExport& job : *exports) {
         vectors.emplace_back();
         for (const std::string& name : job.names) {
-            const std::size_t v = plot.find(name);
-            if (v == plot.variables.size()) {
+            const std::size_t v = names.find(name);
+            if (v == names.size()) {
                 return false;
             }
             vectors.back().push_back(v);
@@ -117,7 +118,7 @@ bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile:
     for (std::size_t i = 0; i < exports->size(); ++i) {
         const PlainExport& job = (*exports)[i];
         try {
-            writeDirectExport(file, plot, vectors[i], job.decimalSeparator, job.target);
+            writeDirectExport(file, plot, names, vectors[i], job.decimalSeparator, job.target);
         } catch (const std::exception& error) {
             std::cerr << "spice3: exwrite " << job.target << ": " << error.what() << '\n';
             result = kExitExportFailed;
@@ -142,21 +143,26 @@ int runExportScript(const std::string& scriptPath, const std::string& script,
         std::cerr << "spice3: " << scriptPath << ", " << error << '\n';
         return kExitExportFailed;
     }
+    std::optional<PlotNames> names;
     if (load.request) {
         // The reader finds the plot the plotter lists and hands ngspice only what it needs.
         const LoadRequest& request = *load.request;
         try {
             rawfile::Rawfile file(request.path);
             const rawfile::Plot plot = file.plot(request.plot);
+            const PlotNames& plotNames = names.emplace(plot);
             int result = 0;
-            if (exportDirectly(script, request, file, plot, result)) {
+            if (exportDirectly(script, request, file, plot, plotNames, result)) {
                 return result;
             }
             const std::string data = temp->path() + "/plot.raw";
-            writePlotRawfile(file, plot, vectorsNamedIn(plot, commandText(script, request.line)),
-                             data);
-            rewritten =
-                rewriteExportScript(withLine(script, request.line, "load " + data), temp->path());
+            writePlotRawfile(file, plot, plotNames,
+                             vectorsNamedIn(plot, commandText(script, request.line)), data);
+            rewritten = rewriteExportScript(withLine(script, request.line, "load " + data,
+                                                     [&plotNames](std::string_view line) {
+                                                         return plotNames.forNgspice(line);
+                                                     }),
+                                            temp->path());
         } catch (const rawfile::MissingPlotError& failure) {
             std::cerr << "spice3: " << scriptPath << ": " << failure.what() << '\n';
             return kExitExportFailed;
@@ -195,7 +201,10 @@ int runExportScript(const std::string& scriptPath, const std::string& script,
             fail(job.target, "ngspice wrote no data (see its messages above)");
             continue;
         }
-        const Conversion conversion = convertWrdata(data, job.decimalSeparator);
+        const Conversion conversion =
+            names ? convertWrdata(data, job.decimalSeparator,
+                                  [&names](std::string_view name) { return names->labelOf(name); })
+                  : convertWrdata(data, job.decimalSeparator);
         if (!conversion.error.empty()) {
             fail(job.target, conversion.error);
             continue;

@@ -33,12 +33,12 @@ std::vector<std::size_t> namedVectors(const rawfile::Plot& plot) {
     return chosen;
 }
 
-void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot,
+void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
                       const std::vector<std::size_t>& vectors, const std::string& path) {
     std::vector<rawfile::Variable> variables;
     variables.reserve(vectors.size());
     for (const std::size_t v : vectors) {
-        variables.push_back(plot.variables[v]);
+        variables.push_back({names.ngspiceName(v), plot.variables[v].type});
     }
     if (!variables.empty() && variables.front().name.empty()) {
         variables.front().name = "scale";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rawfile/rawfile_reader.h"
+#include "vector_names.h"
 
 namespace korvane::spice3 {
 
@@ -25,8 +26,8 @@ std::vector<std::size_t> vectorsNamedIn(const rawfile::Plot& plot, std::string_v
 std::vector<std::size_t> namedVectors(const rawfile::Plot& plot);
 
 // The chosen vectors (the scale first) of the plot's complete points as a standard binary
-// rawfile at `path`, streamed. Throws rawfile::RawfileError.
-void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot,
+// rawfile at `path`, streamed, each under its ngspice name. Throws rawfile::RawfileError.
+void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
                       const std::vector<std::size_t>& vectors, const std::string& path);
 
 }  // namespace korvane::spice3

@@ -52,6 +52,7 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string&
                 std::string("spice3: cannot make a temporary folder: ") + std::strerror(errno);
             return prepared;
         }
+        const PlotNames names(plot);
         std::string notice;
         std::vector<std::size_t> vectors = namedVectors(plot);
         if (standardBytes(plot) > wholePlotLimit) {
@@ -66,10 +67,20 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string&
             notice += request.path + ": plot " + std::to_string(plot.index + 1) + " " +
                       plot.pointsText() + "\n";
         }
+        const std::string renamed = names.renamings(vectors);
+        if (!renamed.empty()) {
+            notice +=
+                "Named for ngspice, which takes no blank and no second vector of one name "
+                "in a name: " +
+                renamed + "\n";
+        }
         const std::string data = temp->path() + "/plot.raw";
-        writePlotRawfile(file, plot, vectors, data);
+        writePlotRawfile(file, plot, names, vectors, data);
         const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();
-        if (!replaceFileContent(copy, withLine(script, request.line, "load " + data)) ||
+        const std::string forNgspice =
+            withLine(script, request.line, "load " + data,
+                     [&names](std::string_view line) { return names.forNgspice(line); });
+        if (!replaceFileContent(copy, forNgspice) ||
             (!notice.empty() && !replaceFileContent(temp->path() + "/" + kNotice, notice))) {
             prepared.error = "spice3: cannot write into " + temp->path();
             return prepared;

@@ -1,0 +1,35 @@
+#include "shared/script_words.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "shared/text_rules.h"
+
+namespace korvane {
+
+bool nameNeedsQuotes(std::string_view name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+std::vector<VectorWord> vectorWords(const std::vector<std::string>& names) {
+    std::vector<VectorWord> words;
+    words.reserve(names.size());
+    std::unordered_map<std::string, std::size_t> seen;
+    for (const std::string& name : names) {
+        VectorWord word{name, name};
+        if (!name.empty()) {
+            const std::size_t count = ++seen[lowerAscii(name)];
+            if (count > 1) {
+                word.label += "#" + std::to_string(count);
+            }
+            if (count > 1 || nameNeedsQuotes(name)) {
+                word.word = "\"" + word.label + "\"";
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+}  // namespace korvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// How the control scripts that the plotter writes and the simulator adapter reads name the
+// vectors of a plot. A name goes in as it is unless the simulator would take it for two words
+// or for another vector: a name with a blank, or the second and later of several vectors that
+// share a name (ASCII case ignored, as the simulator does). Such a vector gets its label in
+// double quotes, which the adapter resolves; the label of the k-th of one name is the name,
+// "#" and k: "i(a5)", then "i(a5)#2".
+struct VectorWord {
+    std::string label;  // as an export's names line shows the vector
+    std::string word;   // as a script names it
+};
+
+// The words for the variables of a plot, given their names in file order. A vector's word
+// depends on the names before it only, so a list cut short keeps the words of its rows.
+std::vector<VectorWord> vectorWords(const std::vector<std::string>& names);
+
+// True when the name needs quotes in a script: it holds a blank or a control character.
+bool nameNeedsQuotes(std::string_view name);
+
+}  // namespace korvane
