@@ -50,7 +50,7 @@ void InstalledPlotExcelTest::plotExcelDrawsFromTheUsersOwnFolder() {
     korvane::testing::RecordingApplication application;
     korvane::testing::RecordingHelp help;
     const std::unique_ptr<korvane::Automation> automation =
-        korvane::systemAutomation(programDir + "automation/", folders.scratchDir);
+        korvane::systemAutomation(programDir + "automation/", folders.exportDir);
     TForm1 form(PlotterContext{
         programDir + "wendrak", {rawfile}, starter, dialogs, application, *automation, help, [] {
             return std::string(".");
