@@ -362,7 +362,8 @@ void TForm1::openInTextEditor(const std::string& file, const std::string& dir) {
     const int result = editor.program.empty()
                            ? kShellFileNotFound
                            : context_.starter.RunExternal(editor.program, {asArgument(file)}, dir);
-    if (result != kShellFileNotFound) {
+    // Whatever kept it from starting, nothing was opened.
+    if (result > kShellLastFailure) {
         return;
     }
     std::string text(kTextEditorNotFound);

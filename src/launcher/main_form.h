@@ -92,7 +92,7 @@ class TForm1 : public QMainWindow {
     void createControls();
     void createMenu();
     void viewResult(const char* extension);
-    // Starts the text editor on `file`; says what was looked for when there is none.
+    // Starts the text editor on `file`; says what was looked for when none could be started.
     void openInTextEditor(const std::string& file, const std::string& dir);
     QPushButton* addButton(const char* name, int left, int top, const char* caption,
                            const char* hint, int helpContext);

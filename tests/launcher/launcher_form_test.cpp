@@ -851,16 +851,21 @@ void LauncherFormTest::editInputOpensTheChosenDeckWithoutChangingIt() {
 
 void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor_data() {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("found");  // found, but gone by the time it is started
+    QTest::addColumn<bool>("found");  // found, but not started after all
+    QTest::addColumn<int>("startResult");
     for (const char* button : {"AusButton", "Log_Button", "EditButton"}) {
-        QTest::addRow("%s, none found", button) << button << false;
-        QTest::addRow("%s, gone when started", button) << button << true;
+        QTest::addRow("%s, none found", button) << button << false << korvane::kShellStarted;
+        QTest::addRow("%s, gone when started", button)
+            << button << true << korvane::kShellFileNotFound;
+        QTest::addRow("%s, refused when started", button)
+            << button << true << korvane::kShellAccessDenied;
     }
 }
 
 void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
     QFETCH(QString, button);
     QFETCH(bool, found);
+    QFETCH(int, startResult);
     Launcher launcher;
     launcher.putSimulatorBeside();
     const std::string deck = launcher.makeDeck("amp.cir");
@@ -869,9 +874,7 @@ void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
     TForm1& form = launcher.started({deck});
     launcher.starter.starts.clear();
     launcher.editor = {found ? "/usr/bin/kate" : "", {"mousepad", "gedit", "kate"}};
-    if (found) {
-        launcher.starter.result = korvane::kShellFileNotFound;
-    }
+    launcher.starter.result = startResult;
     launcher.dialogs.openAnswers = {deck};
     launcher.click(button.toLatin1().constData());
 
