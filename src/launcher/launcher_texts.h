@@ -27,6 +27,8 @@ inline constexpr std::string_view kPlotterFileName = "wendrak";
 #endif
 // Followed by the names looked for, separated by ", ".
 inline constexpr std::string_view kTextEditorNotFound = "No text editor found!\r\rLooked for: ";
+// Why a run does not write into a folder of the installed package.
+inline constexpr std::string_view kPackagedFolder = "the folder belongs to the installed package";
 inline constexpr std::string_view kPlotterNotFound =
     "wendrak.exe not found!\r\rPlease copy file to \r";
 

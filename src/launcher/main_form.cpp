@@ -254,10 +254,14 @@ void TForm1::BatchButtonClick(QObject* /*sender*/) {
     const std::string results = state_.InputDir + state_.BaseName;
     state_.LogParams = batchLogParams(results);
     state_.BatchParams = batchParams(state_.InputFile, results);
+    if (!resultsWritable(results)) {
+        return;
+    }
 
+    // The deck's own folder: what its control block or the user writes lands beside it.
     auto watch = std::make_shared<RunWatch>();
-    const int result = context_.starter.RunWatched(state_.SpicePath, state_.BatchParams,
-                                                   directoryPart(state_.SpicePath), watch);
+    const int result =
+        context_.starter.RunWatched(state_.SpicePath, state_.BatchParams, state_.InputDir, watch);
     if (result == kShellFileNotFound) {
         showError(std::string(kSimulatorNotFound));
         context_.application.terminate();
@@ -279,7 +283,7 @@ void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
     state_.BaseName = baseName(state_.InputFile);
 
     const int result = context_.starter.RunExternal(
-        state_.SpicePath, {asArgument(state_.InputFile)}, directoryPart(state_.SpicePath));
+        state_.SpicePath, {asArgument(state_.InputFile)}, directoryPart(state_.InputFile));
     if (result == kShellFileNotFound) {
         showError(state_.SpicePath + " not found!");
         context_.application.terminate();
@@ -292,8 +296,11 @@ void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
 
 void TForm1::NeuDatButtonClick(QObject* sender) {
     try {
-        OpenDialog1_.initialDir =
-            state_.InputFile.empty() ? state_.ProgramDir : directoryPart(state_.InputFile);
+        if (!state_.InputFile.empty()) {
+            OpenDialog1_.initialDir = directoryPart(state_.InputFile);
+        } else {
+            OpenDialog1_.initialDir = state_.Folders.apart ? examplesFolder() : state_.ProgramDir;
+        }
         OpenDialog1_.title = kNewFileDialogTitle;
         if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
             return;
@@ -311,6 +318,35 @@ void TForm1::NeuDatButtonClick(QObject* sender) {
     }
 }
 
+std::string TForm1::examplesFolder() {
+    if (!state_.Folders.apart) {
+        return state_.ProgramDir + "examples";
+    }
+    // Made on first use, so that a run writes its results beside the deck.
+    if (copyExamples(state_.ProgramDir + "examples", state_.Folders.examplesDir)) {
+        return state_.Folders.examplesDir;
+    }
+    return state_.Folders.homeDir;
+}
+
+bool TForm1::resultsWritable(const std::string& results) {
+    for (const char* extension : {".out", ".log"}) {
+        const std::string file = results + extension;
+        const std::string folder = directoryPart(file);
+        // The package manager's files are nobody's to add to, root's included.
+        const std::string reason = isPackagedFolder(folder.empty() ? "." : folder)
+                                       ? std::string(kPackagedFolder)
+                                       : cannotWriteReason(file);
+        if (!reason.empty()) {
+            runStatus_->showNote(fileNamePart(state_.InputFile) + ": not started, " +
+                                 fileNamePart(file) + " cannot be written in " +
+                                 (folder.empty() ? std::string("./") : folder) + ": " + reason);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm1::viewResult(const char* extension) {
     state_.BaseName = baseName(state_.InputFile);
     const std::string result = state_.InputDir + state_.BaseName + extension;
@@ -326,7 +362,8 @@ void TForm1::openInTextEditor(const std::string& file, const std::string& dir) {
     const int result = editor.program.empty()
                            ? kShellFileNotFound
                            : context_.starter.RunExternal(editor.program, {asArgument(file)}, dir);
-    if (result != kShellFileNotFound) {
+    // Whatever kept it from starting, nothing was opened.
+    if (result > kShellLastFailure) {
         return;
     }
     std::string text(kTextEditorNotFound);
@@ -345,7 +382,7 @@ void TForm1::Log_ButtonClick(QObject* /*sender*/) {
 }
 
 void TForm1::EditButtonClick(QObject* /*sender*/) {
-    OpenDialog1_.initialDir = state_.ProgramDir + "examples";
+    OpenDialog1_.initialDir = examplesFolder();
     OpenDialog1_.title = kEditDialogTitle;
     OpenDialog1_.fileName = state_.InputFile;
     if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
@@ -364,6 +401,11 @@ void TForm1::PlotButtonClick(QObject* /*sender*/) {
     if (runStatus_->isWriting(rawfile)) {
         runStatus_->showStillRunning();
         return;
+    }
+    // The plotter then offers another file; the user should know why.
+    if (!isExistingFile(rawfile)) {
+        runStatus_->showNote(fileNamePart(state_.InputFile) + ": this deck's rawfile " + rawfile +
+                             " is missing");
     }
     const int result = context_.starter.RunExternal(std::string(kPlotterFileName),
                                                     {asArgument(rawfile)}, state_.ProgramDir);

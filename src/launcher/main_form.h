@@ -92,7 +92,7 @@ class TForm1 : public QMainWindow {
     void createControls();
     void createMenu();
     void viewResult(const char* extension);
-    // Starts the text editor on `file`; says what was looked for when there is none.
+    // Starts the text editor on `file`; says what was looked for when none could be started.
     void openInTextEditor(const std::string& file, const std::string& dir);
     QPushButton* addButton(const char* name, int left, int top, const char* caption,
                            const char* hint, int helpContext);
@@ -101,6 +101,11 @@ class TForm1 : public QMainWindow {
     void atHandlerEdge(Handler&& handler);
 
     void startUp();
+    // The folder of example decks offered to the user: the program folder's, or the user's
+    // copy of them where the program folder is not theirs.
+    std::string examplesFolder();
+    // Says in the status line what keeps the run from writing a result; true when nothing does.
+    bool resultsWritable(const std::string& results);
     bool storedSimulatorPasses() const;
     void putIntoEdit1(const std::string& path);
     void showError(const std::string& text);

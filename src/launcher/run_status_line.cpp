@@ -87,6 +87,13 @@ void RunStatusLine::showStillRunning() {
     show(std::string(kStillRunning));
 }
 
+void RunStatusLine::showNote(const std::string& text) {
+    run_.reset();
+    timer_.stop();
+    progress_->hide();
+    show(text);
+}
+
 void RunStatusLine::refresh() {
     if (!run_ || run_->ended) {
         timer_.stop();

@@ -42,6 +42,8 @@ class RunStatusLine final : public QObject {
     // True while the watched run may still be writing `rawfile`.
     bool isWriting(const std::string& rawfile) const;
     void showStillRunning();
+    // A note about the deck that is no run: what kept a run from starting, a missing result.
+    void showNote(const std::string& text);
 
     // Looks at the run once more; the timer calls it, tests may too.
     void refresh();

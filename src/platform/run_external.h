@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,18 +40,50 @@ struct ProgramEnding {
 // program ends (never, when it outlives us); anyone holding the watch may look at any time.
 class RunWatch {
   public:
+    RunWatch() = default;
+    // A watch that also keeps what the program wrote to its standard error (the end of it,
+    // when it wrote much), for a caller who wants to say why the program failed.
+    explicit RunWatch(bool keepErrorOutput) : keepErrorOutput_(keepErrorOutput) {}
+
+    bool keepsErrorOutput() const { return keepErrorOutput_; }
     std::optional<ProgramEnding> ending() const {
         std::lock_guard lock(mutex_);
         return ending_;
     }
-    void end(const ProgramEnding& ending) {
+    std::string errorOutput() const {
         std::lock_guard lock(mutex_);
-        ending_ = ending;
+        return errorOutput_;
+    }
+    void end(const ProgramEnding& ending, std::string errorOutput = {}) {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = ending;
+            errorOutput_ = std::move(errorOutput);
+        }
+        changed_.notify_all();
+    }
+    // Said by a start that will never learn the end, so that nobody waits for it.
+    void cannotTell() {
+        {
+            std::lock_guard lock(mutex_);
+            cannotTell_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Blocks until the program has ended; nothing when its end will never be told.
+    std::optional<ProgramEnding> waitForEnding() const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ending_.has_value() || cannotTell_; });
+        return ending_;
     }
 
   private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool keepErrorOutput_ = false;
+    bool cannotTell_ = false;
     std::optional<ProgramEnding> ending_;
+    std::string errorOutput_;
 };
 
 #ifndef _WIN32
@@ -67,8 +100,12 @@ class ProgramStarter {
                             const std::string& dir) = 0;
     // A start whose end `watch` learns where the system can tell; elsewhere a plain start.
     virtual int RunWatched(const std::string& fileName, const std::vector<std::string>& arguments,
-                           const std::string& dir, const std::shared_ptr<RunWatch>& /*watch*/) {
-        return RunExternal(fileName, arguments, dir);
+                           const std::string& dir, const std::shared_ptr<RunWatch>& watch) {
+        const int result = RunExternal(fileName, arguments, dir);
+        if (watch) {
+            watch->cannotTell();
+        }
+        return result;
     }
 };
 

@@ -14,8 +14,10 @@ struct TextEditorChoice {
     std::vector<std::string> searched;  // the names looked for, in order
 };
 
-// The user's own editor when $VISUAL names one of the candidates, then the desktop's opener,
-// then the first candidate found along PATH; only a regular file that may be run counts.
+// The user's own editor when $VISUAL names one of the candidates, then the desktop's default
+// application for plain text (its mimeapps.list files; an entry that runs in a terminal does
+// not count), then the first candidate found along PATH. Only a regular file that may be run
+// counts, and never our own programs, whatever the desktop pairs with a file's type.
 TextEditorChoice chooseTextEditor();
 
 }  // namespace korvane

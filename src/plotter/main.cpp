@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     // Automation servers live in their own folder beside the programs; the spreadsheet
     // starts where the workbook and the export are.
     const std::unique_ptr<korvane::Automation> automation = korvane::systemAutomation(
-        programDir + "automation/", korvane::userFolders(programDir).scratchDir);
+        programDir + "automation/", korvane::userFolders(programDir).exportDir);
     korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{
         executable, arguments, starter, dialogs, control, *automation, *help,
         korvane::userDecimalSeparator, korvane::workingDirectory()});

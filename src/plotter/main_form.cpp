@@ -11,12 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
 #include "gui/context_help.h"
 #include "gui/controls.h"
 #include "gui/error_report.h"
+#include "gui/off_thread_calls.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
 #include "gui/start_up_trigger.h"
@@ -552,6 +554,34 @@ std::string TForm1::scratchPath(std::string_view name) {
     return state_.Folders.scratchDir + std::string(name);
 }
 
+// Exports can be large: they go to the user's folder on disk, which is private too.
+std::string TForm1::exportPath(std::string_view name) {
+    if (state_.Folders.apart) {
+        makePrivateFolder(state_.Folders.exportDir);
+    }
+    return state_.Folders.exportDir + std::string(name);
+}
+
+bool TForm1::exportArrived(const std::shared_ptr<RunWatch>& watch) {
+    OffThreadCalls calls;
+    const std::optional<ProgramEnding> ending =
+        calls.run([&watch] { return watch->waitForEnding(); });
+    if (!ending || (ending->exited && ending->code == 0)) {
+        return true;
+    }
+    std::string reason = watch->errorOutput();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+        reason.pop_back();
+    }
+    if (reason.empty()) {
+        reason = fileNamePart(state_.SpicePath) +
+                 (ending->exited ? " ended with exit status " : " was ended by signal ") +
+                 std::to_string(ending->code);
+    }
+    showError(std::string(kExportFailed) + reason);
+    return false;
+}
+
 void TForm1::showError(const std::string& text, MessageButton button) {
     context_.dialogs.showMessage(MessageType::Error, text, {button});
 }
@@ -616,17 +646,34 @@ void TForm1::plot_ex_buttonClick() {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
     }
-    writeScriptFile(scratchPath(kExportScriptName), Memo4_);
+    writeScriptFile(exportPath(kExportScriptName), Memo4_);
     if (state_.Folders.apart) {
         // The macro finds the export beside the workbook: the user's copy sits with it.
-        refreshCopy(state_.ProgramDir + std::string(kWorkbookName), scratchPath(kWorkbookName));
+        refreshCopy(state_.ProgramDir + std::string(kWorkbookName), exportPath(kWorkbookName));
+        if (state_.Folders.scratchDir != state_.Folders.exportDir) {
+            // What an earlier version left in the runtime folder, which is memory.
+            for (const std::string_view name :
+                 {kExportScriptName, kWorkbookName, kExportFileName}) {
+                std::remove((state_.Folders.scratchDir + std::string(name)).c_str());
+            }
+        }
     }
-    if (simulatorStarted(kExportScriptName)) {
-        startSpreadsheet();
+    // The spreadsheet starts only on an export that arrived, so that a failed one is told at
+    // once and in the adapter's own words.
+    auto watch = std::make_shared<RunWatch>(true);
+    state_.LastRunResult = context_.starter.RunWatched(
+        state_.SpicePath, {std::string(kExportScriptName)}, state_.Folders.exportDir, watch);
+    if (state_.LastRunResult == kShellFileNotFound) {
+        showError(std::string(kSimulatorNotFound));
+        context_.application.terminate();
+        return;
     }
+    if (state_.LastRunResult > kShellLastFailure && !exportArrived(watch)) {
+        return;
+    }
+    startSpreadsheet();
 }
 
-// The simulator is not waited for: the workbook's macro reads the export when it is there.
 // The calls may take minutes on a long run, so they go off the event loop's thread, and the
 // window stays alive meanwhile; the dialogs are still shown here, in the same order.
 void TForm1::startSpreadsheet() {
@@ -641,7 +688,7 @@ void TForm1::startSpreadsheet() {
     try {
         const std::unique_ptr<AutomationObject> workbooks =
             application->getObject(std::string(kWorkbooksMember));
-        workbooks->call("Open", {state_.Folders.scratchDir + std::string(kWorkbookName)});
+        workbooks->call("Open", {state_.Folders.exportDir + std::string(kWorkbookName)});
     } catch (const AutomationError&) {
         showError(std::string(kCouldNotStartWorkbook));
         throw;  // its own text follows in the error report

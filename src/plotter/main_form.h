@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ namespace korvane {
 class Automation;
 class HelpViewer;
 class ProgramStarter;
+class RunWatch;
 
 namespace plotter {
 
@@ -137,6 +139,10 @@ class TForm1 : public QMainWindow {
     bool simulatorStarted(std::string_view script);
     void startSpreadsheet();
     std::string scratchPath(std::string_view name);
+    std::string exportPath(std::string_view name);
+    // Waits, with the window alive, for the export the simulator adapter was started on;
+    // false, after saying why, when it failed.
+    bool exportArrived(const std::shared_ptr<RunWatch>& watch);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
     std::string readSetting(std::string_view section, std::string_view key);

@@ -12,6 +12,7 @@ namespace korvane::plotter {
 
 inline constexpr std::string_view kPlotScriptName = "Wendrak_In.inp";
 inline constexpr std::string_view kExportScriptName = "ExcelPlot.inp";
+inline constexpr std::string_view kExportFileName = "sp_plot.plt";
 inline constexpr std::string_view kPlotPrefix = "plot ";
 inline constexpr std::string_view kExportPrefix = "exwrite sp_plot.plt ";
 

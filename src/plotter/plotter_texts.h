@@ -34,5 +34,7 @@ inline constexpr std::string_view kWorkbookName = "Quillet.XLS";
 inline constexpr std::string_view kWorkbookMacro = "Quillet.XLS!Modul1.Plot_Start";
 inline constexpr std::string_view kCouldNotStartSpreadsheet = "Could not start Microsoft Excel !";
 inline constexpr std::string_view kCouldNotStartWorkbook = "Could not start Quillet.xls !";
+// Followed by what the simulator adapter said, or how it ended when it said nothing.
+inline constexpr std::string_view kExportFailed = "The export for the spreadsheet failed:\r\r";
 
 }  // namespace korvane::plotter

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "shared/atomic_file.h"
 #include "shared/ini_file.h"
@@ -71,6 +75,9 @@ bool isPrivateFolder(const std::string& path, bool followLink) {
 
 bool belongsToUserAlone(const std::string& programDir) {
     const std::string dir = programDir.empty() ? "." : programDir;
+    if (isPackagedFolder(dir)) {
+        return false;
+    }
     struct stat info {};
     return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
@@ -79,27 +86,42 @@ bool belongsToUserAlone(const std::string& programDir) {
 
 }  // namespace
 
+bool isPackagedFolder(const std::string& dir) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(dir.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+        return false;
+    }
+    const std::string path = withSeparator(resolved.get());
+    return path.starts_with("/usr/") && !path.starts_with("/usr/local/");
+}
+
 FolderEnvironment processFolderEnvironment() {
     return {variable("HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_CACHE_HOME"),
-            variable("XDG_RUNTIME_DIR")};
+            variable("XDG_RUNTIME_DIR"), variable("XDG_DATA_HOME")};
 }
 
 UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment& environment) {
     if (belongsToUserAlone(programDir)) {
-        return {programDir, programDir, false};
+        return {programDir,          programDir, false, programDir, programDir + "examples/",
+                homeDir(environment)};
     }
     const std::string home = homeDir(environment);
     UserFolders folders;
+    folders.homeDir = home;
     folders.apart = true;
     folders.settingsDir =
         usableBase(environment.configHome).value_or(home + ".config/") + kFolderName;
+    folders.exportDir =
+        usableBase(environment.cacheHome).value_or(home + ".cache/") + kFolderName + "plots/";
     if (const auto runtime = usableBase(environment.runtimeDir);
         runtime && isPrivateFolder(*runtime, true)) {
         folders.scratchDir = *runtime + kFolderName;
     } else {
-        folders.scratchDir =
-            usableBase(environment.cacheHome).value_or(home + ".cache/") + kFolderName + "plots/";
+        folders.scratchDir = folders.exportDir;
     }
+    folders.examplesDir = usableBase(environment.dataHome).value_or(home + ".local/share/") +
+                          kFolderName + "examples/";
     return folders;
 }
 
@@ -134,6 +156,61 @@ void makePrivateFolder(const std::string& dir) {
     if (!isPrivateFolder(path, false)) {
         throw SettingsWriteError(dir);
     }
+}
+
+std::string cannotWriteReason(const std::string& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            return std::strerror(EISDIR);
+        }
+        return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 ? std::string()
+                                                                        : std::strerror(errno);
+    }
+    const std::size_t slash = file.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : file.substr(0, slash == 0 ? 1 : slash);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? std::string()
+                                                                             : std::strerror(errno);
+}
+
+bool copyExamples(const std::string& programExamples, const std::string& userExamples) {
+    try {
+        makeSettingsFolder(userExamples);
+    } catch (const SettingsWriteError&) {
+        return false;
+    }
+    struct Closer {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, Closer> folder(opendir(programExamples.c_str()));
+    if (!folder) {
+        return false;
+    }
+    bool any = false;
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string name = entry->d_name;
+        if (!name.ends_with(".cir") && !name.ends_with(".sp")) {
+            continue;
+        }
+        const std::string target = withSeparator(userExamples) + name;
+        struct stat existing {};
+        if (lstat(target.c_str(), &existing) == 0) {
+            any = true;
+            continue;
+        }
+        const std::string source = withSeparator(programExamples) + name;
+        struct stat from {};
+        if (stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) {
+            continue;
+        }
+        const std::string content = readFileText(source);
+        if (content.size() == static_cast<std::size_t>(from.st_size) &&
+            replaceFileContent(target, content)) {
+            any = true;
+        }
+    }
+    return any;
 }
 
 bool refreshCopy(const std::string& source, const std::string& target) {

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,8 @@ class LauncherFormTest : public QObject {
     void unwritableSettingsStopTheBatchRunBeforeTheSimulator();
     void interactiveStartPassesTheDeckAloneAndSetsBaseName();
     void interactiveStartWithSimulatorMissingNamesItsPath();
+    void runThatCannotWriteItsResultsSaysSoAndDoesNotStart();
+    void firstStartOnASharedProgramFolderOffersTheUsersCopyOfTheExamples();
 
     void newFileRunsTheChosenDeckInBatchMode();
     void newFileOfAMissingNameKeepsItForTheNextBatchRun();
@@ -443,7 +446,8 @@ void LauncherFormTest::batchRunStartsTheSimulatorWithOneArgumentPerPath() {
     QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
     const auto& start = launcher.starter.starts[0];
     QCOMPARE(start.fileName, launcher.path("spice3"));
-    QCOMPARE(start.dir, launcher.programDir);
+    // In the deck's own folder, where what its control block writes belongs.
+    QCOMPARE(start.dir, launcher.path("work dir/"));
     const std::string results = launcher.path("work dir/amp.old");
     QCOMPARE(start.arguments, (std::vector<std::string>{deck, "-b", "-r", results + ".out", "-o",
                                                         results + ".log"}));
@@ -527,7 +531,7 @@ void LauncherFormTest::unwritableSettingsStopTheBatchRunBeforeTheSimulator() {
 void LauncherFormTest::interactiveStartPassesTheDeckAloneAndSetsBaseName() {
     Launcher launcher;
     launcher.putSimulatorBeside();
-    const std::string deck = launcher.makeDeck("filter.longextension");
+    const std::string deck = launcher.makeDeck("decks/filter.longextension");
     TForm1& form = launcher.started();
     launcher.edit1()->setText(QString::fromStdString(deck));
     launcher.click("Interaktiv_Button");
@@ -535,9 +539,74 @@ void LauncherFormTest::interactiveStartPassesTheDeckAloneAndSetsBaseName() {
     QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
     QCOMPARE(launcher.starter.starts[0].fileName, launcher.path("spice3"));
     QCOMPARE(launcher.starter.starts[0].arguments, std::vector<std::string>{deck});
-    QCOMPARE(launcher.starter.starts[0].dir, launcher.programDir);
+    QCOMPARE(launcher.starter.starts[0].dir, launcher.path("decks/"));
     QCOMPARE(form.state().BaseName, std::string("filter"));
     QCOMPARE(launcher.setting("LastFile", "File"), deck);
+}
+
+// Root may write into any folder, so a folder named like the log stands in the run's way here;
+// a folder the user may not write is tried by the package test as an ordinary user.
+void LauncherFormTest::runThatCannotWriteItsResultsSaysSoAndDoesNotStart() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string deck = launcher.makeDeck("work/amp.cir");
+    std::filesystem::create_directories(launcher.path("work/amp.log"));
+    launcher.started({deck});
+
+    QVERIFY(launcher.starter.starts.empty());
+    QVERIFY(launcher.dialogs.messages.empty());
+    QCOMPARE(launcher.form->findChild<QLabel*>("RunStatus")->text(),
+             QString::fromStdString("amp.cir: not started, amp.log cannot be written in " +
+                                    launcher.path("work/") + ": Is a directory"));
+    QCOMPARE(launcher.setting("LastFile", "File"), deck);
+
+    std::filesystem::remove(launcher.path("work/amp.log"));
+    launcher.click("BatchButton");
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+}
+
+// A program folder the user does not own alone: the examples are offered from the user's
+// own copy, where a run can write its results beside the deck.
+void LauncherFormTest::firstStartOnASharedProgramFolderOffersTheUsersCopyOfTheExamples() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    const std::string user = launcher.path("user/");
+    const korvane::testing::ScopedVariable home("HOME", user);
+    const korvane::testing::ScopedVariable data("XDG_DATA_HOME", user + "data");
+    const korvane::testing::ScopedVariable config("XDG_CONFIG_HOME", user + "config");
+    const korvane::testing::ScopedVariable cache("XDG_CACHE_HOME", user + "cache");
+    writeFile(launcher.path("examples/rc_lowpass.cir"), "rc\n.end\n");
+    writeFile(launcher.path("examples/amp.sp"), "amp\n.end\n");
+    writeFile(launcher.path("examples/README"), "not a deck\n");
+    ::chmod(launcher.programDir.c_str(), 0775);
+    const std::string copy = user + "data/korvane/examples/";
+
+    TForm1& form = launcher.started();  // no deck stored: the new-file dialog, cancelled
+    QVERIFY(form.state().Folders.apart);
+    QCOMPARE(launcher.dialogs.openDialogs.size(), std::size_t{1});
+    QCOMPARE(launcher.dialogs.openDialogs[0].initialDir, copy);
+    QCOMPARE(readFile(copy + "rc_lowpass.cir"), std::string("rc\n.end\n"));
+    QCOMPARE(readFile(copy + "amp.sp"), std::string("amp\n.end\n"));
+    QVERIFY(!std::filesystem::exists(copy + "README"));
+    struct stat info {};
+    QCOMPARE(::stat(copy.c_str(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t{0700});
+
+    // The user's own changes to the copy are kept.
+    writeFile(copy + "rc_lowpass.cir", "mine\n.end\n");
+    launcher.click("EditButton");
+    QCOMPARE(launcher.dialogs.openDialogs.back().initialDir, copy);
+    QCOMPARE(readFile(copy + "rc_lowpass.cir"), std::string("mine\n.end\n"));
+
+    // A deck chosen from the copy runs there, with the settings in the user's folder.
+    launcher.dialogs.openAnswers = {copy + "rc_lowpass.cir"};
+    launcher.click("NeuDatButton");
+    QCOMPARE(launcher.dialogs.openDialogs.back().initialDir, copy);
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QCOMPARE(launcher.starter.starts[0].dir, copy);
+    QCOMPARE(korvane::IniFile(user + "config/korvane/korvane.ini").readString("LastFile", "File"),
+             copy + "rc_lowpass.cir");
+    QVERIFY(!std::filesystem::exists(launcher.settingsPath()));
 }
 
 void LauncherFormTest::interactiveStartWithSimulatorMissingNamesItsPath() {
@@ -694,6 +763,16 @@ void LauncherFormTest::plotHandsTheRawfileToThePlotter() {
              std::vector<std::string>{launcher.path("my runs/amp.out")});
     QCOMPARE(launcher.starter.starts[0].dir, launcher.programDir);
     QVERIFY(launcher.dialogs.messages.empty());
+    // The plotter will offer another file: the status line says why.
+    QCOMPARE(launcher.form->findChild<QLabel*>("RunStatus")->text(),
+             QString::fromStdString("amp.cir: this deck's rawfile " +
+                                    launcher.path("my runs/amp.out") + " is missing"));
+
+    writeFile(launcher.path("my runs/amp.out"), "rawfile\n");
+    launcher.form->findChild<QLabel*>("RunStatus")->clear();
+    launcher.click("PlotButton");
+    QCOMPARE(launcher.starter.starts.size(), std::size_t{2});
+    QCOMPARE(launcher.form->findChild<QLabel*>("RunStatus")->text(), QString());
 }
 
 void LauncherFormTest::plotUsesTheLastBaseNameUntilAViewerRecomputesIt() {
@@ -772,16 +851,21 @@ void LauncherFormTest::editInputOpensTheChosenDeckWithoutChangingIt() {
 
 void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor_data() {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("found");  // found, but gone by the time it is started
+    QTest::addColumn<bool>("found");  // found, but not started after all
+    QTest::addColumn<int>("startResult");
     for (const char* button : {"AusButton", "Log_Button", "EditButton"}) {
-        QTest::addRow("%s, none found", button) << button << false;
-        QTest::addRow("%s, gone when started", button) << button << true;
+        QTest::addRow("%s, none found", button) << button << false << korvane::kShellStarted;
+        QTest::addRow("%s, gone when started", button)
+            << button << true << korvane::kShellFileNotFound;
+        QTest::addRow("%s, refused when started", button)
+            << button << true << korvane::kShellAccessDenied;
     }
 }
 
 void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
     QFETCH(QString, button);
     QFETCH(bool, found);
+    QFETCH(int, startResult);
     Launcher launcher;
     launcher.putSimulatorBeside();
     const std::string deck = launcher.makeDeck("amp.cir");
@@ -789,10 +873,8 @@ void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
     writeFile(launcher.path("amp.log"), "log\n");
     TForm1& form = launcher.started({deck});
     launcher.starter.starts.clear();
-    launcher.editor = {found ? "/usr/bin/kate" : "", {"xdg-open", "gedit", "kate"}};
-    if (found) {
-        launcher.starter.result = korvane::kShellFileNotFound;
-    }
+    launcher.editor = {found ? "/usr/bin/kate" : "", {"mousepad", "gedit", "kate"}};
+    launcher.starter.result = startResult;
     launcher.dialogs.openAnswers = {deck};
     launcher.click(button.toLatin1().constData());
 
@@ -800,7 +882,7 @@ void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
     QCOMPARE(launcher.dialogs.messages.size(), std::size_t{1});
     QCOMPARE(launcher.dialogs.messages[0].type, MessageType::Warning);
     QCOMPARE(launcher.dialogs.messages[0].text,
-             std::string("No text editor found!\r\rLooked for: xdg-open, gedit, kate"));
+             std::string("No text editor found!\r\rLooked for: mousepad, gedit, kate"));
     QCOMPARE(launcher.dialogs.messages[0].buttons, std::vector<MessageButton>{MessageButton::Ok});
     QCOMPARE(launcher.application.terminateRequests, 0);
     QVERIFY(form.isEnabled());
@@ -829,6 +911,11 @@ void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone() {
     writeFile(root + "spice3", "#!/bin/sh\n", std::filesystem::perms::owner_all);
     const korvane::testing::ScopedVariable path("PATH", root + "bin");
     const korvane::testing::ScopedVariable visual("VISUAL", std::nullopt);
+    // No desktop defaults but the test's own (none).
+    const korvane::testing::ScopedVariable configHome("XDG_CONFIG_HOME", root + "config");
+    const korvane::testing::ScopedVariable configDirs("XDG_CONFIG_DIRS", root + "etc");
+    const korvane::testing::ScopedVariable dataHome("XDG_DATA_HOME", root + "data");
+    const korvane::testing::ScopedVariable dataDirs("XDG_DATA_DIRS", root + "share");
     korvane::SystemProgramStarter starter;
     RecordingDialogs dialogs;
     RecordingApplication application;
@@ -852,7 +939,7 @@ void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone() {
     QCOMPARE(dialogs.messages.size(), std::size_t{1});
     QCOMPARE(dialogs.messages[0].type, MessageType::Warning);
     QCOMPARE(dialogs.messages[0].text,
-             std::string("No text editor found!\r\rLooked for: xdg-open, gnome-text-editor, "
+             std::string("No text editor found!\r\rLooked for: gnome-text-editor, "
                          "gedit, kate, kwrite, mousepad, xed, pluma, featherpad, geany, "
                          "leafpad"));
 }
@@ -1429,20 +1516,19 @@ void LauncherFormTest::statusLineOfRealRuns() {
     const auto run = [&](const std::string& name, const std::string& deckText) {
         const std::string deck = programDir + name;
         writeFile(deck, deckText);
-        auto form =
-            std::make_unique<TForm1>(LauncherContext{programDir + "korvane",
-                                                     {deck},
-                                                     starter,
-                                                     dialogs,
-                                                     application,
-                                                     help,
-                                                     [] {
-                                                         return korvane::TextEditorChoice{
-                                                             "true", {"true"}};
-                                                     },
-                                                     {},
-                                                     {},
-                                                     korvane::launcher::transientTimeReached});
+        auto form = std::make_unique<TForm1>(
+            LauncherContext{programDir + "korvane",
+                            {deck},
+                            starter,
+                            dialogs,
+                            application,
+                            help,
+                            [] {
+                                return korvane::TextEditorChoice{"true", {"true"}};
+                            },
+                            {},
+                            {},
+                            korvane::launcher::transientTimeReached});
         form->go();
         return form;
     };

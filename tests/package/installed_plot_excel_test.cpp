@@ -6,10 +6,16 @@
 // KORVANE_INSTALLED_DIR: the installed program folder, ending in "/"
 // KORVANE_RAWFILE:       the rawfile of a run of rc_lowpass.cir
 // KORVANE_INSPECTOR:     inspect_workbook.py
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "calc/calc_support.h"
 #include "platform/automation.h"
@@ -22,6 +28,18 @@
 using korvane::plotter::PlotterContext;
 using korvane::plotter::TForm1;
 namespace calc = korvane::testing::calc;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
 
 class InstalledPlotExcelTest : public QObject {
     Q_OBJECT
@@ -50,7 +68,7 @@ void InstalledPlotExcelTest::plotExcelDrawsFromTheUsersOwnFolder() {
     korvane::testing::RecordingApplication application;
     korvane::testing::RecordingHelp help;
     const std::unique_ptr<korvane::Automation> automation =
-        korvane::systemAutomation(programDir + "automation/", folders.scratchDir);
+        korvane::systemAutomation(programDir + "automation/", folders.exportDir);
     TForm1 form(PlotterContext{
         programDir + "wendrak", {rawfile}, starter, dialogs, application, *automation, help, [] {
             return std::string(".");
@@ -80,6 +98,20 @@ void InstalledPlotExcelTest::plotExcelDrawsFromTheUsersOwnFolder() {
                           fields[2] == "1" && fields[3] == "v(out)");
     }
     QVERIFY2(named, run.output.c_str());
+    // The export and what goes with it lie on disk, in the user's cache folder (here the
+    // profile's, which the test set), the user's alone; a runtime folder keeps none of it.
+    QVERIFY(fs::file_size(folders.exportDir + "ExcelPlot.inp") > 0);
+    QVERIFY(readText(folders.exportDir + "sp_plot.plt").find("v(out)") != std::string::npos);
+    QCOMPARE(readText(folders.exportDir + "Quillet.XLS"), readText(programDir + "Quillet.XLS"));
+    struct stat info {};
+    QCOMPARE(::stat(folders.exportDir.c_str(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t{0700});
+    QCOMPARE(info.st_uid, ::geteuid());
+    // Without a private runtime folder (root's session, say) the two are the same.
+    for (const char* name : {"ExcelPlot.inp", "sp_plot.plt", "Quillet.XLS"}) {
+        QVERIFY2(folders.scratchDir == folders.exportDir || !fs::exists(folders.scratchDir + name),
+                 name);
+    }
     QVERIFY2(cells > 100, run.output.c_str());
     QCOMPARE(charts, 1);
 }

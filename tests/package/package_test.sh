@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD_DIR SOURCE_DIR PLOT_TEST
+# package_test.sh BUILD_DIR SOURCE_DIR PLOT_TEST FIRST_START_TEST
 #
 # Builds the Debian package with scripts/package.sh, checks its fields and content, runs
 # lintian on it (an error fails), then installs it as a clean machine would: with apt, into a
@@ -9,17 +9,23 @@
 # package is unpacked into a temporary root instead, and the reason is said.
 #
 # In that root an ordinary user (nobody; or the user running the test, who then cannot write
-# the unpacked program folder) runs the installed launcher on an example deck, the installed
-# plotter on its rawfile, and PLOT_TEST, which presses "plot EXCEL" in the real plotter form
-# on the installed program folder with the real spreadsheet server. Then: results beside the
-# deck, korvane.ini in the user's configuration folder, the scripts, the export and the
-# workbook copy in the user's private folder, nothing written under /usr.
+# the unpacked program folder) runs the installed launcher on an example deck and on a deck
+# whose control block writes a file, the installed plotter on its rawfile, FIRST_START_TEST,
+# which starts the real launcher form with no settings (the deck dialog must offer the user's
+# copy of the examples, and a run there must work), and PLOT_TEST, which presses "plot EXCEL"
+# in the real plotter form on the installed program folder with the real spreadsheet server.
+# Then: results and the control block's file beside the deck, korvane.ini in the user's
+# configuration folder, the plot script in the user's private folder, the export and the
+# workbook copy in the user's cache folder (PLOT_TEST checks them), nothing written under
+# /usr. In a Debian root, root does the same (the package's folder is not root's own
+# either), and `dpkg -V korvane` reports nothing afterwards.
 #
 # KORVANE_PACKAGE_ROOT=unpack skips debootstrap; KORVANE_DEBIAN_MIRROR names another mirror.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 plot_test=$3
+first_start_test=$4
 mirror=${KORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 suite=bookworm
 cache=$build_dir/debian-root-cache
@@ -224,9 +230,12 @@ tools=/opt/korvane-test
 mkdir -p "$sysroot$home/decks" "$sysroot$runtime" "$sysroot$tools"
 chmod 0700 "$sysroot$runtime"
 cp "$plot_test" "$sysroot$tools/installed_plot_excel_test"
+cp "$first_start_test" "$sysroot$tools/installed_first_start_test"
+cp "$source_dir/tests/package/writes_file.cir" "$sysroot$tools/"
 cp "$source_dir/tests/calc/inspect_workbook.py" "$sysroot$tools/"
 chmod -R a+rX "$sysroot$tools"
-cp "$sysroot$program_dir/examples/rc_lowpass.cir" "$sysroot$home/decks/"
+cp "$sysroot$program_dir/examples/rc_lowpass.cir" "$sysroot$tools/writes_file.cir" \
+    "$sysroot$home/decks/"
 
 if [ "$(id -u)" -eq 0 ]; then
     user_uid=65534
@@ -249,23 +258,35 @@ as_user() {
         env -i "${environment[@]}" "$@"
     fi
 }
-usr_state() {
-    find "$sysroot/usr" -printf '%p %s %T@ %m %u\n' 2>/dev/null | sort | md5sum
+usr_listing() {
+    find "$sysroot/usr" -printf '%p %s %T@ %m %u\n' 2>/dev/null | sort
 }
+usr_state() {
+    usr_listing | md5sum
+}
+usr_listing >"$tmp/usr-before"
 usr_before=$(usr_state)
 
 # ---- the installed launcher on a deck --------------------------------------------------------
+# run_deck WHO DECK_ON_THE_HOST COMMAND...: the launcher started by COMMAND on a deck, ended
+# once the rawfile and the log are there.
+run_deck() {
+    local who=$1 deck=$2
+    shift 2
+    local results=${deck%.cir}
+    "$@" >"$tmp/korvane.log" 2>&1 &
+    launcher_pid=$!
+    check "$who: the installed launcher writes the rawfile beside $(basename "$deck")" \
+        wait_for rawfile_complete "$results.out"
+    check "$who: the installed launcher writes the listing beside $(basename "$deck")" \
+        wait_for test -s "$results.log"
+    check "$who: the launcher is still running after the run" kill -0 "$launcher_pid"
+    kill "$launcher_pid" 2>/dev/null
+    wait "$launcher_pid" 2>/dev/null
+    launcher_pid=
+}
 deck=$home/decks/rc_lowpass.cir
-as_user "$bin_dir/korvane" "$deck" >"$tmp/korvane.log" 2>&1 &
-launcher_pid=$!
-check "the installed launcher writes the rawfile beside the deck" \
-    wait_for rawfile_complete "$sysroot$home/decks/rc_lowpass.out"
-check "the installed launcher writes the listing beside the deck" \
-    wait_for test -s "$sysroot$home/decks/rc_lowpass.log"
-check "the launcher is still running after the run" kill -0 "$launcher_pid"
-kill "$launcher_pid" 2>/dev/null
-wait "$launcher_pid" 2>/dev/null
-launcher_pid=
+run_deck user "$sysroot$deck" as_user "$bin_dir/korvane" "$deck"
 ini=$sysroot$home/.config/korvane/korvane.ini
 check "korvane.ini in the user's configuration folder ($(cat "$tmp/korvane.log"))" test -f "$ini"
 check "no korvane.ini in the program folder" test ! -e "$sysroot$program_dir/korvane.ini"
@@ -273,6 +294,21 @@ check "Pfad names the installed adapter (got '$(ini_value "$ini" SpicePfad Pfad)
     test "$(ini_value "$ini" SpicePfad Pfad)" = "$program_dir/spice3"
 check "LastFile names the deck (got '$(ini_value "$ini" LastFile File)')" \
     test "$(ini_value "$ini" LastFile File)" = "$deck"
+# The simulator runs in the deck's folder: what the control block writes lands beside it.
+run_deck user "$sysroot$home/decks/writes_file.cir" as_user "$bin_dir/korvane" \
+    "$home/decks/writes_file.cir"
+check "user: the control block's file lands beside the deck" \
+    wait_for test -s "$sysroot$home/decks/result.txt"
+
+# The first start with nothing stored: the examples are offered from the user's own copy.
+first_home=$home/first
+mkdir -p "$sysroot$first_home"
+[ "$(id -u)" -eq 0 ] && chown "$user_uid:$user_gid" "$sysroot$first_home"
+as_user env HOME="$first_home" KORVANE_INSTALLED_DIR="$program_dir/" timeout 300 \
+    "$tools/installed_first_start_test" >"$tmp/first.log" 2>&1 ||
+    { cat "$tmp/first.log" >&2; fail "user: the first start of the installed launcher"; }
+check "user: the copy of the examples is the user's" \
+    test -s "$sysroot$first_home/.local/share/korvane/examples/rc_lowpass.cir"
 
 # ---- the installed plotter -------------------------------------------------------------------
 rawfile=$home/decks/rc_lowpass.out
@@ -291,19 +327,59 @@ if [ "$plot_status" -ne 0 ]; then
 elif grep -q '^SKIP' "$tmp/plot.log"; then
     note "plot EXCEL not tried: $(grep -A1 '^SKIP' "$tmp/plot.log" | tr '\n' ' ')"
 else
-    scratch=$sysroot$runtime/korvane
-    check "the user's plot folder is theirs alone" \
-        test "$(stat -c '%a %u' "$scratch")" = "700 $user_uid"
-    for file in ExcelPlot.inp sp_plot.plt; do
-        check "$file in the user's plot folder" test -s "$scratch/$file"
+    # The export folder lies in the test's own cache folder (its LibreOffice profile's), where
+    # PLOT_TEST checks it; the runtime folder, memory, keeps only the plot script.
+    for file in ExcelPlot.inp sp_plot.plt Quillet.XLS; do
+        check "no $file in the runtime folder (memory)" test ! -e "$sysroot$runtime/korvane/$file"
     done
-    check "the user's copy of the workbook is the installed one" \
-        cmp -s "$sysroot$program_dir/Quillet.XLS" "$scratch/Quillet.XLS"
-    check "the export names the plotted variable" grep -q 'v(out)' "$scratch/sp_plot.plt"
 fi
 check "nothing of the plots in the program folder" \
     test -z "$(find "$sysroot$program_dir" \( -name '*.inp' -o -name 'sp_plot.plt' \))"
 check "nothing written under /usr" test "$(usr_state)" = "$usr_before"
+
+# ---- root ------------------------------------------------------------------------------------
+# The package's folder is root's no more than anyone's: root's settings, scripts and exports
+# go to root's own folders, and the installed files stay as the package left them.
+if [ "$in_chroot" -eq 1 ]; then
+    as_root() {
+        chroot "$root" env -i HOME=/root PATH=/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
+            QT_QPA_PLATFORM=offscreen "$@"
+    }
+    mkdir -p "$root/root/decks"
+    cp "$root$program_dir/examples/rc_lowpass.cir" "$root$tools/writes_file.cir" "$root/root/decks/"
+    run_deck root "$root/root/decks/rc_lowpass.cir" as_root "$bin_dir/korvane" /root/decks/rc_lowpass.cir
+    run_deck root "$root/root/decks/writes_file.cir" as_root "$bin_dir/korvane" \
+        /root/decks/writes_file.cir
+    check "root: the control block's file lands beside the deck" \
+        wait_for test -s "$root/root/decks/result.txt"
+    check "root: korvane.ini in root's configuration folder" test -f "$root/root/.config/korvane/korvane.ini"
+    check "root: no korvane.ini in the program folder" test ! -e "$root$program_dir/korvane.ini"
+    mkdir -p "$root/root/first"
+    as_root env HOME=/root/first KORVANE_INSTALLED_DIR="$program_dir/" timeout 300 \
+        "$tools/installed_first_start_test" >"$tmp/first-root.log" 2>&1 ||
+        { cat "$tmp/first-root.log" >&2; fail "root: the first start of the installed launcher"; }
+    as_root env KORVANE_INSTALLED_DIR="$program_dir/" KORVANE_RAWFILE=/root/decks/rc_lowpass.out \
+        KORVANE_INSPECTOR="$tools/inspect_workbook.py" timeout 600 \
+        "$tools/installed_plot_excel_test" >"$tmp/plot-root.log" 2>&1
+    plot_status=$?
+    if [ "$plot_status" -ne 0 ]; then
+        cat "$tmp/plot-root.log" >&2
+        fail "root: plot EXCEL in the installed plotter (status $plot_status)"
+    elif grep -q '^SKIP' "$tmp/plot-root.log"; then
+        note "root: plot EXCEL not tried: $(grep -A1 '^SKIP' "$tmp/plot-root.log" | tr '\n' ' ')"
+    fi
+    verify=$(chroot "$root" dpkg -V korvane 2>&1)
+    check "dpkg -V korvane reports nothing after root's runs and plot EXCEL (got: $verify)" \
+        test -z "$verify"
+    # Root's LibreOffice and Python may cache their own files under /usr; none may be ours.
+    usr_listing | diff "$tmp/usr-before" - | grep '^[<>]' >"$tmp/usr-changed"
+    check "root: nothing of ours changed under /usr ($(grep -e korvane -e wendrak "$tmp/usr-changed" | head -5))" \
+        not grep -q -e korvane -e wendrak "$tmp/usr-changed"
+    [ -s "$tmp/usr-changed" ] &&
+        note "root's runs changed under /usr, none of it ours: $(cut -d' ' -f1-2 "$tmp/usr-changed" | head -10 | tr '\n' ' ')"
+else
+    note "root's runs not tried: they need the Debian root ($reason)"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

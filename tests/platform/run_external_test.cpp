@@ -470,4 +470,56 @@ TEST_F(RunExternalTest, AWatchLearnsHowTheProgramEnded) {
     EXPECT_FALSE(watch->ending().has_value());
 }
 
+// A watch that keeps the error output learns what the program said before it ended, also
+// from a child of its own that shares it; one without learns nothing of it.
+TEST_F(RunExternalTest, AWatchKeepsWhatTheProgramSaidOnItsStandardError) {
+    struct Case {
+        const char* script;
+        bool keep;
+        std::string said;
+        int code;
+    };
+    const Case cases[] = {
+        {"echo 'spice3: exwrite sp_plot.plt: No space left on device' >&2; exit 4", true,
+         "spice3: exwrite sp_plot.plt: No space left on device\n", 4},
+        {"echo to the terminal; (echo from a child >&2); exit 0", true, "from a child\n", 0},
+        {"echo not kept >&2; exit 1", false, "", 1},
+    };
+    for (const Case& c : cases) {
+        auto watch = std::make_shared<korvane::RunWatch>(c.keep);
+        ASSERT_EQ(RunExternal("/bin/sh", {"-c", c.script}, work_.string(), watch),
+                  korvane::kShellStarted);
+        const std::optional<korvane::ProgramEnding> ending = watch->waitForEnding();
+        ASSERT_TRUE(ending.has_value()) << c.script;
+        EXPECT_EQ(ending->code, c.code) << c.script;
+        EXPECT_EQ(watch->errorOutput(), c.said) << c.script;
+    }
+    // A long complaint keeps its end, where the reason is.
+    auto watch = std::make_shared<korvane::RunWatch>(true);
+    ASSERT_EQ(RunExternal("/bin/sh",
+                          {"-c",
+                           "i=0; while [ $i -lt 2000 ]; do printf '%050d' 0 >&2; i=$((i+1)); done; "
+                           "echo reason >&2"},
+                          work_.string(), watch),
+              korvane::kShellStarted);
+    ASSERT_TRUE(watch->waitForEnding().has_value());
+    EXPECT_TRUE(watch->errorOutput().ends_with("0reason\n"));
+    EXPECT_LE(watch->errorOutput().size(), std::size_t{16 * 1024});
+    EXPECT_EQ(ourChildren(true), std::vector<pid_t>{});
+}
+
+// A starter that cannot learn the end says so, so that a caller waiting for it goes on.
+TEST_F(RunExternalTest, AStarterThatCannotTellTheEndLetsWaitersGoOn) {
+    class PlainStarter final : public korvane::ProgramStarter {
+      public:
+        int RunExternal(const std::string&, const std::vector<std::string>&,
+                        const std::string&) override {
+            return korvane::kShellStarted;
+        }
+    } starter;
+    auto watch = std::make_shared<korvane::RunWatch>(true);
+    EXPECT_EQ(starter.RunWatched("anything", {}, "", watch), korvane::kShellStarted);
+    EXPECT_FALSE(watch->waitForEnding().has_value());
+}
+
 }  // namespace

@@ -21,14 +21,17 @@ using korvane::testing::ScopedVariable;
 using korvane::testing::TempFolder;
 using korvane::testing::writeFile;
 
-enum class Entry { Program, Folder, NotRunnable };
+// LauncherLink: a link to the program "lib/korvane/korvane" of the test's folder.
+enum class Entry { Program, Folder, NotRunnable, LauncherLink };
 
 struct EditorCase {
     const char* name;
     // Relative to the test's folder; "bin" is the only folder on PATH.
     std::map<std::string, Entry> files;
     std::optional<std::string> visual;  // "<root>" stands for the test's folder
-    std::string program;                // relative to the test's folder; empty: none found
+    // Desktop files: "config/" is XDG_CONFIG_HOME, "share/" the only folder of XDG_DATA_DIRS.
+    std::map<std::string, std::string> desktopFiles;
+    std::string program;  // relative to the test's folder; empty: none found
     std::vector<std::string> searched;
 };
 
@@ -63,9 +66,23 @@ TEST_P(TextEditorChoiceTest, TakesTheFirstRunnableProgramInTheOrderOfPreference)
             case Entry::NotRunnable:
                 writeFile(path, "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
                 break;
+            case Entry::LauncherLink:
+                fs::create_directories(path.parent_path());
+                fs::create_symlink(temp.path() / "lib/korvane/korvane", path);
+                break;
         }
     }
+    for (const auto& [name, text] : c.desktopFiles) {
+        fs::create_directories((temp.path() / name).parent_path());
+        writeFile(temp.path() / name, replaced(text, root), fs::perms::owner_read);
+    }
     const ScopedVariable path("PATH", root + "/bin");
+    const ScopedVariable home("HOME", root + "/home");
+    const ScopedVariable configHome("XDG_CONFIG_HOME", root + "/config");
+    const ScopedVariable configDirs("XDG_CONFIG_DIRS", root + "/etc");
+    const ScopedVariable dataHome("XDG_DATA_HOME", root + "/data");
+    const ScopedVariable dataDirs("XDG_DATA_DIRS", root + "/share");
+    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", std::nullopt);
     const ScopedVariable visual("VISUAL",
                                 c.visual ? std::optional(replaced(*c.visual, root)) : std::nullopt);
 
@@ -80,64 +97,114 @@ TEST_P(TextEditorChoiceTest, TakesTheFirstRunnableProgramInTheOrderOfPreference)
 }
 
 const std::vector<std::string> kEveryName = {
-    "xdg-open", "gnome-text-editor", "gedit", "kate",   "kwrite", "mousepad", "xed",
-    "pluma",    "featherpad",        "geany", "leafpad"};
+    "gnome-text-editor", "gedit", "kate",   "kwrite", "mousepad", "xed", "pluma",
+    "featherpad",        "geany", "leafpad"};
+
+const std::string kDefaults = "[Default Applications]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextEditorChoiceTest,
     ::testing::Values(
-        EditorCase{"NothingOnPathNamesEverythingLookedFor", {}, std::nullopt, "", kEveryName},
+        EditorCase{"NothingOnPathNamesEverythingLookedFor", {}, std::nullopt, {}, "", kEveryName},
         EditorCase{"FirstCandidateFound",
                    {{"bin/mousepad", Entry::Program}, {"bin/kate", Entry::Program}},
                    std::nullopt,
+                   {},
                    "bin/kate",
-                   {"xdg-open", "gnome-text-editor", "gedit", "kate"}},
+                   {"gnome-text-editor", "gedit", "kate"}},
         EditorCase{"FolderNamedLikeAnEditorIsPassedOver",
-                   {{"bin/xdg-open", Entry::Folder}, {"bin/gedit", Entry::Program}},
+                   {{"bin/gnome-text-editor", Entry::Folder}, {"bin/gedit", Entry::Program}},
                    std::nullopt,
+                   {},
                    "bin/gedit",
-                   {"xdg-open", "gnome-text-editor", "gedit"}},
+                   {"gnome-text-editor", "gedit"}},
         EditorCase{"FileThatMayNotRunIsPassedOver",
                    {{"bin/gedit", Entry::NotRunnable}, {"bin/kate", Entry::Program}},
                    std::nullopt,
+                   {},
                    "bin/kate",
-                   {"xdg-open", "gnome-text-editor", "gedit", "kate"}},
-        EditorCase{"DesktopOpenerBeforeTheCandidates",
-                   {{"bin/gnome-text-editor", Entry::Program}, {"bin/xdg-open", Entry::Program}},
+                   {"gnome-text-editor", "gedit", "kate"}},
+        EditorCase{"DesktopOpenerIsNeverUsed",
+                   {{"bin/xdg-open", Entry::Program}},
                    std::nullopt,
-                   "bin/xdg-open",
-                   {"xdg-open"}},
-        EditorCase{"GraphicalVisualBeforeTheDesktopOpener",
-                   {{"bin/xdg-open", Entry::Program}, {"bin/kate", Entry::Program}},
+                   {},
+                   "",
+                   kEveryName},
+        EditorCase{"DesktopDefaultForPlainTextBeforeTheCandidates",
+                   {{"bin/gedit", Entry::Program}, {"bin/mousepad", Entry::Program}},
+                   std::nullopt,
+                   {{"config/mimeapps.list", kDefaults + "text/plain=org.xfce.mousepad.desktop\n"},
+                    {"share/applications/org.xfce.mousepad.desktop",
+                     "[Desktop Entry]\nName=Mousepad\nExec=mousepad %U\n"}},
+                   "bin/mousepad",
+                   {"mousepad"}},
+        EditorCase{"DesktopDefaultNamingOurLauncherIsPassedOver",
+                   {{"lib/korvane/korvane", Entry::Program}, {"bin/gedit", Entry::Program}},
+                   std::nullopt,
+                   {{"share/applications/mimeapps.list",
+                     kDefaults + "text/x-spice-deck=korvane.desktop\n"
+                                 "text/plain=korvane.desktop;wendrak.desktop;\n"},
+                    {"share/applications/korvane.desktop",
+                     "[Desktop Entry]\nExec=\"<root>/lib/korvane/korvane\" %f\n"},
+                    {"share/applications/wendrak.desktop", "[Desktop Entry]\nExec=wendrak %f\n"}},
+                   "bin/gedit",
+                   {"<root>/lib/korvane/korvane", "wendrak", "gnome-text-editor", "gedit"}},
+        EditorCase{
+            "LinkToOurProgramUnderAnotherNameIsPassedOver",
+            {{"lib/korvane/korvane", Entry::Program},
+             {"bin/editor", Entry::LauncherLink},
+             {"bin/gedit", Entry::Program}},
+            std::nullopt,
+            {{"config/mimeapps.list", kDefaults + "text/plain=editor.desktop\n"},
+             {"share/applications/editor.desktop", "[Desktop Entry]\nExec=<root>/bin/editor %f\n"}},
+            "bin/gedit",
+            {"<root>/bin/editor", "gnome-text-editor", "gedit"}},
+        EditorCase{
+            "TerminalEntryIsPassedOver",
+            {{"bin/vim", Entry::Program}, {"bin/kate", Entry::Program}},
+            std::nullopt,
+            {{"config/mimeapps.list", kDefaults + "text/plain=vim.desktop\n"},
+             {"share/applications/vim.desktop", "[Desktop Entry]\nExec=vim %F\nTerminal=true\n"}},
+            "bin/kate",
+            {"vim.desktop", "gnome-text-editor", "gedit", "kate"}},
+        EditorCase{"GraphicalVisualBeforeTheDesktopDefault",
+                   {{"bin/mousepad", Entry::Program}, {"bin/kate", Entry::Program}},
                    "kate",
+                   {{"config/mimeapps.list", kDefaults + "text/plain=mousepad.desktop\n"},
+                    {"share/applications/mousepad.desktop", "[Desktop Entry]\nExec=mousepad\n"}},
                    "bin/kate",
                    {"kate"}},
         EditorCase{"VisualGivenAsPath",
-                   {{"bin/xdg-open", Entry::Program}, {"elsewhere/mousepad", Entry::Program}},
+                   {{"bin/gedit", Entry::Program}, {"elsewhere/mousepad", Entry::Program}},
                    "<root>/elsewhere/mousepad",
+                   {},
                    "elsewhere/mousepad",
                    {"<root>/elsewhere/mousepad"}},
         EditorCase{"TerminalVisualIsPassedOver",
-                   {{"bin/vim", Entry::Program}, {"bin/xdg-open", Entry::Program}},
+                   {{"bin/vim", Entry::Program}, {"bin/gedit", Entry::Program}},
                    "vim",
-                   "bin/xdg-open",
-                   {"xdg-open"}},
+                   {},
+                   "bin/gedit",
+                   {"gnome-text-editor", "gedit"}},
         EditorCase{"VisualWithOptionsIsPassedOver",
                    {{"bin/gedit", Entry::Program}},
                    "gedit --new-window",
+                   {},
                    "bin/gedit",
-                   {"xdg-open", "gnome-text-editor", "gedit"}},
+                   {"gnome-text-editor", "gedit"}},
         EditorCase{"FolderAsVisualIsPassedOver",
-                   {{"elsewhere/gedit", Entry::Folder}, {"bin/xdg-open", Entry::Program}},
+                   {{"elsewhere/gedit", Entry::Folder}, {"bin/kate", Entry::Program}},
                    "<root>/elsewhere/gedit",
-                   "bin/xdg-open",
-                   {"<root>/elsewhere/gedit", "xdg-open"}},
+                   {},
+                   "bin/kate",
+                   {"<root>/elsewhere/gedit", "gnome-text-editor", "gedit", "kate"}},
         EditorCase{"MissingVisualIsNamedOnce",
                    {},
                    "kate",
+                   {},
                    "",
-                   {"kate", "xdg-open", "gnome-text-editor", "gedit", "kwrite", "mousepad", "xed",
-                    "pluma", "featherpad", "geany", "leafpad"}}),
+                   {"kate", "gnome-text-editor", "gedit", "kwrite", "mousepad", "xed", "pluma",
+                    "featherpad", "geany", "leafpad"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The real plotter form with a program folder that is not the user's alone (writable by its
 // group): settings, scripts, export and workbook go to the user's own folders, and the
 // simulator and the spreadsheet are pointed there. Program starts and automation are
-// recorded; the real ones are tested in the package and spreadsheet tests.
+// recorded; the real ones are tested in the package and spreadsheet tests, but for a failing
+// export, where the real simulator adapter says why.
 #include <sys/stat.h>
 
 #include <QCheckBox>
@@ -35,11 +36,15 @@ struct SharedInstall {
     std::string home = (root.path() / "home").string() + "/";
     std::string runtime = (root.path() / "run").string() + "/";
     std::string scratchDir = runtime + "korvane/";
+    std::string cache = (root.path() / "cache").string() + "/";
+    std::string exportDir = cache + "korvane/plots/";
     std::string settingsFile = home + ".config/korvane/korvane.ini";
     ScopedVariable homeVariable{"HOME", home};
     ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime};
     ScopedVariable configVariable{"XDG_CONFIG_HOME", ""};
-    RecordingStarter starter;
+    ScopedVariable cacheVariable{"XDG_CACHE_HOME", cache};
+    RecordingStarter recordingStarter;
+    korvane::ProgramStarter* starter = &recordingStarter;
     RecordingDialogs dialogs;
     RecordingApplication application;
     RecordingAutomation automation;
@@ -56,12 +61,14 @@ struct SharedInstall {
         ::chmod(programDir.c_str(), 0775);
     }
 
-    TForm1& started() {
+    TForm1& started(const std::string& spicePath = {}) {
         fs::create_directories(home + ".config/korvane");
-        korvane::IniFile(settingsFile).writeString("SpicePfad", "Pfad", programDir + "spice3");
+        korvane::IniFile(settingsFile)
+            .writeString("SpicePfad", "Pfad",
+                         spicePath.empty() ? programDir + "spice3" : spicePath);
         form = std::make_unique<TForm1>(PlotterContext{programDir + "wendrak",
                                                        {programDir + "run.out"},
-                                                       starter,
+                                                       *starter,
                                                        dialogs,
                                                        application,
                                                        automation,
@@ -91,6 +98,7 @@ class PlotterFoldersTest : public QObject {
     void plotsGoToTheUsersPrivateFolder();
     void workbookCopyFollowsTheInstalledOne();
     void scratchFolderOthersMayEnterIsRefused();
+    void failedExportIsToldAtOnceWithoutTheSpreadsheet();
 };
 
 void PlotterFoldersTest::plotsGoToTheUsersPrivateFolder_data() {
@@ -113,20 +121,25 @@ void PlotterFoldersTest::plotsGoToTheUsersPrivateFolder() {
     QVERIFY2(install.dialogs.messages.empty() && install.dialogs.errorReports.empty(),
              install.dialogs.errorReports.empty() ? "a message"
                                                   : install.dialogs.errorReports[0].text.c_str());
-    QCOMPARE(modeOf(install.runtime + "korvane"), mode_t{0700});
-    QVERIFY(readFile(install.scratchDir + script.toStdString()).find("v1") != std::string::npos);
+    // The plot script stays in the runtime folder; an export, which may be large, goes to disk.
+    const bool exporting = button == "plot_ex_button";
+    const std::string folder = exporting ? install.exportDir : install.scratchDir;
+    QCOMPARE(modeOf(folder.substr(0, folder.size() - 1)), mode_t{0700});
+    QVERIFY(readFile(folder + script.toStdString()).find("v1") != std::string::npos);
     QVERIFY(!fs::exists(install.programDir + script.toStdString()));
-    QCOMPARE(install.starter.starts.size(), std::size_t{1});
-    QCOMPARE(install.starter.starts[0].dir, install.scratchDir);
-    QCOMPARE(install.starter.starts[0].arguments, std::vector<std::string>{script.toStdString()});
+    QCOMPARE(install.recordingStarter.starts.size(), std::size_t{1});
+    QCOMPARE(install.recordingStarter.starts[0].dir, folder);
+    QCOMPARE(install.recordingStarter.starts[0].arguments,
+             std::vector<std::string>{script.toStdString()});
     QCOMPARE(korvane::IniFile(install.settingsFile).readString("LastPlotFile", "File"),
              install.programDir + "run.out");
     QVERIFY(!fs::exists(install.programDir + "korvane.ini"));
-    if (button == "plot_ex_button") {
-        QCOMPARE(readFile(install.scratchDir + "Quillet.XLS"), std::string("workbook\0v2", 11));
+    if (exporting) {
+        QCOMPARE(readFile(install.exportDir + "Quillet.XLS"), std::string("workbook\0v2", 11));
         QVERIFY(std::find(install.automation.calls.begin(), install.automation.calls.end(),
-                          "Open " + install.scratchDir + "Quillet.XLS") !=
+                          "Open " + install.exportDir + "Quillet.XLS") !=
                 install.automation.calls.end());
+        QVERIFY(!fs::exists(install.scratchDir + "Quillet.XLS"));
     }
 }
 
@@ -134,7 +147,7 @@ void PlotterFoldersTest::workbookCopyFollowsTheInstalledOne() {
     SharedInstall install;
     install.started();
     install.click("plot_ex_button");
-    const std::string copy = install.scratchDir + "Quillet.XLS";
+    const std::string copy = install.exportDir + "Quillet.XLS";
     QCOMPARE(readFile(copy), std::string("workbook\0v2", 11));
 
     // The user's own copy, newer than the installed one, is kept ...
@@ -159,9 +172,38 @@ void PlotterFoldersTest::scratchFolderOthersMayEnterIsRefused() {
     QCOMPARE(install.dialogs.errorReports.size(), std::size_t{1});
     QCOMPARE(install.dialogs.errorReports[0].text,
              "nach " + install.scratchDir + " kann nicht geschrieben werden.");
-    QVERIFY(install.starter.starts.empty());
+    QVERIFY(install.recordingStarter.starts.empty());
     QVERIFY(!fs::exists(install.scratchDir + "Wendrak_In.inp"));
     QCOMPARE(modeOf(install.scratchDir), mode_t{0755});
+}
+
+// The real adapter cannot write the export (a folder stands in its way, as a full disk
+// would): its own words are shown at once, and the spreadsheet is never asked for. An older
+// export left in the runtime folder is cleared, since that folder is memory.
+void PlotterFoldersTest::failedExportIsToldAtOnceWithoutTheSpreadsheet() {
+    SharedInstall install;
+    korvane::SystemProgramStarter system;
+    install.starter = &system;
+    fs::create_directories(install.exportDir + "sp_plot.plt/in the way");
+    ::chmod(install.exportDir.c_str(), 0700);
+    fs::create_directories(install.scratchDir);
+    ::chmod(install.scratchDir.c_str(), 0700);
+    writeFile(install.scratchDir + "sp_plot.plt", "an export of an earlier version");
+    install.started(KORVANE_PROGRAM_DIR "spice3");
+    install.click("plot_ex_button");
+
+    QVERIFY2(
+        install.dialogs.errorReports.empty(),
+        install.dialogs.errorReports.empty() ? "" : install.dialogs.errorReports[0].text.c_str());
+    QCOMPARE(install.dialogs.messages.size(), std::size_t{1});
+    const std::string text = install.dialogs.messages[0].text;
+    QVERIFY2(text.starts_with("The export for the spreadsheet failed:\r\r") &&
+                 text.find("sp_plot.plt") != std::string::npos &&
+                 text.find("spice3") != std::string::npos,
+             text.c_str());
+    QVERIFY(install.automation.calls.empty());
+    QVERIFY(install.dialogs.errorReports.empty());
+    QVERIFY(!fs::exists(install.scratchDir + "sp_plot.plt"));
 }
 
 KORVANE_QTEST_MAIN(PlotterFoldersTest)

@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,6 +173,9 @@ TEST(UserFoldersTest, ProgramFolderHoldsEverythingOnlyWhenItIsTheUsersAlone) {
             if (!c.apart) {
                 checks.expectEqual(folders.settingsDir, c.programDir, c.name + ": settings");
                 checks.expectEqual(folders.scratchDir, c.programDir, c.name + ": scratch");
+                checks.expectEqual(folders.exportDir, c.programDir, c.name + ": export");
+                checks.expectEqual(folders.examplesDir, c.programDir + "examples/",
+                                   c.name + ": examples");
             } else {
                 checks.expect(
                     folders.settingsDir != c.programDir && folders.scratchDir != c.programDir,
@@ -347,6 +352,97 @@ TEST(UserFoldersTest, WorkbookCopyIsRefreshedWhenMissingOrOlder) {
     }
     fs::remove(source);
     EXPECT_FALSE(refreshCopy(source, copy));
+}
+
+// Exports may be large: they go to the cache folder on disk, never the runtime folder, which
+// is memory; the examples are offered from the user's data folder.
+TEST(UserFoldersTest, ExportsGoToDiskAndExamplesToTheUsersDataFolder) {
+    asOrdinaryUser([](Checks& checks) {
+        const Scratch scratch;
+        const std::string shared = scratch.folder("shared", 0777);
+        const std::string home = scratch.folder("home", 0700);
+        const std::string cache = scratch.folder("cache", 0700);
+        const std::string runtime = scratch.folder("runtime", 0700);
+        const std::string data = scratch.folder("data", 0700);
+        struct Case {
+            std::string name;
+            FolderEnvironment environment;
+            std::string scratchDir;
+            std::string exportDir;
+            std::string examplesDir;
+        };
+        const std::vector<Case> cases{
+            {"all set",
+             {home, {}, cache, runtime, data},
+             runtime + "korvane/",
+             cache + "korvane/plots/",
+             data + "korvane/examples/"},
+            {"all unset",
+             {home, {}, {}, {}, {}},
+             home + ".cache/korvane/plots/",
+             home + ".cache/korvane/plots/",
+             home + ".local/share/korvane/examples/"},
+            {"data home relative",
+             {home, {}, {}, runtime, "rel/data"},
+             runtime + "korvane/",
+             home + ".cache/korvane/plots/",
+             home + ".local/share/korvane/examples/"},
+        };
+        for (const Case& c : cases) {
+            const UserFolders folders = chooseUserFolders(shared, c.environment);
+            checks.expectEqual(folders.scratchDir, c.scratchDir, c.name + ": scratch");
+            checks.expectEqual(folders.exportDir, c.exportDir, c.name + ": export");
+            checks.expectEqual(folders.examplesDir, c.examplesDir, c.name + ": examples");
+            checks.expectEqual(folders.homeDir, home, c.name + ": home");
+        }
+    });
+}
+
+// Whoever runs it, root included: a folder the package manager installed is nobody's own,
+// while a folder of root's own elsewhere (a build of root's) still is root's.
+TEST(UserFoldersTest, PackagedProgramFolderIsNobodysOwn) {
+    const Scratch scratch;
+    const std::string own = scratch.folder("own", 0755);
+    fs::create_directory_symlink("/usr/lib", scratch.path("link to usr lib"));
+    struct Case {
+        std::string dir;
+        bool packaged;
+    };
+    const std::vector<Case> cases{
+        {"/usr/lib/", true},    {"/usr/share", true}, {scratch.path("link to usr lib") + "/", true},
+        {"/usr/local/", false}, {own, false},         {scratch.path("missing/"), false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(isPackagedFolder(c.dir), c.packaged) << c.dir;
+    }
+    const FolderEnvironment environment{scratch.folder("home", 0700), {}, {}, {}, {}};
+    EXPECT_TRUE(chooseUserFolders("/usr/lib/", environment).apart);
+    EXPECT_FALSE(chooseUserFolders(own, environment).apart);
+}
+
+TEST(UserFoldersTest, WhatKeepsAFileFromBeingWrittenIsKnownBeforehand) {
+    asOrdinaryUser([](Checks& checks) {
+        const Scratch scratch;
+        const std::string open = scratch.folder("open", 0755);
+        const std::string closed = scratch.folder("closed", 0555);
+        std::ofstream(open + "kept.out") << "x";
+        chmod((open + "kept.out").c_str(), 0444);
+        std::ofstream(open + "free.out") << "x";
+        fs::create_directory(open + "folder.out");
+        const std::string permission = std::strerror(EACCES);
+        struct Case {
+            std::string file;
+            std::string reason;
+        };
+        const std::vector<Case> cases{{open + "new.out", ""},
+                                      {open + "free.out", ""},
+                                      {closed + "new.out", permission},
+                                      {open + "kept.out", permission},
+                                      {open + "folder.out", std::strerror(EISDIR)},
+                                      {scratch.path("missing/new.out"), std::strerror(ENOENT)}};
+        for (const Case& c : cases) {
+            checks.expectEqual(cannotWriteReason(c.file), c.reason, c.file);
+        }
+    });
 }
 
 }  // namespace

@@ -156,8 +156,23 @@ int runExternal(const std::string& fileName, const std::vector<std::string>& arg
     }
     argv.push_back(nullptr);
 
+    // The child's standard error through a pipe, for a watch that keeps it.
+    int errorPipe[2] = {-1, -1};
+    if (watch && watch->keepsErrorOutput() && pipe2(errorPipe, O_CLOEXEC) != 0) {
+        return shellCodeForSpawnError(errno);
+    }
+    const auto closePipe = [&errorPipe] {
+        for (int& end : errorPipe) {
+            if (end >= 0) {
+                close(end);
+                end = -1;
+            }
+        }
+    };
     posix::SpawnSetup setup;
-    if (const int error = setup.prepare(dir.empty() ? std::string() : workDir)) {
+    if (const int error =
+            setup.prepare(dir.empty() ? std::string() : workDir, -1, -1, errorPipe[1])) {
+        closePipe();
         return shellCodeForSpawnError(error);
     }
     pid_t pid = 0;
@@ -165,9 +180,13 @@ int runExternal(const std::string& fileName, const std::vector<std::string>& arg
     const int error = posix_spawn(&pid, program.c_str(), setup.fileActions(), setup.attributes(),
                                   argv.data(), environ);
     if (error != 0) {
+        closePipe();
         return shellCodeForSpawnError(error);
     }
-    posix::reapInBackground(pid, std::move(watch));
+    if (errorPipe[1] >= 0) {
+        close(errorPipe[1]);
+    }
+    posix::reapInBackground(pid, std::move(watch), errorPipe[0]);
     return kShellStarted;
 }
 

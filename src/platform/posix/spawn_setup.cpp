@@ -1,6 +1,7 @@
 #include "platform/posix/spawn_setup.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -23,7 +24,8 @@ SpawnSetup::~SpawnSetup() {
     }
 }
 
-int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardOutput) {
+int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardOutput,
+                        int standardError) {
     if (!fileActionsOk_ || !attributesOk_) {
         return ENOMEM;
     }
@@ -34,6 +36,11 @@ int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardO
     }
     if (standardOutput >= 0) {
         if (const int error = posix_spawn_file_actions_adddup2(&fileActions_, standardOutput, 1)) {
+            return error;
+        }
+    }
+    if (standardError >= 0) {
+        if (const int error = posix_spawn_file_actions_adddup2(&fileActions_, standardError, 2)) {
             return error;
         }
     }
@@ -61,20 +68,55 @@ int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardO
     return posix_spawnattr_setsigdefault(&attributes_, &allSignals);
 }
 
-void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch) {
+void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch, int errorOutput) {
     try {
-        std::thread([pid, watch = std::move(watch)] {
+        std::thread([pid, watch = std::move(watch), errorOutput] {
+            // Only the end of a long complaint is kept: the reason comes last.
+            constexpr std::size_t kKeptBytes = 16 * 1024;
+            std::string text;
+            if (errorOutput >= 0) {
+                char buffer[4096];
+                for (;;) {
+                    const ssize_t got = read(errorOutput, buffer, sizeof buffer);
+                    if (got < 0 && errno == EINTR) {
+                        continue;
+                    }
+                    if (got <= 0) {
+                        break;
+                    }
+                    for (ssize_t done = 0; done < got;) {
+                        const ssize_t put = write(STDERR_FILENO, buffer + done,
+                                                  static_cast<std::size_t>(got - done));
+                        if (put <= 0 && errno != EINTR) {
+                            break;
+                        }
+                        done += put > 0 ? put : 0;
+                    }
+                    text.append(buffer, static_cast<std::size_t>(got));
+                    if (text.size() > 2 * kKeptBytes) {
+                        text.erase(0, text.size() - kKeptBytes);
+                    }
+                }
+                close(errorOutput);
+                if (text.size() > kKeptBytes) {
+                    text.erase(0, text.size() - kKeptBytes);
+                }
+            }
             int status = 0;
             pid_t reaped = 0;
             while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
             if (watch && reaped == pid) {
                 watch->end(WIFSIGNALED(status) ? ProgramEnding{false, WTERMSIG(status)}
-                                               : ProgramEnding{true, WEXITSTATUS(status)});
+                                               : ProgramEnding{true, WEXITSTATUS(status)},
+                           std::move(text));
             }
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the program still runs; only its exit status lingers.
+        if (errorOutput >= 0) {
+            close(errorOutput);
+        }
     }
 }
 

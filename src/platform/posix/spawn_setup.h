@@ -22,7 +22,8 @@ class SpawnSetup {
 
     // 0 or the errno of the first step that failed. `dir` empty keeps ours; a standard
     // descriptor below 0 keeps ours.
-    int prepare(const std::string& dir, int standardInput = -1, int standardOutput = -1);
+    int prepare(const std::string& dir, int standardInput = -1, int standardOutput = -1,
+                int standardError = -1);
 
     const posix_spawn_file_actions_t* fileActions() const { return &fileActions_; }
     const posix_spawnattr_t* attributes() const { return &attributes_; }
@@ -37,7 +38,9 @@ class SpawnSetup {
 // The caller never waits, so the child gets a detached thread that blocks in waitpid for
 // that one pid and keeps it from lingering as a zombie. Waiting for the pid alone leaves the
 // SIGCHLD disposition and every other child (a toolkit's own processes) untouched.
-// A watch, when given, learns how the child ended.
-void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch = nullptr);
+// A watch, when given, learns how the child ended; with `errorOutput`, the read end of the
+// child's standard error, also what it wrote there (the descriptor is read to its end,
+// passed on to our own standard error, and closed).
+void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch = nullptr, int errorOutput = -1);
 
 }  // namespace korvane::posix

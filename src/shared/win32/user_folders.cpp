@@ -10,7 +10,7 @@ FolderEnvironment processFolderEnvironment() {
 }
 
 UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment&) {
-    return {programDir, programDir, false};
+    return {programDir, programDir, false, programDir, programDir + "examples\\"};
 }
 
 UserFolders userFolders(const std::string& programDir) {
@@ -21,6 +21,20 @@ UserFolders userFolders(const std::string& programDir) {
 void makeSettingsFolder(const std::string&) {}
 
 void makePrivateFolder(const std::string&) {}
+
+bool isPackagedFolder(const std::string&) {
+    return false;
+}
+
+// The examples are offered from the program folder itself.
+// The write itself reports what stands in its way.
+std::string cannotWriteReason(const std::string&) {
+    return {};
+}
+
+bool copyExamples(const std::string&, const std::string&) {
+    return false;
+}
 
 bool refreshCopy(const std::string& source, const std::string& target) {
     const std::string content = readFileText(source);
