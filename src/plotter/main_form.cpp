@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -607,12 +608,27 @@ void TForm1::plot_ex_buttonClick() {
         return;
     }
     writeScriptFile(scratchPath(kExportScriptName), Memo4_);
+    writeExportSource();
     if (state_.Folders.apart) {
         // The macro finds the export beside the workbook: the user's copy sits with it.
         refreshCopy(state_.ProgramDir + std::string(kWorkbookName), scratchPath(kWorkbookName));
     }
     if (simulatorStarted(kExportScriptName)) {
         startSpreadsheet();
+    }
+}
+
+// Names the export's rawfile and plot for the spreadsheet's chart. The export is whole
+// without it, so a failed write costs only the title, and an earlier press's note goes
+// rather than naming the wrong file.
+void TForm1::writeExportSource() {
+    const std::string path = scratchPath(kExportSourceName);
+    const std::string plot =
+        state_.ChosenPlot < state_.Plots.size() ? state_.Plots[state_.ChosenPlot].plotName : "";
+    try {
+        writeScriptFile(path, {state_.PlotFileShort, plot});
+    } catch (const ScriptWriteError&) {
+        std::remove(path.c_str());
     }
 }
 

@@ -134,6 +134,7 @@ class TForm1 : public QMainWindow {
     std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
     void startSpreadsheet();
+    void writeExportSource();
     std::string scratchPath(std::string_view name);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
