@@ -1,8 +1,11 @@
 REM Plot_Start draws what the simulator exported to sp_plot.plt, beside this workbook, as an
 REM XY chart: one line per variable over the first column, the scale. The file has a names
 REM line and tab-separated columns, with a decimal point or comma as "set dez_sep" chose.
-REM Calc's own text import reads it; an export longer than a sheet is first brought down to
-REM the rows that fit by the workbook's Python script sheet_rows.py.
+REM Calc's own text import reads it; the workbook's Python script sheet_rows.py first brings
+REM an export longer than a sheet down to the rows that fit, gives a complex vector (two
+REM columns of one name) its magnitude in dB and phase in degrees, and makes the envelope that
+REM the chart of a long export draws. The chart is titled after the rawfile and plot that the
+REM plotter names in sp_plot.plt.source.
 Option Explicit
 
 Private Const kDataFile = "sp_plot.plt"
@@ -22,6 +25,8 @@ REM A sheet's rows, the names row included.
 Private Const kSheetRows = 1048576
 Private Const kRowsScript = _
 	"vnd.sun.star.script:sheet_rows.py$prepare?language=Python&location=document"
+Private Const kChartRowsScript = _
+	"vnd.sun.star.script:sheet_rows.py$chart_rows?language=Python&location=document"
 Private Const kTextFilter = "Text - txt - csv (StarCalc)"
 REM Calc's text import reads numbers as the language given here writes them.
 Private Const kLanguageDecimalComma = 1031
@@ -153,9 +158,12 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 	Dim nRows As Long
 	oSource = oSheet
 	nRows = nShown
-	If UBound(aPrepared(5)) >= 0 Then
-		oSource = ChartDataSheet(oDoc, aPrepared(5), aPrepared(10), nPoints, nColumns)
-		nRows = UBound(aPrepared(5)) + 1
+	If aPrepared(5) Then
+		Dim aEnvelope As Variant
+		aEnvelope = oDoc.getScriptProvider().getScript(kChartRowsScript).invoke( _
+			Array(sFile), Array(), Array())
+		oSource = ChartDataSheet(oDoc, aEnvelope, aPrepared(10), nPoints, nColumns)
+		nRows = UBound(aEnvelope) + 1
 	End If
 	DrawChart(oDoc, oSheet, oSource, nRows, nColumns, aPrepared(6), aPrepared(7), sTitle)
 End Sub

@@ -13,6 +13,7 @@ it also runs as a plain module (`prepare_path`) for the tests and the benchmark.
 import math
 import os
 import tempfile
+import threading
 
 try:
     import uno  # inside LibreOffice
@@ -89,15 +90,15 @@ def stretches(count, groups):
     return [(group * count // groups, (group + 1) * count // groups) for group in range(groups)]
 
 
-def reduce_rows(rows, columns, capacity, fields=None):
+def reduce_rows(rows, columns, capacity, fields=None, width=0):
     """At most `capacity` rows standing for all of `rows`: the rows fall into capacity // 2
     groups of neighbours, and each group gives two rows, at its first and at its last scale
     value, that hold each column's lowest and highest value in the order they came. Every
-    field is kept as written, so no number is rounded. `fields` are those of all rows in one
-    list, as value_columns gives them."""
+    field is kept as written, so no number is rounded. `columns` and `fields` are those of
+    value_columns; without `columns` only the groups of more than two rows are parsed."""
     groups = capacity // 2
     count = len(rows)
-    width = len(columns)
+    width = len(columns) if columns is not None else width
     if count <= capacity or groups == 0:
         return list(rows)
     reduced = []
@@ -117,10 +118,19 @@ def reduce_rows(rows, columns, capacity, fields=None):
             def field(row, column):
                 return fields[row * width + column]
 
+        if columns is None:
+            values = [
+                [number(field_of(row, column)) for row in split] for column in range(width)
+            ]
+            offset = start
+        else:
+            values = columns
+            offset = 0
         earlier = [field(start, 0)]
         later = [field(end - 1, 0)]
         for column in range(1, width):
-            first, second = extremes_in_order(columns[column], start, end)
+            first, second = extremes_in_order(values[column], start - offset, end - offset)
+            first, second = first + offset, second + offset
             earlier.append(field(first, column))
             later.append(field(second, column))
         reduced.append(b"\t".join(earlier))
@@ -230,12 +240,37 @@ def write_import(names, rows):
     return import_path
 
 
-def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0):
+class Envelope:
+    """The envelope's rows, made on a thread of its own: while Calc imports the sheet, the
+    numbers are read a second time for the chart on the other processor."""
+
+    def __init__(self, make):
+        self.made = None
+        self.failure = None
+
+        def run():
+            try:
+                self.made = make()
+            except Exception as error:  # handed to whoever asks for the rows
+                self.failure = error
+
+        self.thread = threading.Thread(target=run, daemon=True)
+        self.thread.start()
+
+    def rows(self):
+        self.thread.join()
+        if self.failure is not None:
+            raise self.failure
+        return self.made
+
+
+def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0, background=False):
     """A dict: "import" the file to import, "temporary" whether the caller removes it,
     "names" the heads, "points" the points in the export, "shown" the rows imported, "mark"
     the decimal mark, "envelope" the rows for the chart when there are more than
-    `envelope_from` points (else empty), "series" the columns the chart draws over the
-    first, "logarithmic" whether its scale is, and "title" the chart's title."""
+    `envelope_from` points (else empty; with `background` an Envelope that makes them),
+    "series" the columns the chart draws over the first, "logarithmic" whether its scale
+    is, and "title" the chart's title."""
     with open(path, "rb") as export:
         content = export.read()
     head, rows = data_lines(content)
@@ -257,6 +292,17 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0):
     long = envelope_from is not None and len(rows) > envelope_from
     if not rows or (len(rows) <= capacity and not pairs and not long):
         return result
+    if background and long and not pairs:
+        width = len(names)
+        result["envelope"] = Envelope(
+            lambda: envelope(value_columns(rows, width, mark)[0], envelope_pairs)
+        )
+        if len(rows) > capacity:
+            shown = reduce_rows(rows, None, capacity, width=width)
+            result["import"] = write_import(names, shown)
+            result["temporary"] = True
+            result["shown"] = len(shown)
+        return result
     columns, fields = value_columns(rows, len(names), mark)
     if pairs:
         names, rows, columns, result["series"] = with_polar_columns(
@@ -277,18 +323,25 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0):
     return result
 
 
+# The envelopes being made, by export path, until chart_rows takes them.
+pending = {}
+
+
 def prepare(url, capacity, envelope_from, envelope_pairs):
-    """prepare_path for Basic: file URLs, and a tuple in place of the dict."""
-    result = prepare_path(
-        uno.fileUrlToSystemPath(url), int(capacity), int(envelope_from), int(envelope_pairs)
-    )
+    """prepare_path for Basic: file URLs, and a tuple in place of the dict. Whether the chart
+    draws an envelope comes at the sixth place; chart_rows gives its rows."""
+    path = uno.fileUrlToSystemPath(url)
+    pending.pop(path, None)
+    result = prepare_path(path, int(capacity), int(envelope_from), int(envelope_pairs), True)
+    if result["envelope"]:
+        pending[path] = (result["envelope"], int(envelope_pairs))
     return (
         uno.systemPathToFileUrl(result["import"]),
         len(result["names"]),
         result["points"],
         result["shown"],
         result["mark"],
-        tuple(tuple(row) for row in result["envelope"]),
+        bool(result["envelope"]),
         tuple(result["series"]),
         result["logarithmic"],
         result["temporary"],
@@ -297,4 +350,17 @@ def prepare(url, capacity, envelope_from, envelope_pairs):
     )
 
 
-g_exportedScripts = (prepare,)
+def chart_rows(url):
+    """The rows of the envelope that prepare began for the export at `url`."""
+    path = uno.fileUrlToSystemPath(url)
+    made, pairs = pending.pop(path, (None, 4000))
+    if made is None:  # the script was loaded anew in between: made again here
+        result = prepare_path(path, 1 << 62, 0, pairs)
+        if result["temporary"]:
+            os.unlink(result["import"])
+        made = result["envelope"]
+    rows = made.rows() if isinstance(made, Envelope) else made
+    return tuple(tuple(row) for row in rows)
+
+
+g_exportedScripts = (prepare, chart_rows)
