@@ -647,6 +647,7 @@ void TForm1::plot_ex_buttonClick() {
         return;
     }
     writeScriptFile(exportPath(kExportScriptName), Memo4_);
+    writeExportSource();
     if (state_.Folders.apart) {
         // The macro finds the export beside the workbook: the user's copy sits with it.
         refreshCopy(state_.ProgramDir + std::string(kWorkbookName), exportPath(kWorkbookName));
@@ -672,6 +673,21 @@ void TForm1::plot_ex_buttonClick() {
         return;
     }
     startSpreadsheet();
+}
+
+// Names the export's rawfile and plot for the spreadsheet's chart. The export is whole
+// without it, so a failed write costs only the title, and an earlier press's note goes
+// rather than naming the wrong file.
+void TForm1::writeExportSource() {
+    const std::string path = exportPath(kExportSourceName);
+    const std::string plot = state_.Plots.chosen() < state_.Plots.size()
+                                 ? state_.Plots.plot(state_.Plots.chosen()).plotName
+                                 : "";
+    try {
+        writeScriptFile(path, {state_.PlotFileShort, plot});
+    } catch (const ScriptWriteError&) {
+        std::remove(path.c_str());
+    }
 }
 
 // The calls may take minutes on a long run, so they go off the event loop's thread, and the

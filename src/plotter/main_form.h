@@ -138,6 +138,7 @@ class TForm1 : public QMainWindow {
     std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
     void startSpreadsheet();
+    void writeExportSource();
     std::string scratchPath(std::string_view name);
     std::string exportPath(std::string_view name);
     // Waits, with the window alive, for the export the simulator adapter was started on;

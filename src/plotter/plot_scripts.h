@@ -15,6 +15,8 @@ inline constexpr std::string_view kExportScriptName = "ExcelPlot.inp";
 inline constexpr std::string_view kExportFileName = "sp_plot.plt";
 inline constexpr std::string_view kPlotPrefix = "plot ";
 inline constexpr std::string_view kExportPrefix = "exwrite sp_plot.plt ";
+// Beside the export: the rawfile's name and the plot's, for the spreadsheet's chart title.
+inline constexpr std::string_view kExportSourceName = "sp_plot.plt.source";
 
 // The script templates, as the form holds them before the first press.
 std::vector<std::string> plotScriptTemplate();

@@ -2,6 +2,7 @@
 // simulator adapter with ngspice exporting a real run, and the spreadsheet server driving the
 // real LibreOffice (headless) to open the workbook and run its macro.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
 #include <cmath>
@@ -26,6 +27,7 @@ class CalcPlotTest : public QObject {
   private slots:
     void plotExcelDrawsTheTickedVariablesInCalc_data();
     void plotExcelDrawsTheTickedVariablesInCalc();
+    void anAcPlotIsDrawnInDecibelsOverALogarithmicFrequency();
 };
 
 void CalcPlotTest::plotExcelDrawsTheTickedVariablesInCalc_data() {
@@ -107,6 +109,89 @@ void CalcPlotTest::plotExcelDrawsTheTickedVariablesInCalc() {
     QCOMPARE(book.charts.size(), std::size_t{1});
     QCOMPARE(book.charts[0].diagram, std::string("com.sun.star.chart.XYDiagram"));
     QCOMPARE(book.charts[0].series, 2);
+}
+
+void CalcPlotTest::anAcPlotIsDrawnInDecibelsOverALogarithmicFrequency() {
+    if (const std::string missing = libreOfficeMissing(); !missing.empty()) {
+        QSKIP(missing.c_str());
+    }
+    CalcProfile profile;
+    const fs::path folder = profile.root() / "program folder";
+    makeProgramFolder(folder, true);
+    const std::string programDir = folder.string() + "/";
+    korvane::IniFile(programDir + "korvane.ini")
+        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    const fs::path runs = profile.root() / "runs";
+    fs::create_directories(runs);
+    // A corner frequency of 100 Hz, one of the sweep's points.
+    const fs::path deck = runs / "rc_lowpass.cir";
+    korvane::testing::writeFile(deck,
+                                "RC low-pass filter, frequency response\n"
+                                "V1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1.5915494309189535u\n"
+                                ".ac dec 20 1 100k\n.end\n");
+    QCOMPARE(korvane::testing::runBatch(deck, runs / "rc_lowpass.out",
+                                        korvane::testing::RawForm::Binary),
+             0);
+
+    korvane::SystemProgramStarter starter;
+    korvane::testing::RecordingDialogs dialogs;
+    korvane::testing::RecordingApplication application;
+    korvane::testing::RecordingHelp help;
+    const std::unique_ptr<korvane::Automation> automation =
+        korvane::systemAutomation(programDir + "automation/");
+    TForm1 form(PlotterContext{programDir + "wendrak",
+                               {(runs / "rc_lowpass.out").string()},
+                               starter,
+                               dialogs,
+                               application,
+                               *automation,
+                               help,
+                               [] { return std::string("."); }});
+    form.go();
+    QVERIFY(dialogs.messages.empty());
+    QTRY_COMPARE(form.findChild<QComboBox*>("PlotChooser")->count(), 1);
+    bool ticked = false;
+    for (QCheckBox* box : form.findChildren<QCheckBox*>()) {
+        if (box->text() == "v(out)" && box->isEnabled()) {
+            box->setChecked(true);
+            ticked = true;
+        }
+    }
+    QVERIFY(ticked);
+    form.findChild<QPushButton*>("plot_ex_button")->click();
+    QVERIFY2(dialogs.messages.empty(),
+             dialogs.messages.empty() ? "" : dialogs.messages[0].text.c_str());
+
+    const Workbook book = inspectWorkbook("Quillet.XLS");
+    QCOMPARE(book.status, 0);
+    const char* heads[] = {"frequency", "v(out) (re)", "v(out) (im)", "v(out) (dB)",
+                           "v(out) (deg)"};
+    for (int column = 0; column < 5; ++column) {
+        QCOMPARE(book.text(0, column), std::string(heads[column]));
+    }
+    QCOMPARE(book.rows(), 5 * 20 + 2);
+    int corner = 0;
+    for (int row = 1; row < book.rows(); ++row) {
+        const Cell* frequency = book.cell(row, 0);
+        QVERIFY(frequency != nullptr);
+        if (std::abs(frequency->value - 100) < std::abs(book.cell(corner, 0)->value - 100)) {
+            corner = row;
+        }
+        // The magnitude and phase agree with the parts they come from.
+        const double re = book.cell(row, 1)->value;
+        const double im = book.cell(row, 2)->value;
+        QVERIFY(std::abs(book.cell(row, 3)->value - 10 * std::log10(re * re + im * im)) < 1e-9);
+        QVERIFY(std::abs(book.cell(row, 4)->value - std::atan2(im, re) * 180 / M_PI) < 1e-9);
+    }
+    QVERIFY2(std::abs(book.cell(corner, 3)->value + 3.0103) < 0.1,
+             qPrintable(QString::number(book.cell(corner, 3)->value)));
+    QVERIFY(std::abs(book.cell(corner, 4)->value + 45) < 1);
+    QCOMPARE(book.charts.size(), std::size_t{1});
+    QCOMPARE(book.charts[0].series, 1);
+    QVERIFY(book.charts[0].logarithmic);
+    QCOMPARE(book.charts[0].title, std::string("rc_lowpass.out: AC Analysis"));
+    QVERIFY(book.charts[0].left >= book.right);
+    QVERIFY(!book.modified);
 }
 
 KORVANE_QTEST_MAIN(CalcPlotTest)

@@ -111,6 +111,39 @@ TEST_F(CalcServerTest, PlotsEveryColumnOverTheScaleWhateverTheDecimalMark) {
         ASSERT_EQ(book.charts.size(), 1U);
         EXPECT_EQ(book.charts[0].diagram, "com.sun.star.chart.XYDiagram");
         EXPECT_EQ(book.charts[0].series, static_cast<int>(c.names.size() - 1));
+        // Few points: the chart draws the rows themselves, beside them.
+        EXPECT_EQ(book.charts[0].sources, std::vector<std::string>{"Plot"});
+        EXPECT_EQ(book.sheets, std::vector<std::string>{"Plot"});
+        EXPECT_GE(book.charts[0].left, book.right);
+        EXPECT_FALSE(book.charts[0].logarithmic);
+        // A scratch copy: closing it asks nothing.
+        EXPECT_FALSE(book.modified);
+    }
+}
+
+// The chart of a long export draws the lowest and highest value of each of a few thousand
+// stretches, kept on a sheet of their own; `rows` are the export's.
+void expectEnvelope(const std::vector<std::vector<double>>& rows) {
+    const Workbook envelope = inspectWorkbook("Quillet.XLS", "--data", "Chart data");
+    ASSERT_EQ(envelope.status, 0);
+    EXPECT_EQ(envelope.text(0, 1), "v(out)");
+    EXPECT_NE(envelope.text(0, 4).find(std::to_string(rows.size())), std::string::npos)
+        << envelope.text(0, 4);
+    EXPECT_LE(envelope.data.size(), 8000U);
+    EXPECT_GE(envelope.data.size(), 7998U);
+    ASSERT_FALSE(envelope.data.empty());
+    EXPECT_EQ(envelope.data.front()[0], rows.front()[0]);
+    EXPECT_EQ(envelope.data.back()[0], rows.back()[0]);
+    for (size_t column = 1; column < 3; ++column) {
+        const auto byColumn = [column](const std::vector<double>& a, const std::vector<double>& b) {
+            return a[column] < b[column];
+        };
+        EXPECT_EQ(
+            std::min_element(envelope.data.begin(), envelope.data.end(), byColumn)->at(column),
+            std::min_element(rows.begin(), rows.end(), byColumn)->at(column));
+        EXPECT_EQ(
+            std::max_element(envelope.data.begin(), envelope.data.end(), byColumn)->at(column),
+            std::max_element(rows.begin(), rows.end(), byColumn)->at(column));
     }
 }
 
@@ -195,6 +228,18 @@ TEST_F(CalcServerTest, AnExportThatFitsLandsWholeWithEveryDigit) {
     ASSERT_EQ(book.charts.size(), 1U);
     EXPECT_EQ(book.charts[0].series, 2);
     EXPECT_EQ(book.charts[0].title, "sp_plot.plt");
+    EXPECT_EQ(book.charts[0].sources, std::vector<std::string>{"Chart data"});
+    EXPECT_GE(book.charts[0].left, book.right);
+    EXPECT_FALSE(book.modified);
+    expectEnvelope(data.rows);
+
+    // The next, short plot draws its rows again, and the envelope of this one goes.
+    exportData("time\tv(out)\n0\t1\n1\t2\n");
+    plot(*opened.application);
+    const Workbook next = inspectWorkbook("Quillet.XLS");
+    EXPECT_EQ(next.sheets, std::vector<std::string>{"Plot"});
+    ASSERT_EQ(next.charts.size(), 1U);
+    EXPECT_EQ(next.charts[0].sources, std::vector<std::string>{"Plot"});
 }
 
 TEST_F(CalcServerTest, AnExportLongerThanASheetKeepsItsPeaksAndSaysSo) {
@@ -261,6 +306,17 @@ TEST_F(CalcServerTest, AnExportLongerThanASheetKeepsItsPeaksAndSaysSo) {
         peakHeights.push_back(peak.second);
     }
     EXPECT_EQ(peaksSeen, peakHeights);
+    EXPECT_EQ(book.charts[0].sources, std::vector<std::string>{"Chart data"});
+    EXPECT_FALSE(book.modified);
+    expectEnvelope(data.rows);
+    const Workbook envelope = inspectWorkbook("Quillet.XLS", "--data", "Chart data");
+    std::vector<double> peaksDrawn;
+    for (const std::vector<double>& row : envelope.data) {
+        if (std::abs(row[1]) > 2) {
+            peaksDrawn.push_back(row[1]);
+        }
+    }
+    EXPECT_EQ(peaksDrawn, peakHeights);
     for (size_t column = 1; column < 3; ++column) {
         const auto byColumn = [column](const std::vector<double>& a, const std::vector<double>& b) {
             return a[column] < b[column];

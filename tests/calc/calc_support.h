@@ -199,6 +199,9 @@ struct Chart {
     std::string diagram;
     int series = 0;
     std::string title;
+    bool logarithmic = false;          // its x axis
+    std::vector<std::string> sources;  // the sheets its data comes from
+    long left = -1;                    // where it stands, in 1/100 mm
 };
 
 // The first sheet of an open workbook and its charts, as the running LibreOffice shows them.
@@ -207,6 +210,9 @@ struct Workbook {
     std::map<std::pair<int, int>, Cell> cells;  // by row and column, non-empty ones only
     std::vector<Chart> charts;
     bool visible = false;
+    bool modified = true;
+    long right = -1;                  // the right edge of the columns with a head, in 1/100 mm
+    std::vector<std::string> sheets;  // the names of all the workbook's sheets
     std::vector<std::vector<double>> data;  // the rows below the names, with --data; NaN: empty
 
     const Cell* cell(int row, int column) const {
@@ -249,11 +255,16 @@ inline std::optional<std::vector<std::string>> documentsAt(const std::string& pi
 }
 
 // The workbook's first sheet cell by cell; with `mode` "--data" only its first row so, and the
-// rows below it as numbers, read whole, which is much faster on a sheet of many rows.
-inline Workbook inspectWorkbook(const std::string& name, const std::string& mode = {}) {
+// rows below it as numbers, read whole, which is much faster on a sheet of many rows; with
+// `sheet` the sheet of that name in place of the first.
+inline Workbook inspectWorkbook(const std::string& name, const std::string& mode = {},
+                                const std::string& sheet = {}) {
     std::vector<std::string> arguments{kInspector.string(), kServer.string(), name};
     if (!mode.empty()) {
         arguments.push_back(mode);
+    }
+    if (!sheet.empty()) {
+        arguments.push_back(sheet);
     }
     const Captured run = capture("/usr/bin/python3", arguments);
     Workbook workbook;
@@ -265,11 +276,31 @@ inline Workbook inspectWorkbook(const std::string& name, const std::string& mode
             workbook.cells[{std::stoi(fields[1]), std::stoi(fields[2])}] =
                 Cell{fields[3], std::stod(fields[4])};
         } else if (fields.size() == 4 && fields[0] == "chart") {
-            workbook.charts.push_back(Chart{fields[1], fields[2], std::stoi(fields[3]), {}});
+            Chart chart;
+            chart.name = fields[1];
+            chart.diagram = fields[2];
+            chart.series = std::stoi(fields[3]);
+            workbook.charts.push_back(std::move(chart));
         } else if (fields.size() >= 2 && fields[0] == "title" && !workbook.charts.empty()) {
             workbook.charts.back().title = fields.size() > 2 ? fields[2] : std::string();
+        } else if (fields.size() == 3 && fields[0] == "axis" && !workbook.charts.empty()) {
+            workbook.charts.back().logarithmic = fields[2] == "1";
+        } else if (fields.size() >= 2 && fields[0] == "source" && !workbook.charts.empty()) {
+            workbook.charts.back().sources.assign(fields.begin() + 2, fields.end());
+        } else if (fields.size() == 4 && fields[0] == "place") {
+            for (Chart& chart : workbook.charts) {
+                if (chart.name == fields[1]) {
+                    chart.left = std::stol(fields[2]);
+                }
+            }
+        } else if (fields.size() == 2 && fields[0] == "right") {
+            workbook.right = std::stol(fields[1]);
+        } else if (fields.size() == 2 && fields[0] == "sheet") {
+            workbook.sheets.push_back(fields[1]);
         } else if (fields.size() == 2 && fields[0] == "visible") {
             workbook.visible = fields[1] == "1";
+        } else if (fields.size() == 2 && fields[0] == "modified") {
+            workbook.modified = fields[1] == "1";
         } else if (!fields.empty() && fields[0] == "data") {
             std::vector<double> row;
             for (size_t i = 1; i < fields.size(); ++i) {

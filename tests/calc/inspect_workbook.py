@@ -5,13 +5,19 @@ server "Excel.Application", for the tests.
     inspect_workbook.py SERVER WORKBOOK-NAME      the first sheet and its charts
     inspect_workbook.py SERVER WORKBOOK-NAME --data      the same for the first row only,
                                                   then `data V1 V2 ...` for every row below
+    inspect_workbook.py SERVER WORKBOOK-NAME --data SHEET   so for the sheet named SHEET
     inspect_workbook.py SERVER --terminate        ends the instance
     inspect_workbook.py SERVER --documents PIPE   `document URL` for each document open in
                                                   the instance that listens on pipe PIPE
 
 Output, one item a line, fields separated by a tab: `cell ROW COLUMN TEXT VALUE` for every
 non-empty cell (VALUE as Python's repr of the number), `chart NAME DIAGRAM-TYPE SERIES`
-for every chart followed by `title NAME TEXT`, and `visible 0|1` for the workbook's window.
+for every chart followed by `title NAME TEXT`, `axis NAME 0|1` (1: a logarithmic x axis),
+`source NAME SHEET...` (the sheets its data comes from) and
+`place NAME LEFT TOP` (in 1/100 mm), `right X` for the right edge of the last column of
+the run of heads in the first row,
+`sheet NAME` for every sheet, `visible 0|1` for the workbook's window and `modified 0|1` for
+its modified flag.
 Values are Python's repr of the number, which reads back to the same double. Exit 3 when no instance
 answers or the workbook is not open.
 """
@@ -56,8 +62,9 @@ def find(desktop, name):
     return None
 
 
-def show(document, mode=None):
-    sheet = document.getSheets().getByIndex(0)
+def show(document, mode=None, sheet_name=None):
+    sheets = document.getSheets()
+    sheet = sheets.getByName(sheet_name) if sheet_name else sheets.getByIndex(0)
     cursor = sheet.createCursor()
     cursor.gotoEndOfUsedArea(False)
     last = cursor.getRangeAddress()
@@ -80,14 +87,31 @@ def show(document, mode=None):
               f"\t{len(series.getDataSeries())}")
         title = chart.getTitle().String if chart.HasMainTitle else ""
         print(f"title\t{name}\t{title}")
+        print(f"axis\t{name}\t{int(bool(chart.getDiagram().getXAxis().Logarithmic))}")
+        sources = sorted({sheets.getByIndex(r.Sheet).getName() for r in charts.getByName(name).getRanges()})
+        print(f"source\t{name}\t" + "\t".join(sources))
+    page = sheet.getDrawPage()
+    for index in range(page.getCount()):
+        shape = page.getByIndex(index)
+        if shape.supportsService("com.sun.star.drawing.OLE2Shape"):
+            print(f"place\t{shape.PersistName}\t{shape.Position.X}\t{shape.Position.Y}")
+    heads = 0
+    while sheet.getCellByPosition(heads, 0).getString():
+        heads += 1
+    column = sheet.getColumns().getByIndex(max(heads - 1, 0))
+    print(f"right\t{column.Position.X + column.Width}")
+    for name in sheets.getElementNames():
+        print(f"sheet\t{name}")
     window = document.getCurrentController().getFrame().getContainerWindow()
     print(f"visible\t{int(window.isVisible())}")
+    print(f"modified\t{int(document.isModified())}")
 
 
 def main(argv):
-    mode = argv[3] if len(argv) == 4 and argv[2] != "--documents" else None
+    mode = argv[3] if len(argv) in (4, 5) and argv[2] != "--documents" else None
+    sheet_name = argv[4] if len(argv) == 5 else None
     if (
-        len(argv) not in (3, 4)
+        len(argv) not in (3, 4, 5)
         or mode not in (None, "--data")
         or (argv[2] == "--documents") != (len(argv) == 4 and mode is None)
     ):
@@ -116,7 +140,7 @@ def main(argv):
     if document is None:
         print(f"{argv[2]} is not open", file=sys.stderr)
         return 3
-    show(document, mode)
+    show(document, mode, sheet_name)
     return 0
 
 

@@ -778,12 +778,15 @@ void PlotterFormTest::plotExcelDrivesTheSpreadsheetInOrder() {
     plotter.separator = ",";
     const std::string rawfile = plotter.rawfile("amp.out", 4, 4);
     plotter.started({rawfile});
+    QTRY_COMPARE(plotter.control<QComboBox>("PlotChooser")->count(), 1);
     plotter.box(1)->setChecked(true);
     plotter.box(2)->setChecked(true);
     plotter.click("plot_ex_button");
 
     QVERIFY(plotter.dialogs.messages.empty());
     QVERIFY(plotter.dialogs.errorReports.empty());
+    // What the spreadsheet's chart is titled after.
+    QCOMPARE(readFile(plotter.path("sp_plot.plt.source")), "amp.out\r\nTransient Analysis\r\n");
     QCOMPARE(readFile(plotter.path("ExcelPlot.inp")),
              "Save Output for EXCEL\r\n\r\n.control\r\nset dez_sep=komma\r\nload \"" + rawfile +
                  "\"\r\nexwrite sp_plot.plt v1 v2 \r\nquit\r\n.endc\r\n");

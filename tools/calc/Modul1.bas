@@ -1,12 +1,19 @@
 REM Plot_Start draws what the simulator exported to sp_plot.plt, beside this workbook, as an
 REM XY chart: one line per variable over the first column, the scale. The file has a names
 REM line and tab-separated columns, with a decimal point or comma as "set dez_sep" chose.
-REM Calc's own text import reads it; an export longer than a sheet is first brought down to
-REM the rows that fit by the workbook's Python script sheet_rows.py.
+REM Calc's own text import reads it; the workbook's Python script sheet_rows.py first brings
+REM an export longer than a sheet down to the rows that fit, gives a complex vector (two
+REM columns of one name) its magnitude in dB and phase in degrees, and makes the envelope that
+REM the chart of a long export draws. The chart is titled after the rawfile and plot that the
+REM plotter names in sp_plot.plt.source.
 Option Explicit
 
 Private Const kDataFile = "sp_plot.plt"
 Private Const kChartName = "Plot"
+Private Const kChartDataSheet = "Chart data"
+REM Above this many points the chart draws an envelope of kEnvelopePairs pairs of rows.
+Private Const kEnvelopeFrom = 20000
+Private Const kEnvelopePairs = 4000
 REM The simulator is started just before this workbook, and may not have finished yet.
 Private Const kWaitSteps = 150
 Private Const kWaitStepMilliseconds = 200
@@ -18,6 +25,8 @@ REM A sheet's rows, the names row included.
 Private Const kSheetRows = 1048576
 Private Const kRowsScript = _
 	"vnd.sun.star.script:sheet_rows.py$prepare?language=Python&location=document"
+Private Const kChartRowsScript = _
+	"vnd.sun.star.script:sheet_rows.py$chart_rows?language=Python&location=document"
 Private Const kTextFilter = "Text - txt - csv (StarCalc)"
 REM Calc's text import reads numbers as the language given here writes them.
 Private Const kLanguageDecimalComma = 1031
@@ -31,7 +40,7 @@ Sub Plot_Start
 	oSheet = oDoc.getSheets().getByIndex(0)
 	oProgress = oDoc.getCurrentController().getStatusIndicator()
 	On Error GoTo Failed
-	ClearSheet(oSheet)
+	ClearSheet(oDoc, oSheet)
 
 	Dim sFile As String
 	sFile = FolderOf(oDoc.getURL()) & kDataFile
@@ -66,9 +75,12 @@ Private Function FolderOf(sUrl As String) As String
 	FolderOf = Left(sUrl, nEnd)
 End Function
 
-Private Sub ClearSheet(oSheet As Object)
+Private Sub ClearSheet(oDoc As Object, oSheet As Object)
 	Dim oCharts As Object
 	Dim sName As Variant
+	If oDoc.getSheets().hasByName(kChartDataSheet) Then
+		oDoc.getSheets().removeByName(kChartDataSheet)
+	End If
 	oCharts = oSheet.getCharts()
 	For Each sName In oCharts.getElementNames()
 		oCharts.removeByName(sName)
@@ -111,7 +123,7 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 	Dim sImport As String
 	Dim nColumns As Long, nPoints As Long, nShown As Long
 	aPrepared = oDoc.getScriptProvider().getScript(kRowsScript).invoke( _
-		Array(sFile, kSheetRows - 1), Array(), Array())
+		Array(sFile, kSheetRows - 1, kEnvelopeFrom, kEnvelopePairs), Array(), Array())
 	sImport = aPrepared(0)
 	nColumns = aPrepared(1)
 	nPoints = aPrepared(2)
@@ -124,8 +136,8 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 	If nPoints > kQuietPoints Then ShowWorking(oDoc)
 	Tell(oSheet, oProgress, "Reading " & nShown & " points from " & kDataFile)
 	ImportText(oSheet, sImport, aPrepared(4))
-	REM Fewer points shown than exported: the import was a reduced copy, made for this once.
-	If nShown < nPoints Then Kill sImport
+	REM A file made for this import alone: reduced, or with columns added.
+	If aPrepared(8) Then Kill sImport
 	oProgress.setText("")
 
 	Dim oRange As Object
@@ -133,18 +145,49 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 	REM The import shows "1.5e-09" as 1.50E-09, hiding digits the file has.
 	oRange.NumberFormat = 0
 	Dim sTitle As String
-	sTitle = kDataFile
+	sTitle = aPrepared(9)
 	If nShown < nPoints Then
-		sTitle = kDataFile & ": " & nShown & " of " & nPoints & " points"
+		sTitle = sTitle & ": " & nShown & " of " & nPoints & " points"
 		oSheet.getCellByPosition(nColumns + 1, 0).setString("The sheet shows " & nShown & _
 			" of the " & nPoints & " points: a sheet holds no more rows. Each pair of rows " & _
 			"holds the lowest and the highest values of a stretch of neighbouring points. " & _
 			kDataFile & " beside this workbook holds all of them.")
 	End If
-	If nColumns >= 2 Then
-		DrawChart(oDoc, oSheet, oRange, nColumns, sTitle)
+	If nColumns < 2 Then Exit Sub
+	Dim oSource As Object
+	Dim nRows As Long
+	oSource = oSheet
+	nRows = nShown
+	If aPrepared(5) Then
+		Dim aEnvelope As Variant
+		aEnvelope = oDoc.getScriptProvider().getScript(kChartRowsScript).invoke( _
+			Array(sFile), Array(), Array())
+		oSource = ChartDataSheet(oDoc, aEnvelope, aPrepared(10), nPoints, nColumns)
+		nRows = UBound(aEnvelope) + 1
 	End If
+	DrawChart(oDoc, oSheet, oSource, nRows, nColumns, aPrepared(6), aPrepared(7), sTitle)
 End Sub
+
+REM A chart of many points is slow to draw and no clearer than the lowest and highest
+REM value of each of a few thousand stretches of them: those go on a sheet of their own.
+Private Function ChartDataSheet(oDoc As Object, aRows As Variant, aNames As Variant, _
+		nPoints As Long, nColumns As Long) As Object
+	Dim oSheets As Object, oSheet As Object
+	Dim aHeads(0) As Variant
+	Dim nPairs As Long
+	oSheets = oDoc.getSheets()
+	oSheets.insertNewByName(kChartDataSheet, 1)
+	oSheet = oSheets.getByName(kChartDataSheet)
+	aHeads(0) = aNames
+	oSheet.getCellRangeByPosition(0, 0, nColumns - 1, 0).setDataArray(aHeads)
+	oSheet.getCellRangeByPosition(0, 1, nColumns - 1, UBound(aRows) + 1).setDataArray(aRows)
+	nPairs = (UBound(aRows) + 2) \ 2
+	oSheet.getCellByPosition(nColumns + 1, 0).setString("The chart draws these rows: for each of " & _
+		nPairs & " stretches of neighbouring points of the " & nPoints & " in " & kDataFile & _
+		", the lowest and the highest value of every column, in the order they came. " & _
+		"Drawn whole, so many points would make the chart slow. The first sheet holds the points.")
+	ChartDataSheet = oSheet
+End Function
 
 REM The whole file into the sheet through Calc's own text import, which replaces what the
 REM sheet held; the link it makes is dropped again, keeping the values.
@@ -161,19 +204,27 @@ Private Sub ImportText(oSheet As Object, sImport As String, sMark As String)
 	oSheet.setLinkMode(com.sun.star.sheet.SheetLinkMode.NONE)
 End Sub
 
-Private Sub DrawChart(oDoc As Object, oSheet As Object, oRange As Object, nColumns As Long, _
-		sTitle As String)
+Private Sub DrawChart(oDoc As Object, oSheet As Object, oSource As Object, nRows As Long, _
+		nColumns As Long, aSeries As Variant, bLogarithmic As Boolean, sTitle As String)
 	Dim oCharts As Object, oChart As Object, oDiagram As Object
 	Dim oPlace As New com.sun.star.awt.Rectangle
-	Dim aRanges(0) As New com.sun.star.table.CellRangeAddress
-	REM To the right of the data, below the note, in hundredths of a millimetre.
-	oPlace.X = (nColumns + 1) * 2300
-	oPlace.Y = 1000
+	Dim oCorner As New com.sun.star.awt.Point
+	Dim aRanges(UBound(aSeries) + 1) As New com.sun.star.table.CellRangeAddress
+	Dim nSeries As Long
+	REM Beside the data, below the note, whatever width the columns took.
+	oCorner = oSheet.getCellByPosition(nColumns + 1, 2).Position
+	oPlace.X = oCorner.X
+	oPlace.Y = oCorner.Y
 	oPlace.Width = 18000
 	oPlace.Height = 11000
-	aRanges(0) = oRange.getRangeAddress()
-	REM A chart of a million points takes seconds to draw: it is drawn once, when it is
-	REM ready, not again after every setting on a window that shows it.
+	REM The scale, then each column drawn over it.
+	aRanges(0) = oSource.getCellRangeByPosition(0, 0, 0, nRows).getRangeAddress()
+	For nSeries = 0 To UBound(aSeries)
+		aRanges(nSeries + 1) = oSource.getCellRangeByPosition(aSeries(nSeries), 0, _
+			aSeries(nSeries), nRows).getRangeAddress()
+	Next
+	REM A chart of many points takes seconds to draw: it is drawn once, when it is ready,
+	REM not again after every setting on a window that shows it.
 	oDoc.lockControllers()
 	oCharts = oSheet.getCharts()
 	oCharts.addNewByName(kChartName, oPlace, aRanges(), True, False)
@@ -183,9 +234,11 @@ Private Sub DrawChart(oDoc As Object, oSheet As Object, oRange As Object, nColum
 	oDiagram = oChart.getDiagram()
 	oDiagram.SymbolType = com.sun.star.chart.ChartSymbolType.NONE
 	oDiagram.Lines = True
+	If bLogarithmic Then oDiagram.getXAxis().Logarithmic = True
 	oChart.HasLegend = True
 	oChart.HasMainTitle = True
 	oChart.getTitle().String = sTitle
 	oChart.unlockControllers()
+	oChart.setModified(False)
 	oDoc.unlockControllers()
 End Sub
