@@ -43,15 +43,26 @@ void PlotData::append(const double* rows, std::size_t points) {
     const std::size_t width = complex_ ? 2 : 1;
     const std::size_t rowWidth = (vectors_.size() + 1) * width;
     const std::size_t first = scale_.size();
-    for (std::size_t p = 0; p < points; ++p) {
-        const double* row = rows + p * rowWidth;
-        scale_.push_back(row[0]);
-        for (std::size_t v = 0; v < vectors_.size(); ++v) {
-            vectors_[v].real.push_back(row[(v + 1) * width]);
-            if (complex_) {
-                vectors_[v].imaginary.push_back(row[(v + 1) * width + 1]);
-            }
+    // Column by column: each vector is written in one sweep.
+    const auto column = [&](std::vector<double>& into, std::size_t offset) {
+        into.resize(first + points);
+        double* out = into.data() + first;
+        for (std::size_t p = 0; p < points; ++p) {
+            out[p] = rows[p * rowWidth + offset];
         }
+    };
+    column(scale_, 0);
+    for (std::size_t v = 0; v < vectors_.size(); ++v) {
+        column(vectors_[v].real, (v + 1) * width);
+        if (complex_) {
+            column(vectors_[v].imaginary, (v + 1) * width + 1);
+        }
+    }
+    if (!complex_) {
+        for (std::size_t v = 0; v < vectors_.size(); ++v) {
+            summary(v, 0).append(vectors_[v].real.data() + first, points);
+        }
+        return;
     }
     std::vector<double> shown(points);
     for (std::size_t v = 0; v < vectors_.size(); ++v) {
