@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 std::string peakResident() {
@@ -66,11 +74,20 @@ int main(int argc, char* argv[]) {
 
     // Zoom in around the middle step by step down to a few samples, then pan, then back out.
     std::vector<double> repaints;
+    if (std::getenv("REPAINTS") != nullptr) {
+        const Clock::time_point start = Clock::now();
+        const auto scene = window.canvas()->scene();
+        std::printf("scene_ms\t%.2f\n", millisecondsSince(start));
+    }
     auto* view = window.view();
+    // Thread CPU time too: on a busy machine the wall time also counts the other programs.
+    std::vector<double> cpu;
     const auto timedRepaint = [&] {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
         window.canvas()->repaint();
         repaints.push_back(millisecondsSince(start));
+        cpu.push_back(threadCpuMilliseconds() - cpuStart);
     };
     for (int i = 0; i < 20; ++i) {
         view->zoomAt(view->width() / 2.0, 2.0);
@@ -85,11 +102,20 @@ int main(int argc, char* argv[]) {
         view->panPixels(13);
         timedRepaint();
     }
+    const std::vector<double> inOrder = repaints;
     std::sort(repaints.begin(), repaints.end());
+    std::sort(cpu.begin(), cpu.end());
     std::printf(
         "points\t%zu\nshown_ms\t%.1f\ndrawn_ms\t%.1f\nrepaint_median_ms\t%.2f\n"
-        "repaint_max_ms\t%.2f\npeak_rss\t%s\n",
+        "repaint_max_ms\t%.2f\nrepaint_cpu_median_ms\t%.2f\nrepaint_cpu_max_ms\t%.2f\n"
+        "peak_rss\t%s\n",
         window.data()->points(), shown, drawn, repaints[repaints.size() / 2], repaints.back(),
-        peakResident().c_str());
+        cpu[cpu.size() / 2], cpu.back(), peakResident().c_str());
+    if (std::getenv("REPAINTS") != nullptr) {  // every repaint, in the order of the steps
+        for (const double milliseconds : inOrder) {
+            std::printf("%.2f ", milliseconds);
+        }
+        std::printf("\n");
+    }
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -43,22 +42,24 @@ void paintScene(QPainter& painter, const plotview::Scene& scene) {
         painter.setPen(qColour(text.colour));
         painter.drawText(QPointF(x, text.at.y), shown);
     }
+    QList<QPointF> points;
     for (const auto& trace : scene.traces) {
         const auto& box = scene.panes[static_cast<std::size_t>(trace.pane)];
         painter.save();
         painter.setClipRect(QRectF(box.left, box.top, box.width + 1, box.height + 1));
-        painter.setPen(QPen(qColour(trace.colour), 1));
-        QPainterPath path;
+        QPen pen(qColour(trace.colour), 1);
+        pen.setCosmetic(true);  // a polyline of thin lines: no outline to compute
+        painter.setPen(pen);
         for (const auto& part : trace.parts) {
-            path.moveTo(part.front().x, part.front().y);
-            for (std::size_t i = 1; i < part.size(); ++i) {
-                path.lineTo(part[i].x, part[i].y);
+            points.clear();
+            for (const auto& point : part) {
+                points.append(QPointF(point.x, point.y));
             }
-            if (part.size() == 1) {
-                path.lineTo(part.front().x + 0.5, part.front().y);
+            if (points.size() == 1) {
+                points.append(points.front() + QPointF(0.5, 0));
             }
+            painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
         }
-        painter.drawPath(path);
         painter.restore();
     }
 }
