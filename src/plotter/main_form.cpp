@@ -28,6 +28,7 @@
 #include "plotter/off_thread_automation.h"
 #include "plotter/page_layout.h"
 #include "plotter/plot_scripts.h"
+#include "plotter/plot_window.h"
 #include "plotter/plotter_texts.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/file_checks.h"
@@ -169,6 +170,9 @@ void TForm1::createControls() {
     QPushButton* plotExcel = addButton(client, "plot_ex_button", {176, kBottomButtonsTop, 83, 25},
                                        "plot EXCEL", "Plot with EXCEL");
     plotExcel->setProperty(kHelpContextProperty, 4);
+    QPushButton* plotHere =
+        addButton(client, "plot_here_button", {88, kBottomButtonsTop, 83, 25}, "plot here",
+                  "Plot in a window of this program (without the commands)");
 
     auto* plotLabel = new QLabel(QStringLiteral("Plot:"), client);
     plotLabel->setObjectName(QStringLiteral("PlotLabel"));
@@ -211,6 +215,8 @@ void TForm1::createControls() {
             [this] { atHandlerEdge([this] { plot_sp_buttonClick(); }); });
     connect(plotExcel, &QPushButton::clicked, this,
             [this] { atHandlerEdge([this] { plot_ex_buttonClick(); }); });
+    connect(plotHere, &QPushButton::clicked, this,
+            [this] { atHandlerEdge([this] { plot_here_buttonClick(); }); });
 }
 
 QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
@@ -688,6 +694,24 @@ void TForm1::writeExportSource() {
     } catch (const ScriptWriteError&) {
         std::remove(path.c_str());
     }
+}
+
+void TForm1::plot_here_buttonClick() {
+    saveShownPage();
+    PlotRequest request{state_.PlotFile, state_.Plots.chosen(), {}};
+    const VariableTable& rows = state_.VariableGrid.rows();
+    for (int row = 1; row < state_.VariableGrid.variableCount(); ++row) {
+        if (rows[static_cast<std::size_t>(row)].selected) {
+            request.variables.push_back(static_cast<std::size_t>(row));
+        }
+    }
+    if (request.variables.empty()) {
+        showError(std::string(kNothingToPlot), MessageButton::Retry);
+        return;
+    }
+    // A child of the form, so that every plot window goes when the plotter does.
+    auto* window = new PlotWindow(std::move(request), this);
+    window->show();
 }
 
 // The calls may take minutes on a long run, so they go off the event loop's thread, and the

@@ -101,6 +101,8 @@ class TForm1 : public QMainWindow {
 
     void plot_sp_buttonClick();
     void plot_ex_buttonClick();
+    // Opens a plot window of the ticked variables of the chosen plot.
+    void plot_here_buttonClick();
 
     // Lists the variables of plot `index` (from 0) of the file.
     void PlotChooserChange(int index);

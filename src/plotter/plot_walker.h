@@ -1,17 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
+#include "gui/background_job.h"
 #include "rawfile/plot.h"
 
 namespace korvane::plotter {
 
-// Finds the plots of a rawfile on a thread of its own and hands each to the window's thread
+// Finds the plots of a rawfile off the window's thread and hands each to the window's thread
 // as it is found, so that a large ASCII file, which must be read through, never holds up
 // the window. A new start or stop() ends the walk under way at once.
 class PlotWalker final : public QObject {
@@ -24,20 +22,16 @@ class PlotWalker final : public QObject {
     using Ended = std::function<void(const std::string& problem)>;
 
     explicit PlotWalker(QObject* parent = nullptr);
-    ~PlotWalker() override;
     PlotWalker(const PlotWalker&) = delete;
     PlotWalker& operator=(const PlotWalker&) = delete;
 
     void start(const std::string& path, Found found, Ended ended);
     // Ends the walk under way and waits for its thread; nothing of it is handed on after.
-    void stop();
-    bool walking() const { return walking_; }
+    void stop() { job_.stop(); }
+    bool walking() const { return job_.running(); }
 
   private:
-    std::thread thread_;
-    std::shared_ptr<std::atomic<bool>> stop_;
-    unsigned generation_ = 0;
-    bool walking_ = false;
+    BackgroundJob job_{this};
 };
 
 }  // namespace korvane::plotter

@@ -1,0 +1,121 @@
+// The plot window on a rawfile, as "plot here" opens it: the time from the window's creation
+// to the whole picture drawn, then the time of a repaint after each of a series of zoom and
+// pan steps, and the process's peak resident memory. Run by plot_window_benchmark.sh.
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plotter/plot_canvas.h"
+#include "plotter/plot_window.h"
+#include "rawfile/rawfile_reader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+std::string peakResident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return line.substr(6);
+        }
+    }
+    return "?";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: plot_window_benchmark RAWFILE VECTOR...\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const Clock::time_point pressed = Clock::now();
+    korvane::plotter::PlotRequest request{argv[1], 0, {}};
+    {
+        korvane::rawfile::Rawfile file(argv[1]);
+        const korvane::rawfile::Plot plot = file.plot(0);
+        for (int i = 2; i < argc; ++i) {
+            request.variables.push_back(plot.find(argv[i]));
+        }
+    }
+    korvane::plotter::PlotWindow window(request);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QApplication::processEvents();
+    const double shown = millisecondsSince(pressed);
+    while (window.reading()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    window.canvas()->repaint();
+    const double drawn = millisecondsSince(pressed);
+    if (window.data() == nullptr) {
+        std::fprintf(stderr, "nothing read\n");
+        return 1;
+    }
+
+    // Zoom in around the middle step by step down to a few samples, then pan, then back out.
+    std::vector<double> repaints;
+    if (std::getenv("REPAINTS") != nullptr) {
+        const Clock::time_point start = Clock::now();
+        const auto scene = window.canvas()->scene();
+        std::printf("scene_ms\t%.2f\n", millisecondsSince(start));
+    }
+    auto* view = window.view();
+    // Thread CPU time too: on a busy machine the wall time also counts the other programs.
+    std::vector<double> cpu;
+    const auto timedRepaint = [&] {
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
+        window.canvas()->repaint();
+        repaints.push_back(millisecondsSince(start));
+        cpu.push_back(threadCpuMilliseconds() - cpuStart);
+    };
+    for (int i = 0; i < 20; ++i) {
+        view->zoomAt(view->width() / 2.0, 2.0);
+        timedRepaint();
+    }
+    for (int i = 0; i < 20; ++i) {
+        view->panPixels(i % 2 == 0 ? 37 : -61);
+        timedRepaint();
+    }
+    for (int i = 0; i < 20; ++i) {
+        view->zoomAt(view->width() / 3.0, 0.5);
+        view->panPixels(13);
+        timedRepaint();
+    }
+    const std::vector<double> inOrder = repaints;
+    std::sort(repaints.begin(), repaints.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf(
+        "points\t%zu\nshown_ms\t%.1f\ndrawn_ms\t%.1f\nrepaint_median_ms\t%.2f\n"
+        "repaint_max_ms\t%.2f\nrepaint_cpu_median_ms\t%.2f\nrepaint_cpu_max_ms\t%.2f\n"
+        "peak_rss\t%s\n",
+        window.data()->points(), shown, drawn, repaints[repaints.size() / 2], repaints.back(),
+        cpu[cpu.size() / 2], cpu.back(), peakResident().c_str());
+    if (std::getenv("REPAINTS") != nullptr) {  // every repaint, in the order of the steps
+        for (const double milliseconds : inOrder) {
+            std::printf("%.2f ", milliseconds);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,231 @@
+#include "plotter/plot_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "plotter/plot_canvas.h"
+#include "plotview/number_text.h"
+#include "plotview/plot_scene.h"
+#include "plotview/readout.h"
+#include "rawfile/rawfile_reader.h"
+
+namespace korvane::plotter {
+
+struct PlotWindow::ReadResult {
+    std::unique_ptr<plotview::PlotData> data;
+    rawfile::Plot plot;
+    std::string problem;
+};
+
+PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
+    : QWidget(parent, Qt::Window), request_(std::move(request)) {
+    setObjectName(QStringLiteral("PlotWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Wendrak plot - %1, plot %2")
+                       .arg(QFileInfo(QString::fromStdString(request_.path)).fileName())
+                       .arg(request_.plot + 1));
+    resize(820, 560);
+
+    canvas_ = new PlotCanvas(this);
+    canvas_->setObjectName(QStringLiteral("PlotCanvas"));
+    canvas_->setAccessibleName(QStringLiteral("Chart"));
+    table_ = new QTableWidget(this);
+    table_->setObjectName(QStringLiteral("OperatingPointTable"));
+    table_->setAccessibleName(QStringLiteral("Values"));
+    table_->setColumnCount(2);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->hide();
+    readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("Cursor"));
+    readout_->setAccessibleName(QStringLiteral("Cursor"));
+    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setAccessibleName(QStringLiteral("Status"));
+    save_ = new QPushButton(QStringLiteral("Save\u2026"), this);
+    save_->setObjectName(QStringLiteral("SaveButton"));
+    save_->setToolTip(QStringLiteral("Save the picture as PNG or SVG"));
+    save_->setEnabled(false);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(save_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(canvas_, 1);
+    layout->addWidget(table_, 1);
+    layout->addWidget(readout_);
+    layout->addLayout(bottom);
+
+    canvas_->setViewChanged([this] { showReadout(); });
+    connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
+    askFileName_ = [this] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save picture"), QString(),
+            QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
+    };
+    startReading();
+}
+
+PlotWindow::~PlotWindow() {
+    job_.stop();
+}
+
+void PlotWindow::closeEvent(QCloseEvent* event) {
+    // Closing ends the read at once.
+    job_.stop();
+    QWidget::closeEvent(event);
+}
+
+void PlotWindow::startReading() {
+    std::uint64_t fileBytes = 0;
+    std::error_code error;
+    fileBytes = std::filesystem::file_size(request_.path, error);
+    const std::string size = plotview::byteSizeText(error ? 0 : fileBytes);
+    status_->setText(QStringLiteral("Reading 0 % of %1\u2026").arg(QString::fromStdString(size)));
+    auto result = std::make_shared<ReadResult>();
+    job_.start(
+        [this, request = request_, result, size, read = pointsRead_](const JobControl& job) {
+            try {
+                rawfile::Rawfile file(request.path);
+                rawfile::Plot plot = file.plot(request.plot);
+                std::vector<plotview::PlotVector> vectors;
+                std::vector<std::size_t> chosen{0};
+                for (const std::size_t index : request.variables) {
+                    if (index > 0 && index < plot.variables.size()) {
+                        vectors.push_back(
+                            {plot.variables[index].name, plot.variables[index].type, {}, {}});
+                        chosen.push_back(index);
+                    }
+                }
+                auto data = std::make_unique<plotview::PlotData>(plot.variables.front().name,
+                                                                 plot.variables.front().type,
+                                                                 plot.complex, std::move(vectors));
+                data->reserve(plot.completePoints);
+                const std::uint64_t total = std::max<std::uint64_t>(plot.completePoints, 1);
+                int shownPercent = 0;
+                file.read(
+                    plot, chosen,
+                    [&](const double* values, std::size_t points) {
+                        data->append(values, points);
+                        read->store(data->points());
+                        const int percent = static_cast<int>(data->points() * 100 / total);
+                        if (percent != shownPercent) {
+                            shownPercent = percent;
+                            job.post([this, percent, size] {
+                                status_->setText(QStringLiteral("Reading %1 % of %2\u2026")
+                                                     .arg(percent)
+                                                     .arg(QString::fromStdString(size)));
+                            });
+                        }
+                    },
+                    job.stopFlag());
+                result->data = std::move(data);
+                result->plot = std::move(plot);
+            } catch (const std::exception& failure) {
+                result->problem = failure.what();
+            }
+        },
+        [this, result] { showResult(*result); });
+}
+
+void PlotWindow::showResult(ReadResult& result) {
+    if (!result.problem.empty() || !result.data) {
+        status_->setText(QString::fromStdString(result.problem));
+        return;
+    }
+    data_ = std::move(result.data);
+    const std::size_t points = data_->points();
+    std::string text = std::to_string(data_->vectors().size()) +
+                       (data_->vectors().size() == 1 ? " vector, " : " vectors, ") +
+                       plotview::groupedCount(points) + (points == 1 ? " point" : " points");
+    if (result.plot.cutShort()) {
+        text += "; the file " + result.plot.pointsText();
+    }
+    status_->setText(QString::fromStdString(text));
+    if (points == 1) {
+        canvas_->hide();
+        table_->show();
+        table_->setRowCount(static_cast<int>(data_->vectors().size()) + 1);
+        const auto row = [this](int at, const std::string& name, const std::string& value) {
+            table_->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(name)));
+            table_->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(value)));
+        };
+        row(0, data_->scaleName(), plotview::shortestText(data_->scale()[0]));
+        for (std::size_t v = 0; v < data_->vectors().size(); ++v) {
+            const auto& vector = data_->vectors()[v];
+            std::string value = plotview::shortestText(vector.real[0]);
+            if (data_->complex()) {
+                value += "," + plotview::shortestText(vector.imaginary[0]);
+            }
+            row(static_cast<int>(v) + 1, vector.name, value);
+        }
+        return;
+    }
+    if (points == 0) {
+        return;
+    }
+    view_ = std::make_unique<plotview::PlotView>(*data_);
+    canvas_->show(data_.get(), view_.get());
+    save_->setEnabled(true);
+    canvas_->setFocus();
+}
+
+void PlotWindow::showReadout() {
+    if (data_ && view_) {
+        readout_->setText(QString::fromStdString(plotview::readoutText(*data_, *view_)));
+    }
+}
+
+bool PlotWindow::save(const QString& fileName) {
+    if (!data_ || !view_) {
+        return false;
+    }
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const plotview::Scene scene = canvas_->scene();
+    bool saved = false;
+    if (suffix == QStringLiteral("svg")) {
+        QSaveFile file(fileName);
+        const std::string svg = plotview::svgDocument(scene);
+        saved = file.open(QIODevice::WriteOnly) &&
+                file.write(svg.data(), static_cast<qint64>(svg.size())) ==
+                    static_cast<qint64>(svg.size()) &&
+                file.commit();
+    } else if (suffix == QStringLiteral("png")) {
+        QImage image(scene.width, scene.height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintScene(painter, scene);
+        painter.end();
+        saved = image.save(fileName, "PNG");
+    } else {
+        status_->setText(QStringLiteral("Not saved: the name must end in .png or .svg"));
+        return false;
+    }
+    status_->setText(saved ? QStringLiteral("Saved %1").arg(fileName)
+                           : QStringLiteral("Could not save %1").arg(fileName));
+    return saved;
+}
+
+void PlotWindow::saveButtonClick() {
+    const QString fileName = askFileName_();
+    if (!fileName.isEmpty()) {
+        save(fileName);
+    }
+}
+
+}  // namespace korvane::plotter

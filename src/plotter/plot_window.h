@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/background_job.h"
+#include "plotview/plot_data.h"
+#include "plotview/plot_view.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace korvane::plotter {
+
+class PlotCanvas;
+
+// What a plot window shows: chosen vectors (indexes into the plot's variables, the scale
+// being 0) of one plot of one file.
+struct PlotRequest {
+    std::string path;
+    std::size_t plot = 0;
+    std::vector<std::size_t> variables;
+};
+
+// A window of its own for ticked vectors of a plot. It shows at once and reads the data off
+// its thread in one pass; closing it ends the read. A plot of one point (an operating point)
+// shows a table of its values instead of a chart.
+class PlotWindow final : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit PlotWindow(PlotRequest request, QWidget* parent = nullptr);
+    ~PlotWindow() override;
+    PlotWindow(const PlotWindow&) = delete;
+    PlotWindow& operator=(const PlotWindow&) = delete;
+
+    const PlotRequest& request() const { return request_; }
+    bool reading() const { return job_.running(); }
+    // Points read so far by the read under way or ended.
+    std::uint64_t pointsRead() const { return pointsRead_->load(); }
+    // Nothing before the read has ended.
+    const plotview::PlotData* data() const { return data_.get(); }
+    plotview::PlotView* view() { return view_.get(); }
+    PlotCanvas* canvas() const { return canvas_; }
+
+    // Saves the chart as PNG or SVG by the name's extension; false (and the status says why)
+    // when it cannot.
+    bool save(const QString& fileName);
+    // Asks for the name "Save…" saves under; empty when the user cancels. A dialog unless
+    // replaced.
+    void setFileNameAsker(std::function<QString()> ask) { askFileName_ = std::move(ask); }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    struct ReadResult;
+    void startReading();
+    void showResult(ReadResult& result);
+    void showReadout();
+    void saveButtonClick();
+
+    PlotRequest request_;
+    std::unique_ptr<plotview::PlotData> data_;
+    std::unique_ptr<plotview::PlotView> view_;
+    PlotCanvas* canvas_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* readout_ = nullptr;
+    QPushButton* save_ = nullptr;
+    std::function<QString()> askFileName_;
+    std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Last: its thread is joined before the members it hands results to go.
+    BackgroundJob job_{this};
+};
+
+}  // namespace korvane::plotter

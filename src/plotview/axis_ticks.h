@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::plotview {
+
+struct Tick {
+    double value = 0;
+    std::string label;  // engineering notation; empty for a tick drawn without a label
+};
+
+// Ticks at round steps (1, 2 or 5 times a power of ten) between `low` and `high`, about
+// `wanted` of them, labelled with just enough digits to tell them apart.
+std::vector<Tick> linearTicks(double low, double high, int wanted);
+
+// Ticks of a logarithmic axis from `low` to `high` (both above 0): every decade labelled, the
+// 2..9 between unlabelled; when the range spans less than a decade, linear ticks instead.
+std::vector<Tick> logTicks(double low, double high, int wanted);
+
+// The unit of a variable of this type: "s", "V", "A", "Hz"; empty when it has none.
+std::string unitOfType(std::string_view type);
+
+}  // namespace korvane::plotview

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvane::plotview {
+
+// The shortest text that reads back as the same double ("0.1", "1e-09", "-2.5"): the form the
+// export writes, so a value read off the window is the value in the file.
+std::string shortestText(double value);
+
+// A value in engineering notation with an SI prefix and at most `digits` significant digits,
+// trailing zeros dropped: "10m", "2.5k", "100n", "0", "-1.25u".
+std::string engineeringText(double value, int digits = 3);
+
+// A count with thousands grouped by commas: "1,542,732".
+std::string groupedCount(std::uint64_t count);
+
+// A size in bytes with one decimal in the largest binary unit that keeps it at least 1:
+// "1.0 GiB", "12.5 MiB", "300 B".
+std::string byteSizeText(std::uint64_t bytes);
+
+}  // namespace korvane::plotview

@@ -1,0 +1,451 @@
+// The plot window on real rawfiles: files written as ngspice writes them, real ngspice runs,
+// and hand-made files in the forms other simulators write.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plotter/main_form.h"
+#include "plotter/plot_canvas.h"
+#include "plotter/plot_window.h"
+#include "plotview/number_text.h"
+#include "plotview/plot_scene.h"
+#include "rawfile/rawfile_reader.h"
+#include "rawfile/rawfile_writer.h"
+#include "shared/ini_file.h"
+#include "support/fixture_bytes.h"
+#include "support/qt_test_main.h"
+#include "support/rawfile_runs.h"
+#include "support/rawfile_text.h"
+#include "support/recording_fakes.h"
+#include "support/temp_folder.h"
+
+using korvane::plotter::PlotRequest;
+using korvane::plotter::PlotWindow;
+using korvane::testing::doubles;
+using korvane::testing::TempFolder;
+using korvane::testing::utf16;
+using korvane::testing::writeBytes;
+namespace plotview = korvane::plotview;
+namespace rawfile = korvane::rawfile;
+
+namespace {
+
+constexpr int kReadTimeout = 120000;
+
+// A binary transient of `points` points written as ngspice writes it: time, then v(a) with
+// `value(i)` and v(b) = -1.
+std::string writeTransient(const std::filesystem::path& path, std::size_t points,
+                           const std::function<double(std::size_t)>& value) {
+    rawfile::BinaryRawfileWriter writer(
+        path.string(), "test", "Wed Dec 16 01:58:03  2026", "Transient Analysis", false,
+        {{"time", "time"}, {"v(a)", "voltage"}, {"v(b)", "voltage"}}, points);
+    std::vector<double> rows;
+    for (std::size_t i = 0; i < points; ++i) {
+        rows.insert(rows.end(), {static_cast<double>(i) * 1e-9, value(i), -1.0});
+        if (rows.size() >= 3 * 65536 || i + 1 == points) {
+            writer.write(rows.data(), rows.size() / 3);
+            rows.clear();
+        }
+    }
+    writer.finish();
+    return path.string();
+}
+
+struct OpenWindow {
+    std::unique_ptr<PlotWindow> window;
+    PlotWindow* operator->() const { return window.get(); }
+};
+
+OpenWindow openAndRead(PlotRequest request) {
+    OpenWindow open{std::make_unique<PlotWindow>(std::move(request))};
+    open->setAttribute(Qt::WA_DeleteOnClose, false);
+    open->show();
+    return open;
+}
+
+QString text(const QWidget& parent, const char* name) {
+    return parent.findChild<QLabel*>(name)->text();
+}
+
+void press(PlotWindow& window, Qt::Key key) {
+    QTest::keyClick(window.canvas(), key);
+}
+
+// The numbers of a readout ("time = 0.1   v(a) = 2") in order.
+std::vector<double> readoutNumbers(const QString& readout) {
+    std::vector<double> numbers;
+    for (const QString& field : readout.split(QStringLiteral("   "))) {
+        const std::string number = field.section(QStringLiteral(" = "), 1).toStdString();
+        double value = 0;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (result.ec == std::errc() && result.ptr == number.data() + number.size()) {
+            numbers.push_back(value);
+        }
+    }
+    return numbers;
+}
+
+}  // namespace
+
+class PlotWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void oneSampleSpikeIsVisibleAndTheSavedPicturesHoldIt();
+    void readoutShowsTheStoredValuesAndKeysDoEveryStep();
+    void acOfAnRcLowPassReadsMinus3DecibelAtItsCorner();
+    void complexPlotsOfOtherSimulatorsShowTwoPanes_data();
+    void complexPlotsOfOtherSimulatorsShowTwoPanes();
+    void operatingPointShowsATable();
+    void fileCutShortShowsItsCompletePoints();
+    void closingDuringTheReadEndsIt();
+    void plotHereOpensWindowsOfTheTickedVariables();
+};
+
+void PlotWindowTest::oneSampleSpikeIsVisibleAndTheSavedPicturesHoldIt() {
+    TempFolder folder;
+    const std::size_t points = 2000000;
+    const std::size_t spike = 1234567;
+    const std::string path =
+        writeTransient(folder.path() / "spike.raw", points, [&](std::size_t i) {
+            return i == spike ? 10.0 : std::sin(static_cast<double>(i) * 1e-4) * 0.1;
+        });
+    auto open = openAndRead({path, 0, {1}});
+    PlotWindow& window = *open.window;
+    QVERIFY(text(window, "Status").startsWith(QStringLiteral("Reading ")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    QCOMPARE(text(window, "Status"), QStringLiteral("1 vector, 2,000,000 points"));
+    QCOMPARE(window.pointsRead(), points);
+
+    // The rendered chart: the spike's column reaches near the pane's top in the trace's colour.
+    const QImage image = window.canvas()->grab().toImage();
+    const plotview::Scene scene = window.canvas()->scene();
+    const auto& pane = scene.panes.front();
+    const int column = static_cast<int>(pane.left + window.view()->pixelOf(spike * 1e-9));
+    const plotview::Colour colour = plotview::traceColour(0);
+    const QColor expected(colour.red, colour.green, colour.blue);
+    int top = -1;
+    for (int y = static_cast<int>(pane.top); y < pane.top + pane.height && top < 0; ++y) {
+        for (int x = column - 1; x <= column + 1; ++x) {
+            if (image.pixelColor(x, y) == expected) {
+                top = y;
+                break;
+            }
+        }
+    }
+    QVERIFY2(top >= 0 && top < pane.top + pane.height * 0.1, qPrintable(QString::number(top)));
+
+    const QString svgName = QString::fromStdString((folder.path() / "chart.svg").string());
+    QVERIFY(window.save(svgName));
+    std::ifstream svgFile(svgName.toStdString());
+    const std::string svg((std::istreambuf_iterator<char>(svgFile)), {});
+    QVERIFY(svg.find("<title>v(a)</title></path>") != std::string::npos);
+    const QString pngName = QString::fromStdString((folder.path() / "chart.png").string());
+    window.setFileNameAsker([&] { return pngName; });
+    QTest::mouseClick(window.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    const QImage png(pngName);
+    QCOMPARE(png.size(), window.canvas()->size());
+    QCOMPARE(png.pixelColor(column, top), expected);
+    QVERIFY(!window.save(QString::fromStdString((folder.path() / "chart.bmp").string())));
+    QVERIFY(!std::filesystem::exists(folder.path() / "chart.bmp"));
+}
+
+void PlotWindowTest::readoutShowsTheStoredValuesAndKeysDoEveryStep() {
+    TempFolder folder;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> stored(5000);
+    for (double& value : stored) {
+        value = uniform(random) * std::pow(10.0, uniform(random) * 20);
+    }
+    const std::string path = writeTransient(folder.path() / "values.raw", stored.size(),
+                                            [&](std::size_t i) { return stored[i]; });
+    // The reference: the reader's own values.
+    std::vector<double> read;
+    rawfile::Rawfile file(path);
+    file.read(file.plot(0), {0, 1, 2}, [&](const double* values, std::size_t count) {
+        read.insert(read.end(), values, values + 3 * count);
+    });
+    auto open = openAndRead({path, 0, {1, 2}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    QCOMPARE(window.findChild<QLabel*>("Cursor")->accessibleName(), QStringLiteral("Cursor"));
+    QCOMPARE(window.findChild<QLabel*>("Status")->accessibleName(), QStringLiteral("Status"));
+    QCOMPARE(window.findChild<QPushButton*>("SaveButton")->text(), QStringLiteral("Save\u2026"));
+
+    const auto readoutAt = [&](std::size_t point) {
+        const std::vector<double> numbers = readoutNumbers(text(window, "Cursor"));
+        QCOMPARE(numbers.size(), std::size_t{3});
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(numbers[i], read[3 * point + i]);  // bit for bit
+        }
+    };
+    press(window, Qt::Key_Home);
+    readoutAt(0);
+    QCOMPARE(window.view()->cursor(), std::size_t{0});
+    press(window, Qt::Key_End);
+    readoutAt(stored.size() - 1);
+    press(window, Qt::Key_Home);
+    // Zoomed in so far that each sample has columns of its own: an arrow moves one sample.
+    for (int i = 0; i < 6; ++i) {
+        press(window, Qt::Key_Plus);
+    }
+    const auto zoomed = window.view()->axisRange();
+    QVERIFY(zoomed.second - zoomed.first < 5000e-9 / 32);
+    press(window, Qt::Key_Right);
+    press(window, Qt::Key_Right);
+    press(window, Qt::Key_Left);
+    readoutAt(1);
+    QCOMPARE(window.view()->cursor(), std::size_t{1});
+    press(window, Qt::Key_Minus);
+    const auto wider = window.view()->axisRange();
+    QVERIFY(std::abs((wider.second - wider.first) / (zoomed.second - zoomed.first) - 2) < 1e-9);
+    press(window, Qt::Key_0);
+    QVERIFY(window.view()->showingAll());
+
+    // The mouse: a click puts the cursor, Shift+click the second one, which adds the Δ's.
+    const auto pane = window.canvas()->scene().panes.front();
+    const int middle = static_cast<int>(pane.top + pane.height / 2);
+    QTest::mouseClick(window.canvas(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(pane.left + pane.width / 4), middle));
+    const std::size_t first = *window.view()->cursor();
+    QVERIFY(first > 1000 && first < 1500);
+    QTest::mouseClick(window.canvas(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(static_cast<int>(pane.left + pane.width / 2), middle));
+    QVERIFY(window.view()->secondCursor().has_value());
+    QVERIFY(text(window, "Cursor").contains(QStringLiteral("\u0394x = ")));
+    QVERIFY(text(window, "Cursor").contains(QStringLiteral("1/\u0394x = ")));
+    // A dragged box zooms into it; a double click shows everything again.
+    QTest::mousePress(window.canvas(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(pane.left + 100), middle - 20));
+    QTest::mouseMove(window.canvas(), QPoint(static_cast<int>(pane.left + 200), middle + 20));
+    QTest::mouseRelease(window.canvas(), Qt::LeftButton, {},
+                        QPoint(static_cast<int>(pane.left + 200), middle + 20));
+    QVERIFY(!window.view()->showingAll());
+    QVERIFY(window.view()->yRange(0).has_value());
+    QTest::mouseDClick(window.canvas(), Qt::LeftButton, {},
+                       QPoint(static_cast<int>(pane.left + 50), middle));
+    QVERIFY(window.view()->showingAll());
+}
+
+void PlotWindowTest::acOfAnRcLowPassReadsMinus3DecibelAtItsCorner() {
+    TempFolder folder;
+    const auto deck = folder.path() / "lowpass.cir";
+    std::ofstream(deck) << "RC low pass, AC\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n"
+                           ".ac dec 100 1 100k\n.end\n";
+    const auto raw = folder.path() / "lowpass.raw";
+    QCOMPARE(korvane::testing::runBatch(deck, raw, korvane::testing::RawForm::Binary), 0);
+    rawfile::Rawfile file(raw.string());
+    const rawfile::Plot plot = file.plot(0);
+    const std::size_t out = plot.find("v(out)");
+    QVERIFY(out < plot.variables.size());
+
+    auto open = openAndRead({raw.string(), 0, {out}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    const plotview::PlotData& data = *window.data();
+    QVERIFY(data.logarithmicScale());
+    QCOMPARE(data.panes(), 2);
+    const double corner = 1 / (2 * M_PI * 1e3 * 1e-6);
+    window.view()->placeCursor(window.view()->pixelOf(corner));
+    const std::size_t at = *window.view()->cursor();
+    QVERIFY(std::abs(std::log10(data.scale()[at] / corner)) < 0.01);
+    QVERIFY2(std::abs(data.value(0, 0, at) + 3.0) < 0.1,
+             qPrintable(QString::number(data.value(0, 0, at))));
+    QVERIFY(std::abs(data.value(0, 1, at) + 45.0) < 1.0);
+
+    const plotview::Scene scene = window.canvas()->scene();
+    QCOMPARE(scene.panes.size(), std::size_t{2});
+    QStringList labels;
+    for (const auto& item : scene.texts) {
+        labels << QString::fromStdString(item.text);
+    }
+    for (const char* decade :
+         {"1", "10", "100", "1k", "10k", "100k", "dB", "\u00b0", "frequency [Hz]"}) {
+        QVERIFY2(labels.contains(QString::fromUtf8(decade)), decade);
+    }
+}
+
+void PlotWindowTest::complexPlotsOfOtherSimulatorsShowTwoPanes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("decibel");
+    // Xyce: binary, the names in capitals, and the next plot's Plotname: right after the data.
+    QTest::newRow("Xyce binary")
+        << QByteArray::fromStdString(
+               "Title: x\nDate: d\nPlotname: AC Analysis\nFlags: complex\nNo. Variables: 2\n"
+               "No. Points: 2                 \nVariables:\n\t0\tFREQUENCY\tfrequency\n"
+               "\t1\tV(1)\tvoltage\nBinary:\n" +
+               doubles({100, 0, 0.5, -0.5, 1000, 0, 0.1, 0}) +
+               "Plotname: AC Analysis\nFlags: complex\nNo. Variables: 2\n"
+               "No. Points: 1                 \nVariables:\n\t0\tFREQUENCY\tfrequency\n"
+               "\t1\tV(1)\tvoltage\nBinary:\n" +
+               doubles({300, 0, 5, 6}))
+        << 20 * std::log10(std::sqrt(0.5));
+    // LTspice: a UTF-16 header and ASCII values with CR LF.
+    QTest::newRow("LTspice ASCII")
+        << QByteArray::fromStdString(utf16(
+               "Title: C:\\sim\\ac.net\r\nDate: d\r\nPlotname: AC Analysis\r\n"
+               "Flags: complex forward log\r\nNo. Variables: 2\r\nNo. Points:            2\r\n"
+               "Offset:    0.0000000000000000e+00\r\n"
+               "Command: Linear Technology Corporation LTspice\r\nVariables:\r\n"
+               "\t0\tfrequency\tfrequency\r\n\t1\tV(out)\tvoltage\r\nValues:\r\n"
+               "0\t\t1.000000000000000e+02,0.000000000000000e+00\r\n"
+               "\t5.000000000000000e-01,-5.000000000000000e-01\r\n"
+               "1\t\t1.000000000000000e+03,0.000000000000000e+00\r\n"
+               "\t1.000000000000000e-01,0.000000000000000e+00\r\n"))
+        << 20 * std::log10(std::sqrt(0.5));
+}
+
+void PlotWindowTest::complexPlotsOfOtherSimulatorsShowTwoPanes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, decibel);
+    TempFolder folder;
+    const auto path = folder.path() / "ac.raw";
+    writeBytes(path, bytes.toStdString());
+    auto open = openAndRead({path.string(), 0, {1}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    QCOMPARE(text(window, "Status"), QStringLiteral("1 vector, 2 points"));
+    const plotview::PlotData& data = *window.data();
+    QCOMPARE(data.panes(), 2);
+    QVERIFY(data.logarithmicScale());
+    QVERIFY(std::abs(data.value(0, 0, 0) - decibel) < 1e-9);
+    QCOMPARE(data.value(0, 1, 0), -45.0);
+    QCOMPARE(data.value(0, 0, 1), -20.0);
+    press(window, Qt::Key_Home);
+    QCOMPARE(text(window, "Cursor"), QStringLiteral("%1 = 100   %2 = 0.5,-0.5")
+                                         .arg(QString::fromStdString(data.scaleName()),
+                                              QString::fromStdString(data.vectors()[0].name)));
+    QCOMPARE(window.canvas()->scene().panes.size(), std::size_t{2});
+}
+
+void PlotWindowTest::operatingPointShowsATable() {
+    TempFolder folder;
+    const auto path = folder.path() / "op.raw";
+    writeBytes(path,
+               "Title: op\nDate: d\nPlotname: Operating Point\nFlags: real\nNo. Variables: 3\n"
+               "No. Points: 1       \nVariables:\n\t0\tv(a)\tvoltage\n\t1\ti(v1)\tcurrent\n"
+               "\t2\tv(b)\tvoltage\nBinary:\n" +
+                   doubles({1.5, -2e-3, 0.1 + 0.2}));
+    auto open = openAndRead({path.string(), 0, {1, 2}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    auto* table = window.findChild<QTableWidget*>("OperatingPointTable");
+    QVERIFY(table->isVisible());
+    QVERIFY(!window.canvas()->isVisible());
+    QCOMPARE(table->rowCount(), 3);
+    const QStringList expected = {"v(a)", "1.5", "i(v1)", "-0.002", "v(b)", "0.30000000000000004"};
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(table->item(row, 0)->text(), expected[2 * row]);
+        QCOMPARE(table->item(row, 1)->text(), expected[2 * row + 1]);
+    }
+    QVERIFY(!window.findChild<QPushButton*>("SaveButton")->isEnabled());
+}
+
+void PlotWindowTest::fileCutShortShowsItsCompletePoints() {
+    TempFolder folder;
+    const auto whole = folder.path() / "whole.raw";
+    writeTransient(whole, 1000, [](std::size_t i) { return static_cast<double>(i); });
+    // Cut inside point 501.
+    const auto cut = folder.path() / "cut.raw";
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) - 499 * 24 - 10);
+    auto open = openAndRead({cut.string(), 0, {1}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    QCOMPARE(text(window, "Status"),
+             QStringLiteral("1 vector, 500 points; the file holds 500 of 1000 points"));
+    press(window, Qt::Key_End);
+    QCOMPARE(
+        text(window, "Cursor"),
+        QString::fromStdString("time = " + plotview::shortestText(499 * 1e-9) + "   v(a) = 499"));
+
+    auto missing = openAndRead({(folder.path() / "none.raw").string(), 0, {1}});
+    QTRY_VERIFY_WITH_TIMEOUT(!missing->reading(), kReadTimeout);
+    QVERIFY(text(*missing.window, "Status").contains(QStringLiteral("none.raw")));
+}
+
+void PlotWindowTest::closingDuringTheReadEndsIt() {
+    TempFolder folder;
+    const std::size_t points = 4000000;
+    const std::string path = writeTransient(folder.path() / "large.raw", points,
+                                            [](std::size_t i) { return static_cast<double>(i); });
+    auto* window = new PlotWindow({path, 0, {1, 2}});
+    QPointer<PlotWindow> alive(window);
+    window->show();
+    // Closed as soon as the first block is in, without going back to the event loop.
+    while (window->pointsRead() == 0 && window->reading()) {
+        std::this_thread::yield();
+    }
+    QVERIFY(window->close());
+    QVERIFY(!window->reading());
+    QVERIFY2(window->pointsRead() < points, qPrintable(QString::number(window->pointsRead())));
+    QTRY_VERIFY(alive.isNull());  // it deletes itself on close
+}
+
+void PlotWindowTest::plotHereOpensWindowsOfTheTickedVariables() {
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
+    korvane::testing::RecordingStarter starter;
+    korvane::testing::RecordingDialogs dialogs;
+    korvane::testing::RecordingApplication application;
+    korvane::testing::RecordingAutomation automation;
+    korvane::testing::RecordingHelp help;
+    korvane::IniFile(programDir + "korvane.ini")
+        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    const std::string path = writeTransient(folder.path() / "t.raw", 100,
+                                            [](std::size_t i) { return static_cast<double>(i); });
+    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{programDir + "wendrak",
+                                                                   {path},
+                                                                   starter,
+                                                                   dialogs,
+                                                                   application,
+                                                                   automation,
+                                                                   help,
+                                                                   [] { return std::string("."); },
+                                                                   {}});
+    form.go();
+    auto* plotHere = form.findChild<QPushButton*>("plot_here_button");
+    QVERIFY(plotHere != nullptr);
+    QCOMPARE(plotHere->text(), QStringLiteral("plot here"));
+    QVERIFY(plotHere->geometry().right() < form.findChild<QPushButton*>("plot_ex_button")->x());
+    QCOMPARE(plotHere->y(), form.findChild<QPushButton*>("plot_ex_button")->y());
+
+    dialogs.messages.clear();
+    QTest::mouseClick(plotHere, Qt::LeftButton);
+    QCOMPARE(dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(dialogs.messages[0].text,
+             std::string("Nothing to plot !\r\rPlease choose parameters !"));
+    QVERIFY(form.findChildren<PlotWindow*>().isEmpty());
+
+    form.findChild<QCheckBox*>("CheckBox3")->setChecked(true);
+    QTest::mouseClick(plotHere, Qt::LeftButton);
+    form.findChild<QCheckBox*>("CheckBox2")->setChecked(true);
+    QTest::mouseClick(plotHere, Qt::LeftButton);
+    const auto windows = form.findChildren<PlotWindow*>();
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows[0]->request().variables, std::vector<std::size_t>({2}));
+    QCOMPARE(windows[1]->request().variables, std::vector<std::size_t>({1, 2}));
+    QCOMPARE(windows[1]->request().path, path);
+    QVERIFY(windows[1]->isWindow());
+    for (PlotWindow* window : windows) {
+        QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
+    }
+    QCOMPARE(text(*windows[1], "Status"), QStringLiteral("2 vectors, 100 points"));
+    QCOMPARE(dialogs.messages.size(), std::size_t{1});
+}
+
+KORVANE_QTEST_MAIN(PlotWindowTest)
+#include "plot_window_test.moc"
