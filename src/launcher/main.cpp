@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
                                                   korvane::chooseTextEditor,
                                                   korvane::workingDirectory(),
                                                   {},
-                                                  korvane::launcher::transientTimeReached});
+                                                  korvane::launcher::followRunRawfile});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

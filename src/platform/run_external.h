@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,14 +44,31 @@ class RunWatch {
         std::lock_guard lock(mutex_);
         return ending_;
     }
+    // Told before the program's process is released, so that stop() never reaches another
+    // process that got its number.
     void end(const ProgramEnding& ending) {
         std::lock_guard lock(mutex_);
         ending_ = ending;
+        stopper_ = nullptr;
+    }
+    // How the program can be asked to end; the starter sets it where the system allows.
+    void setStopper(std::function<bool()> stopper) {
+        std::lock_guard lock(mutex_);
+        if (!ending_) {
+            stopper_ = std::move(stopper);
+        }
+    }
+    // Asks the program (and what it started) to end; false when it has ended already or
+    // cannot be asked. The end itself is told as any other.
+    bool stop() {
+        std::lock_guard lock(mutex_);
+        return !ending_ && stopper_ && stopper_();
     }
 
   private:
     mutable std::mutex mutex_;
     std::optional<ProgramEnding> ending_;
+    std::function<bool()> stopper_;
 };
 
 #ifndef _WIN32

@@ -62,15 +62,25 @@ int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardO
 }
 
 void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch) {
+    if (watch) {
+        // The child leads a session of its own: the signal reaches whatever it started too.
+        watch->setStopper([pid] { return kill(-pid, SIGTERM) == 0; });
+    }
     try {
         std::thread([pid, watch = std::move(watch)] {
-            int status = 0;
-            pid_t reaped = 0;
-            while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            // Learn the end while the child is still a zombie and its number still ours, so a
+            // stop asked meanwhile cannot reach a process that took the number over.
+            siginfo_t info{};
+            int waited = 0;
+            while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 &&
+                   errno == EINTR) {
             }
-            if (watch && reaped == pid) {
-                watch->end(WIFSIGNALED(status) ? ProgramEnding{false, WTERMSIG(status)}
-                                               : ProgramEnding{true, WEXITSTATUS(status)});
+            if (watch && waited == 0) {
+                watch->end(info.si_code == CLD_EXITED ? ProgramEnding{true, info.si_status}
+                                                      : ProgramEnding{false, info.si_status});
+            }
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }).detach();
     } catch (const std::system_error&) {
