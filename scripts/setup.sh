@@ -10,7 +10,7 @@ packages=(
     ngspice xterm procps
     libreoffice-calc python3-uno libreoffice-script-provider-python
     fonts-liberation2 fontconfig
-    desktop-file-utils shared-mime-info
+    desktop-file-utils shared-mime-info appstream man-db
     dpkg-dev lintian debootstrap
     clang libclang-rt-14-dev llvm
     g++-mingw-w64-x86-64 wine wine64 googletest

@@ -1,26 +1,48 @@
 #include <QApplication>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/program_icon.h"
 #include "gui/qt_user_dialogs.h"
 #include "gui/system_help_viewer.h"
-#include "launcher/launcher_texts.h"
 #include "launcher/main_form.h"
 #include "launcher/transient_probe.h"
 #include "platform/executable_path.h"
 #include "platform/run_external.h"
 #include "platform/text_editor.h"
+#include "shared/program_options.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before the toolkit starts, which needs a display and ends the process without.
+    {
+        const korvane::ProgramDescription program{
+            "korvane", "DECK",
+            "Runs the SPICE input deck DECK with ngspice in batch mode at once and shows\n"
+            "how the run goes; without DECK it shows the deck of the last run. Several\n"
+            "arguments are joined with blanks into one path.\n"};
+        const std::vector<std::string> given(argv + 1, argv + argc);
+        if (const std::optional<korvane::EarlyAnswer> answer =
+                korvane::answerOptions(given, program)) {
+            std::cout << answer->standardOutput << std::flush;
+            std::cerr << answer->standardError << std::flush;
+            return answer->exitStatus;
+        }
+        if (const std::optional<std::string> reason = korvane::missingDisplay(given, std::getenv)) {
+            std::cerr << program.name << ": " << *reason << std::endl;
+            return 1;
+        }
+    }
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(
-        QString::fromLatin1(korvane::launcher::kApplicationTitle.data(),
-                            static_cast<qsizetype>(korvane::launcher::kApplicationTitle.size())));
+    // No display name: the toolkit would add it to every caption, which names the program
+    // already ("Korvane 1.6", "Fehler").
 
     // The toolkit has taken its own options out of argv by now; the rest name the deck.
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments =
+        korvane::operandsOf(std::vector<std::string>(argv + 1, argv + argc));
 
     korvane::SystemProgramStarter starter;
     korvane::QtUserDialogs dialogs;
@@ -36,7 +58,7 @@ int main(int argc, char* argv[]) {
                                                   korvane::chooseTextEditor,
                                                   korvane::workingDirectory(),
                                                   {},
-                                                  korvane::launcher::transientTimeReached});
+                                                  korvane::launcher::followRunRawfile});
     dialogs.setOwner(&form);
     form.show();
     return QApplication::exec();

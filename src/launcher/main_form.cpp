@@ -61,7 +61,10 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     createMenu();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
-    runStatus_ = new launcher::RunStatusLine(statusBar(), context_.clock, context_.simulatedTime);
+    runStatus_ = new launcher::RunStatusLine(statusBar(), context_.clock, context_.followRawfile);
+    auto* stopItem = findChild<QAction*>(QStringLiteral("StopBSPICE1"));
+    stopItem->setEnabled(false);
+    connect(runStatus_, &launcher::RunStatusLine::runningChanged, stopItem, &QAction::setEnabled);
     // A fixed border: the window keeps the size of its client area and menu.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
@@ -144,6 +147,7 @@ void TForm1::createMenu() {
     file->setObjectName(QStringLiteral("Datei1"));
     addItem(file, "StartBSPICE1", "&Start SPICE batch", &TForm1::StartBSPICE1Click);
     addItem(file, "StartInteraktiv1", "Start SPICE interactiv", &TForm1::StartInteraktiv1Click);
+    addItem(file, "StopBSPICE1", "S&top SPICE batch", &TForm1::StopBSPICE1Click);
     addItem(file, "neueDatei1", "New file", &TForm1::neueDatei1Click);
     addItem(file, "Ende1", "End", &TForm1::Ende1Click);
     addItem(bar, "Plot1", "Plot", &TForm1::PlotButtonClick);
@@ -396,14 +400,11 @@ void TForm1::PlotButtonClick(QObject* /*sender*/) {
     if (state_.BaseName.empty()) {
         state_.BaseName = baseName(state_.InputFile);
     }
+    // A rawfile the simulator is still writing is plotted as far as it has got.
     const std::string rawfile = state_.InputDir + state_.BaseName + ".out";
-    // The plotter could not open a rawfile the simulator is still writing.
-    if (runStatus_->isWriting(rawfile)) {
-        runStatus_->showStillRunning();
-        return;
-    }
-    // The plotter then offers another file; the user should know why.
-    if (!isExistingFile(rawfile)) {
+    // The plotter then offers another file; the user should know why. A run that has not
+    // written its rawfile yet keeps its own line.
+    if (!runStatus_->running() && !isExistingFile(rawfile)) {
         runStatus_->showNote(fileNamePart(state_.InputFile) + ": this deck's rawfile " + rawfile +
                              " is missing");
     }
@@ -430,6 +431,10 @@ void TForm1::neueDatei1Click(QObject* sender) {
 
 void TForm1::Ende1Click(QObject* /*sender*/) {
     close();
+}
+
+void TForm1::StopBSPICE1Click(QObject* /*sender*/) {
+    runStatus_->stopRun();
 }
 
 void TForm1::Hilfe1Click(QObject* /*sender*/) {

@@ -32,10 +32,10 @@ struct LauncherContext {
     // The folder the program was started in: relative paths on the command line and in
     // Edit1 mean files there.
     std::string workingDirectory = {};
-    // The status line's clock (the steady clock when empty), and how it learns the simulated
-    // time a growing rawfile has reached (no progress shown when empty).
+    // The status line's clock (the steady clock when empty), and how it follows a run's
+    // growing rawfile (no progress shown when empty).
     launcher::SteadyClock clock = {};
-    launcher::SimulatedTimeProbe simulatedTime = {};
+    launcher::RawfileFollower followRawfile = {};
 };
 
 // The launcher's program-wide strings; all empty at start.
@@ -85,6 +85,7 @@ class TForm1 : public QMainWindow {
     void StartInteraktiv1Click(QObject* sender);
     void neueDatei1Click(QObject* sender);
     void Ende1Click(QObject* sender);
+    void StopBSPICE1Click(QObject* sender);
     void Hilfe1Click(QObject* sender);
     void About1Click(QObject* sender);
 

@@ -28,6 +28,13 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
     return text;
 }
 
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // A line without what follows an inline comment (";" anywhere, "$" after a blank).
 std::string_view withoutInlineComment(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -65,7 +72,7 @@ std::string countsText(const LogSummary& log) {
     std::string text =
         plural(log.errors.size(), "error") + ", " + plural(log.warnings.size(), "warning");
     if (!log.errors.empty()) {
-        text += ": " + log.errors.front();
+        text += ": " + causeText(log.errors.front());
     }
     return text;
 }
@@ -165,15 +172,46 @@ bool startsWithWholeWord(std::string_view text, std::string_view word) {
 
 LogSummary summarizeLog(std::string_view log) {
     LogSummary summary;
+    LogMessage* open = nullptr;  // the message whose lines may follow
+    bool takesAnyLine = false;
     for (const std::string_view rawLine : splitLines(log)) {
         const std::string_view line = withoutLeadingBlanks(rawLine);
-        if (startsWithWholeWord(line, "error")) {
-            summary.errors.emplace_back(line);
-        } else if (startsWithWholeWord(line, "warning")) {
-            summary.warnings.emplace_back(line);
+        std::vector<LogMessage>* kind = startsWithWholeWord(line, "error")     ? &summary.errors
+                                        : startsWithWholeWord(line, "warning") ? &summary.warnings
+                                                                               : nullptr;
+        if (kind != nullptr) {
+            kind->push_back({std::string(line), {}});
+            open = &kind->back();
+            const std::string_view trimmed = withoutTrailingBlanks(line);
+            takesAnyLine = !trimmed.empty() && trimmed.back() == ':';
+        } else if (open != nullptr && !withoutTrailingBlanks(line).empty() &&
+                   (takesAnyLine || line.size() < rawLine.size())) {
+            open->details.emplace_back(withoutTrailingBlanks(line));
+        } else {
+            open = nullptr;
         }
     }
     return summary;
+}
+
+std::string causeText(const LogMessage& message) {
+    if (message.details.empty()) {
+        return message.line;
+    }
+    constexpr std::string_view kOnLine = "error on line ";
+    const std::string_view line = message.line;
+    if (startsWithWord(line, kOnLine) && message.details.size() >= 2) {
+        const std::string_view rest = line.substr(kOnLine.size());
+        const std::string number(rest.substr(0, rest.find_first_not_of("0123456789")));
+        if (!number.empty()) {
+            return message.details[1] + " (line " + number + ": " + message.details[0] + ")";
+        }
+    }
+    const std::string_view trimmed = withoutTrailingBlanks(line);
+    if (!trimmed.empty() && trimmed.back() == ':') {
+        return std::string(trimmed) + " " + message.details.front();
+    }
+    return message.line;
 }
 
 std::string formatSimulatedTime(double seconds) {
@@ -238,14 +276,36 @@ std::string endedText(std::string_view deck, long elapsedSeconds, const RunEnd& 
     return text + ", " + countsText(log);
 }
 
+std::string stoppedText(std::string_view deck, long elapsedSeconds,
+                        const std::optional<std::uint64_t>& points,
+                        const TransientProgress* progress) {
+    std::string text =
+        std::string(deck) + ": stopped by you after " + std::to_string(elapsedSeconds) + " s";
+    if (!points) {
+        return text;
+    }
+    text += ", the file holds ";
+    text += *points == 0   ? std::string("no point")
+            : *points == 1 ? std::string("1 point")
+                           : std::to_string(*points) + " points";
+    if (progress != nullptr && *points > 0) {
+        text += " (" + formatSimulatedTime(progress->simulatedTime()) + " of " +
+                formatSimulatedTime(progress->stopTime()) + " simulated)";
+    }
+    return text;
+}
+
 std::string logLinesText(const LogSummary& log) {
     std::string text;
-    for (const std::vector<std::string>* lines : {&log.errors, &log.warnings}) {
-        for (const std::string& line : *lines) {
+    for (const std::vector<LogMessage>* messages : {&log.errors, &log.warnings}) {
+        for (const LogMessage& message : *messages) {
             if (!text.empty()) {
                 text += '\n';
             }
-            text += line;
+            text += message.line;
+            for (const std::string& detail : message.details) {
+                text += "\n    " + detail;
+            }
         }
     }
     return text;

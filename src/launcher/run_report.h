@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,14 +19,26 @@ std::optional<double> spiceNumber(std::string_view text);
 // read.
 std::optional<double> transientStopTime(std::string_view deck);
 
-// The lines of a simulator listing that report errors and warnings: those beginning, after
-// blanks, with the word "error" or "warning" in any letter case. Each line as it stands, without
-// its line end and leading blanks.
+// A message of a simulator listing: its first line, beginning (after blanks) with the word
+// "error" or "warning" in any letter case, without its line end and leading blanks, and the
+// lines that belong to it: those that follow up to a blank line or the next message, when the
+// first line ends with a colon (ngspice's "Error on line 3 or its substitute:" followed by the
+// deck's line and the cause), else only the indented ones that follow at once.
+struct LogMessage {
+    std::string line;
+    std::vector<std::string> details;  // without line end and leading blanks
+    bool operator==(const LogMessage&) const = default;
+};
 struct LogSummary {
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
+    std::vector<LogMessage> errors;
+    std::vector<LogMessage> warnings;
 };
 LogSummary summarizeLog(std::string_view log);
+
+// What went wrong, in one line: for ngspice's "Error on line N ...:" the cause that follows
+// the deck's line, with that line ("could not find a valid modelname (line 3: d1 in out x)");
+// for another message ending in a colon, the message with its first detail; else the line.
+std::string causeText(const LogMessage& message);
 
 // Seconds with three significant digits and an SI prefix: "4.2 ms", "10 ms", "1.5 s".
 std::string formatSimulatedTime(double seconds);
@@ -58,7 +71,12 @@ std::string runningText(std::string_view deck, long elapsedSeconds,
                         const TransientProgress* progress);
 std::string endedText(std::string_view deck, long elapsedSeconds, const RunEnd& end,
                       const LogSummary& log);
-// The tooltip of an ended run: every error and warning line, errors first.
+// A run the user stopped, and what its rawfile holds once that is known: the complete points
+// of its last plot and, for a transient, how far it got.
+std::string stoppedText(std::string_view deck, long elapsedSeconds,
+                        const std::optional<std::uint64_t>& points,
+                        const TransientProgress* progress);
+// The tooltip of an ended run: every error and warning with its lines, errors first.
 std::string logLinesText(const LogSummary& log);
 
 }  // namespace korvane::launcher

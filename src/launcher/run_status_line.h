@@ -8,29 +8,30 @@
 #include <optional>
 #include <string>
 
+#include "gui/background_job.h"
 #include "launcher/run_report.h"
+#include "launcher/transient_probe.h"
 #include "platform/run_external.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QStatusBar;
 
 namespace korvane::launcher {
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
-// The simulated time a growing rawfile has reached in its transient plot; nothing when it
-// cannot tell (no rawfile yet, no complete point, the last plot is no transient).
-using SimulatedTimeProbe = std::function<std::optional<double>(const std::string& rawfile)>;
 
 // The launcher's status line: how the latest batch run started from the window is going
-// and how it went. It looks at the run now and then and never waits for it.
+// and how it went, and a button that stops it. It looks at the run now and then and never
+// waits for it.
 class RunStatusLine final : public QObject {
     Q_OBJECT
 
   public:
     static constexpr std::chrono::milliseconds kRefreshInterval{500};
 
-    RunStatusLine(QStatusBar* bar, SteadyClock clock, SimulatedTimeProbe probe);
+    RunStatusLine(QStatusBar* bar, SteadyClock clock, RawfileFollower follower);
     ~RunStatusLine() override;
     RunStatusLine(const RunStatusLine&) = delete;
     RunStatusLine& operator=(const RunStatusLine&) = delete;
@@ -39,28 +40,38 @@ class RunStatusLine final : public QObject {
     void watchBatchRun(const std::string& deck, const std::string& rawfile, const std::string& log,
                        std::shared_ptr<RunWatch> watch);
     void showInteractiveStart(const std::string& deck);
-    // True while the watched run may still be writing `rawfile`.
-    bool isWriting(const std::string& rawfile) const;
-    void showStillRunning();
     // A note about the deck that is no run: what kept a run from starting, a missing result.
     void showNote(const std::string& text);
+    // True while a watched batch run goes.
+    bool running() const;
+    // Ends the watched batch run; its end is reported at the next look.
+    void stopRun();
 
     // Looks at the run once more; the timer calls it, tests may too.
     void refresh();
 
+  signals:
+    // A batch run began or ended (the window offers "Stop" only while one goes).
+    void runningChanged(bool running);
+
   private:
     struct Run;
-    struct ProbeResult;
     void show(const std::string& text, const std::string& tooltip = {});
+    void showRunning();
     void finish(const ProgramEnding& ending);
-    void probeProgress();
+    void lookAtRawfile();
+    void seen(const RawfileSeen& seen);
+    void setRunning(bool running);
 
     QLabel* text_;
     QProgressBar* progress_;
+    QPushButton* stop_;
     QTimer timer_;
     SteadyClock clock_;
-    SimulatedTimeProbe probe_;
+    RawfileFollower follower_;
     std::unique_ptr<Run> run_;
+    // Reads the rawfile off the window's thread, one look at a time.
+    BackgroundJob looks_{this};
 };
 
 }  // namespace korvane::launcher

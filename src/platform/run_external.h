@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,11 +55,14 @@ class RunWatch {
         std::lock_guard lock(mutex_);
         return errorOutput_;
     }
+    // Told before the program's process is released, so that stop() never reaches another
+    // process that got its number.
     void end(const ProgramEnding& ending, std::string errorOutput = {}) {
         {
             std::lock_guard lock(mutex_);
             ending_ = ending;
             errorOutput_ = std::move(errorOutput);
+            stopper_ = nullptr;
         }
         changed_.notify_all();
     }
@@ -76,6 +80,19 @@ class RunWatch {
         changed_.wait(lock, [this] { return ending_.has_value() || cannotTell_; });
         return ending_;
     }
+    // How the program can be asked to end; the starter sets it where the system allows.
+    void setStopper(std::function<bool()> stopper) {
+        std::lock_guard lock(mutex_);
+        if (!ending_) {
+            stopper_ = std::move(stopper);
+        }
+    }
+    // Asks the program (and what it started) to end; false when it has ended already or
+    // cannot be asked. The end itself is told as any other.
+    bool stop() {
+        std::lock_guard lock(mutex_);
+        return !ending_ && stopper_ && stopper_();
+    }
 
   private:
     mutable std::mutex mutex_;
@@ -84,6 +101,7 @@ class RunWatch {
     bool cannotTell_ = false;
     std::optional<ProgramEnding> ending_;
     std::string errorOutput_;
+    std::function<bool()> stopper_;
 };
 
 #ifndef _WIN32

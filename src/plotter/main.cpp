@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,19 +14,38 @@
 #include "platform/run_external.h"
 #include "platform/user_locale.h"
 #include "plotter/main_form.h"
-#include "plotter/plotter_texts.h"
 #include "shared/path_rules.h"
+#include "shared/program_options.h"
 #include "shared/user_folders.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before the toolkit starts, which needs a display and ends the process without.
+    {
+        const korvane::ProgramDescription program{
+            "wendrak", "RAWFILE",
+            "Lists the variables of the SPICE rawfile RAWFILE and plots the ticked ones\n"
+            "with ngspice or exports them to a spreadsheet; without RAWFILE it offers the\n"
+            "last rawfile in a file dialog.\n"};
+        const std::vector<std::string> given(argv + 1, argv + argc);
+        if (const std::optional<korvane::EarlyAnswer> answer =
+                korvane::answerOptions(given, program)) {
+            std::cout << answer->standardOutput << std::flush;
+            std::cerr << answer->standardError << std::flush;
+            return answer->exitStatus;
+        }
+        if (const std::optional<std::string> reason = korvane::missingDisplay(given, std::getenv)) {
+            std::cerr << program.name << ": " << *reason << std::endl;
+            return 1;
+        }
+    }
     QApplication application(argc, argv);
-    const std::string_view title = korvane::plotter::kApplicationTitle;
-    QApplication::setApplicationDisplayName(
-        QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+    // No display name: the toolkit would add it to every caption, which names the program
+    // already.
 
     // The toolkit has taken its own options out of argv by now; the first one left is the
     // plot file.
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments =
+        korvane::operandsOf(std::vector<std::string>(argv + 1, argv + argc));
 
     korvane::SystemProgramStarter starter;
     korvane::QtUserDialogs dialogs;

@@ -353,8 +353,9 @@ class AsciiScanner {
     const std::atomic<bool>* stop_;
 };
 
+// Hands on the points from `from` up to the plot's complete points.
 void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>& chosen,
-                BlockBuilder& block, const std::atomic<bool>* stop) {
+                BlockBuilder& block, const std::atomic<bool>* stop, std::uint64_t from = 0) {
     std::vector<std::uint64_t> offsets(plot.variables.size(), 0);
     for (std::size_t v = 1; v < offsets.size(); ++v) {
         offsets[v] = offsets[v - 1] + plot.valueBytes[v - 1];
@@ -371,7 +372,7 @@ void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>
     if (!plot.variableMajor) {
         const auto chunk =
             static_cast<std::uint64_t>(std::max<std::uint64_t>(1, kReadBytes / pointBytes));
-        for (std::uint64_t first = 0; first < plot.completePoints; first += chunk) {
+        for (std::uint64_t first = from; first < plot.completePoints; first += chunk) {
             if (stopped(stop)) {
                 return;
             }
@@ -391,7 +392,7 @@ void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>
         return;
     }
     // Variable by variable: each block of points takes one read per chosen variable.
-    for (std::uint64_t first = 0; first < plot.completePoints; first += block.points()) {
+    for (std::uint64_t first = from; first < plot.completePoints; first += block.points()) {
         if (stopped(stop)) {
             return;
         }
@@ -504,10 +505,13 @@ std::optional<double> Rawfile::lastScaleValue() {
         last = plot;
         return true;
     });
-    if (!last || last->completePoints == 0) {
+    return last ? lastScaleValue(*last) : std::nullopt;
+}
+
+std::optional<double> Rawfile::lastScaleValue(const Plot& plot) {
+    if (plot.completePoints == 0) {
         return std::nullopt;
     }
-    const Plot& plot = *last;
     if (plot.form == DataForm::Ascii) {
         double value = 0;
         read(plot, {0}, [&](const double* values, std::size_t points) {
@@ -524,6 +528,66 @@ std::optional<double> Rawfile::lastScaleValue() {
     double value[2];
     decodeValue(plot, 0, bytes, value);
     return value[0];
+}
+
+std::optional<Plot> Rawfile::plotAt(std::uint64_t offset, std::size_t index) {
+    std::optional<Plot> plot = readPlotHeader(file_, offset, index);
+    if (plot) {
+        plot->completePoints = 0;
+        plot->dataEnd = plot->dataOffset;
+    }
+    return plot;
+}
+
+bool Rawfile::readAppended(Plot& plot, const std::vector<std::size_t>& variables,
+                           const ValuesFound& values, const std::atomic<bool>* stop) {
+    for (const std::size_t variable : variables) {
+        if (variable >= plot.variables.size()) {
+            throw RawfileError(where(file_, plot) + "there is no variable " +
+                               std::to_string(variable));
+        }
+    }
+    const std::optional<Plot> header = readPlotHeader(file_, plot.headerOffset, plot.index);
+    if (!header || header->dataOffset != plot.dataOffset ||
+        header->variables.size() != plot.variables.size() || header->form != plot.form) {
+        throw RawfileError(where(file_, plot) + "the file was replaced while being read");
+    }
+    plot.declaredPoints = header->declaredPoints;
+    if (plot.declaredPoints > 0 && plot.completePoints >= plot.declaredPoints) {
+        return true;
+    }
+    // A header whose data has not begun yet is a plot still to come, not an empty one.
+    const bool begun = file_.size() > plot.dataOffset;
+    if (plot.form == DataForm::Binary) {
+        const DataEnd end = binaryEnd(file_, plot);
+        if (end.complete > plot.completePoints && !variables.empty()) {
+            Plot grown = plot;
+            grown.completePoints = end.complete;
+            BlockBuilder block(grown, variables.size(), values);
+            readBinary(file_, grown, variables, block, stop, plot.completePoints);
+            block.flush();
+            if (stopped(stop)) {
+                return false;
+            }
+        }
+        plot.completePoints = std::max(plot.completePoints, end.complete);
+        plot.dataEnd = std::max(plot.dataEnd, end.dataEnd);
+        return end.next != kNoNextPlot && (begun || plot.declaredPoints > 0);
+    }
+    // The rest of the plot read as a plot of its own that begins where the last look ended.
+    Plot rest = plot;
+    rest.dataOffset = plot.dataEnd;
+    rest.declaredPoints = plot.declaredPoints > 0 ? plot.declaredPoints - plot.completePoints : 0;
+    rest.completePoints = 0;
+    BlockBuilder block(rest, variables.size(), values);
+    DataEnd end;
+    const bool whole = AsciiScanner(file_, rest, stop)
+                           .scan(end, variables.empty() ? nullptr : &variables,
+                                 variables.empty() ? nullptr : &block);
+    block.flush();
+    plot.completePoints += end.complete;
+    plot.dataEnd = end.dataEnd;
+    return whole && end.next != kNoNextPlot && begun;
 }
 
 }  // namespace korvane::rawfile

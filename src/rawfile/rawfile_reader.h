@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,21 @@ class Rawfile {
     // The scale value of the last complete point of the file's last plot: for a binary file
     // a read at its end. Nothing when that plot has no complete point yet.
     std::optional<double> lastScaleValue();
+    // The same of a plot already walked, without walking the file again: a read at the end of
+    // a binary plot; an ASCII plot is read through, so followers of a growing ASCII file take
+    // the value from readAppended instead.
+    std::optional<double> lastScaleValue(const Plot& plot);
+
+    // Following a file that a simulator is still writing. plotAt reads the header of the plot
+    // that begins at `offset` (after any blank lines), with no point counted yet; nothing when
+    // the file holds no more than filler there. readAppended then brings such a plot up to
+    // date: its header read again (the point count is filled in at the end of a run), and only
+    // the data after `plot.dataEnd` read, the chosen variables of the points completed since
+    // handed on as read() does; `completePoints` and `dataEnd` follow. True once the plot has
+    // ended: all its points are there or the next plot begins at `dataEnd`.
+    std::optional<Plot> plotAt(std::uint64_t offset, std::size_t index);
+    bool readAppended(Plot& plot, const std::vector<std::size_t>& variables,
+                      const ValuesFound& values, const std::atomic<bool>* stop = nullptr);
 
     const std::string& path() const { return file_.path(); }
 

@@ -14,10 +14,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -62,7 +64,9 @@ struct Launcher {
     // shows it.
     std::chrono::steady_clock::time_point now{};
     std::optional<double> simulatedTime;
-    int probes = 0;
+    std::uint64_t points = 0;
+    // Looks run off the window's thread.
+    std::atomic<int> probes = 0;
     std::unique_ptr<TForm1> form;
 
     Launcher() : programDir(folder.path().string() + "/") {}
@@ -84,8 +88,10 @@ struct Launcher {
             path("korvane"), std::move(arguments), starter, dialogs, application, help,
             [this] { return editor; }, workingDirectory, [this] { return now; },
             [this](const std::string&) {
-                ++probes;
-                return simulatedTime;
+                return [this](const std::atomic<bool>*) {
+                    ++probes;
+                    return korvane::launcher::RawfileSeen{simulatedTime, points};
+                };
             }});
         return *form;
     }
@@ -175,7 +181,8 @@ class LauncherFormTest : public QObject {
     void statusLineShowsAFailedRunAndItsFirstError();
     void statusLineOfADeckWithoutTransientShowsTimeOnly();
     void laterStartsReplaceWhatTheStatusLineShows();
-    void plotWaitsForARunStillWritingItsRawfile();
+    void plotDuringARunStartsThePlotterOnTheGrowingRawfile();
+    void stopEndsTheRunAndSaysWhatTheFileHolds();
     void statusLineReachesTheAccessibilityBus();
     void statusLineOfRealRuns();
     void endClosesTheWindowWithoutWriting();
@@ -1036,9 +1043,9 @@ void LauncherFormTest::menuBarHoldsEveryItemInOrder() {
     for (QAction* action : form.findChild<QMenu*>("Datei1")->actions()) {
         file << action->objectName() + "=" + action->text();
     }
-    QCOMPARE(file, (QStringList{"StartBSPICE1=&Start SPICE batch",
-                                "StartInteraktiv1=Start SPICE interactiv", "neueDatei1=New file",
-                                "Ende1=End"}));
+    QCOMPARE(file, (QStringList{
+                       "StartBSPICE1=&Start SPICE batch", "StartInteraktiv1=Start SPICE interactiv",
+                       "StopBSPICE1=S&top SPICE batch", "neueDatei1=New file", "Ende1=End"}));
     QCOMPARE(form.findChild<QMenu*>("logDatei1")->actions().at(0)->text(), QString("*.log"));
     form.layout()->activate();
     QCOMPARE(form.centralWidget()->geometry().top(), bar->isNativeMenuBar() ? 0 : bar->height());
@@ -1375,11 +1382,11 @@ void LauncherFormTest::statusLineShowsAFailedRunAndItsFirstError() {
     };
     const Case cases[] = {
         {{true, 1},
-         "bad.cir: failed with exit status 1 after 1 s, 2 errors, 1 warning: Error on line 3 or "
-         "its substitute:"},
+         "bad.cir: failed with exit status 1 after 1 s, 2 errors, 1 warning: could not find a "
+         "valid modelname (line 3: d1 in out nosuchmodel)"},
         {{false, SIGKILL},
-         QString("bad.cir: failed, killed by signal 9 (%1) after 1 s, 2 errors, 1 warning: Error "
-                 "on line 3 or its substitute:")
+         QString("bad.cir: failed, killed by signal 9 (%1) after 1 s, 2 errors, 1 warning: could "
+                 "not find a valid modelname (line 3: d1 in out nosuchmodel)")
              .arg(strsignal(SIGKILL))},
     };
     for (const Case& c : cases) {
@@ -1391,13 +1398,14 @@ void LauncherFormTest::statusLineShowsAFailedRunAndItsFirstError() {
         writeFile(launcher.path("bad.log"),
                   "warning, can't find model 'nosuchmodel' from line\n"
                   "Error on line 3 or its substitute:\n  d1 in out nosuchmodel\n"
-                  "ERROR: fatal\n");
+                  "could not find a valid modelname\n\nERROR: fatal\n");
         launcher.now += std::chrono::milliseconds(1500);
         launcher.starter.starts[0].watch->end(c.ending);
         form.runStatus().refresh();
         QCOMPARE(runStatus(launcher)->text(), c.text);
         QCOMPARE(runStatus(launcher)->toolTip(),
-                 QString("Error on line 3 or its substitute:\nERROR: fatal\n"
+                 QString("Error on line 3 or its substitute:\n    d1 in out nosuchmodel\n"
+                         "    could not find a valid modelname\nERROR: fatal\n"
                          "warning, can't find model 'nosuchmodel' from line"));
     }
 }
@@ -1442,23 +1450,94 @@ void LauncherFormTest::laterStartsReplaceWhatTheStatusLineShows() {
     QCOMPARE(runStatus(launcher)->text(), QString("second.cir: started interactively"));
 }
 
-void LauncherFormTest::plotWaitsForARunStillWritingItsRawfile() {
+void LauncherFormTest::plotDuringARunStartsThePlotterOnTheGrowingRawfile() {
     Launcher launcher;
     launcher.putSimulatorBeside();
     launcher.starter.watchedEnding = std::nullopt;
-    const std::string deck = launcher.makeDeck("amp.cir");
+    const std::string deck = launcher.path("amp.cir");
+    writeFile(deck, "amp\nv1 in 0 1\n.tran 1u 10m\n.end\n");
+    launcher.simulatedTime = 2.5e-3;
     TForm1& form = launcher.started({deck});
-    launcher.click("PlotButton");
-    QCOMPARE(launcher.starter.starts.size(), std::size_t{1});  // the batch run only
-    QCOMPARE(runStatus(launcher)->text(), QString("still running: plot when it has finished"));
-    QVERIFY(launcher.dialogs.messages.empty());
-
-    launcher.starter.starts[0].watch->end({true, 0});
-    form.runStatus().refresh();
+    QTRY_VERIFY((form.runStatus().refresh(), runProgress(launcher)->value() == 25));
+    const QString running = runStatus(launcher)->text();
     launcher.click("PlotButton");
     QCOMPARE(launcher.starter.starts.size(), std::size_t{2});
+    QCOMPARE(launcher.starter.starts[1].fileName, std::string("wendrak"));
     QCOMPARE(launcher.starter.starts[1].arguments,
              std::vector<std::string>{launcher.path("amp.out")});
+    // The status line goes on showing the run.
+    QCOMPARE(runStatus(launcher)->text(), running);
+    QCOMPARE(runProgress(launcher)->value(), 25);
+    QVERIFY(form.runStatus().running());
+    QVERIFY(launcher.dialogs.messages.empty());
+}
+
+void LauncherFormTest::stopEndsTheRunAndSaysWhatTheFileHolds() {
+    struct Case {
+        const char* deckText;
+        bool viaMenu;
+        std::uint64_t points;
+        QString text;
+    };
+    const Case cases[] = {
+        {"amp\nv1 in 0 1\n.tran 1u 10m\n.end\n", false, 1234,
+         "amp.cir: stopped by you after 3 s, the file holds 1234 points (2.5 ms of 10 ms "
+         "simulated)"},
+        {"amp\nv1 in 0 1\n.tran 1u 10m\n.end\n", true, 0,
+         "amp.cir: stopped by you after 3 s, the file holds no point"},
+        {"amp\nv1 in 0 ac 1\n.ac dec 10 1 1meg\n.end\n", false, 1,
+         "amp.cir: stopped by you after 3 s, the file holds 1 point"},
+    };
+    for (const Case& c : cases) {
+        Launcher launcher;
+        launcher.putSimulatorBeside();
+        launcher.starter.watchedEnding = std::nullopt;
+        const std::string deck = launcher.path("amp.cir");
+        writeFile(deck, c.deckText);
+        launcher.simulatedTime = c.points > 0 ? std::optional<double>(2.5e-3) : std::nullopt;
+        launcher.points = c.points;
+        TForm1& form = launcher.create();
+        auto* stop = form.findChild<QPushButton*>("StopButton");
+        auto* item = form.findChild<QAction*>("StopBSPICE1");
+        QVERIFY(stop != nullptr && item != nullptr);
+        QVERIFY(stop->isHidden());
+        QVERIFY(!item->isEnabled());
+        launcher.form.reset();
+        launcher.started({deck});
+        stop = launcher.form->findChild<QPushButton*>("StopButton");
+        item = launcher.form->findChild<QAction*>("StopBSPICE1");
+        TForm1& running = *launcher.form;
+        QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
+        // Beside the progress bar, only while the run goes; the eight buttons stay as they were.
+        QVERIFY(!stop->isHidden());
+        QVERIFY(item->isEnabled());
+        QCOMPARE(stop->text(), QString("Stop"));
+        QCOMPARE(stop->parentWidget(), running.statusBar());
+        QCOMPARE(running.centralWidget()->findChildren<QPushButton*>().size(), qsizetype{8});
+
+        // The fake start cannot end a process: the stop it is asked for is recorded, and the
+        // run's end follows as the system would tell it.
+        const std::shared_ptr<korvane::RunWatch> watch = launcher.starter.starts[0].watch;
+        int stopsAsked = 0;
+        watch->setStopper([&] {
+            ++stopsAsked;
+            return true;
+        });
+        launcher.now += std::chrono::seconds(3);
+        if (c.viaMenu) {
+            item->trigger();
+        } else {
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+        QCOMPARE(stopsAsked, 1);
+        watch->end({false, SIGTERM});
+        running.runStatus().refresh();
+        QVERIFY(stop->isHidden());
+        QVERIFY(!item->isEnabled());
+        QVERIFY(!running.runStatus().running());
+        QTRY_COMPARE(runStatus(launcher)->text(), c.text);
+        QVERIFY(launcher.dialogs.messages.empty());
+    }
 }
 
 void LauncherFormTest::statusLineReachesTheAccessibilityBus() {
@@ -1528,7 +1607,7 @@ void LauncherFormTest::statusLineOfRealRuns() {
                             },
                             {},
                             {},
-                            korvane::launcher::transientTimeReached});
+                            korvane::launcher::followRunRawfile});
         form->go();
         return form;
     };
@@ -1536,8 +1615,10 @@ void LauncherFormTest::statusLineOfRealRuns() {
         return form.findChild<QLabel*>("RunStatus")->text();
     };
 
-    // A transient of a few seconds: the share simulated rises, then the run finishes.
-    {
+    // A transient of a few seconds: the share simulated rises, then the run finishes. The
+    // second run of the same deck starts beside the first one's complete rawfile, which must
+    // not count as its progress.
+    for (int round = 0; round < 2; ++round) {
         auto form = run("long.cir",
                         "long transient\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n"
                         ".tran 10n 20m\n.end\n");
@@ -1559,7 +1640,8 @@ void LauncherFormTest::statusLineOfRealRuns() {
                         ".tran 1u 1m\n.end\n");
         QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains("failed"), 60000);
         QVERIFY2(status(*form).startsWith("bad.cir: failed with exit status 1 after ") &&
-                     status(*form).endsWith(": Error on line 3 or its substitute:"),
+                     status(*form).endsWith(": could not find a valid modelname (line 3: d1 in "
+                                            "out nosuchmodel)"),
                  qPrintable(status(*form)));
         QVERIFY(form->findChild<QLabel*>("RunStatus")->toolTip().contains("nosuchmodel"));
     }
@@ -1587,6 +1669,29 @@ void LauncherFormTest::statusLineOfRealRuns() {
         QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains("failed"), 30000);
         QVERIFY2(status(*form).startsWith("killed.cir: failed, killed by signal 9"),
                  qPrintable(status(*form)));
+    }
+    // Stopped from the status line while it runs: the simulator ends, the file keeps its points.
+    {
+        const std::string deck = programDir + "stopped.cir";
+        auto form = run("stopped.cir",
+                        "stopped\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n"
+                        ".tran 1n 100m\n.end\n");
+        auto* bar = form->findChild<QProgressBar*>("RunProgress");
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 30000);
+        const pid_t ngspice = processWithArgument(deck);
+        QVERIFY(ngspice != 0);
+        auto* stop = form->findChild<QPushButton*>("StopButton");
+        QVERIFY(!stop->isHidden());
+        stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(status(*form).contains(" points ("), 30000);
+        QVERIFY2(status(*form).startsWith("stopped.cir: stopped by you after ") &&
+                     status(*form).contains(" s, the file holds ") &&
+                     status(*form).endsWith(" of 100 ms simulated)"),
+                 qPrintable(status(*form)));
+        QVERIFY(stop->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !korvane::testing::procStat(ngspice).has_value() || processWithArgument(deck) == 0,
+            30000);
     }
     QVERIFY(dialogs.messages.empty());
 }

@@ -98,16 +98,60 @@ TEST(RunReportTest, LogLinesOfErrorsAndWarnings) {
         "Warning: Dynamic gmin stepping failed\n"
         "No errors here\n"
         "errorless\n");
-    EXPECT_EQ(summary.errors,
-              (std::vector<std::string>{"Error on line 3 or its substitute:", "ERROR: second"}));
+    EXPECT_EQ(summary.errors, (std::vector<LogMessage>{
+                                  {"Error on line 3 or its substitute:", {"d1 in out nosuchmodel"}},
+                                  {"ERROR: second", {}}}));
     EXPECT_EQ(summary.warnings,
-              (std::vector<std::string>{"warning, can't find model 'nosuchmodel' from line",
-                                        "Warning: Dynamic gmin stepping failed"}));
+              (std::vector<LogMessage>{
+                  {"warning, can't find model 'nosuchmodel' from line", {"d1 in out nosuchmodel"}},
+                  {"Warning: Dynamic gmin stepping failed", {}}}));
     EXPECT_EQ(logLinesText(summary),
-              "Error on line 3 or its substitute:\nERROR: second\n"
-              "warning, can't find model 'nosuchmodel' from line\n"
+              "Error on line 3 or its substitute:\n    d1 in out nosuchmodel\nERROR: second\n"
+              "warning, can't find model 'nosuchmodel' from line\n    d1 in out nosuchmodel\n"
               "Warning: Dynamic gmin stepping failed");
     EXPECT_TRUE(summarizeLog("").errors.empty());
+}
+
+// ngspice's report of an unknown model, as it stands in its listing: the cause comes two lines
+// after the error line; a blank line ends a message's lines.
+TEST(RunReportTest, TheCauseOfAnErrorComesWithIt) {
+    const LogSummary summary = summarizeLog(
+        "\nNote: No compatibility mode selected!\n\n"
+        "warning, can't find model 'nosuchmodel' from line\n"
+        "    d1 in out nosuchmodel\n\n"
+        "Circuit: bad model\n\n"
+        "Error on line 4 or its substitute:\n"
+        "  d1 in out nosuchmodel\n"
+        "could not find a valid modelname\n"
+        "    Simulation interrupted due to error!\n\n"
+        "Circuit: not part of it\n");
+    ASSERT_EQ(summary.errors.size(), 1u);
+    EXPECT_EQ(summary.errors[0].details,
+              (std::vector<std::string>{"d1 in out nosuchmodel", "could not find a valid modelname",
+                                        "Simulation interrupted due to error!"}));
+    EXPECT_EQ(endedText("bad.cir", 1, RunEnd{true, 1}, summary),
+              "bad.cir: failed with exit status 1 after 1 s, 1 error, 1 warning: could not find "
+              "a valid modelname (line 4: d1 in out nosuchmodel)");
+    EXPECT_EQ(logLinesText(summary),
+              "Error on line 4 or its substitute:\n    d1 in out nosuchmodel\n"
+              "    could not find a valid modelname\n    Simulation interrupted due to error!\n"
+              "warning, can't find model 'nosuchmodel' from line\n    d1 in out nosuchmodel");
+
+    struct Case {
+        LogMessage message;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {{"Error: no such vector v(out)", {}}, "Error: no such vector v(out)"},
+        {{"Error: unknown subckt:", {"x1 in out amp"}}, "Error: unknown subckt: x1 in out amp"},
+        {{"Error on line 7 or its substitute:", {"r1 a b"}},
+         "Error on line 7 or its substitute: r1 a b"},
+        {{"Error on line x:", {"r1 a b", "why"}}, "Error on line x: r1 a b"},
+        {{"ERROR: fatal", {"more"}}, "ERROR: fatal"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(causeText(c.message), c.cause) << c.message.line;
+    }
 }
 
 TEST(RunReportTest, ProgressNeverGoesBackOrPastTheEnd) {
@@ -130,8 +174,8 @@ TEST(RunReportTest, StatusTexts) {
 
     const LogSummary clean;
     LogSummary broken;
-    broken.errors = {"Error on line 3 or its substitute:"};
-    broken.warnings = {"warning, can't find model", "Warning: two"};
+    broken.errors = {{"Error on line 3 or its substitute:", {}}};
+    broken.warnings = {{"warning, can't find model", {}}, {"Warning: two", {}}};
     EXPECT_EQ(endedText("rc.cir", 5, RunEnd{true, 0}, clean),
               "rc.cir: finished in 5 s, 0 errors, 0 warnings");
     EXPECT_EQ(endedText("bad.cir", 0, RunEnd{true, 1}, broken),

@@ -69,6 +69,10 @@ int SpawnSetup::prepare(const std::string& dir, int standardInput, int standardO
 }
 
 void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch, int errorOutput) {
+    if (watch) {
+        // The child leads a session of its own: the signal reaches whatever it started too.
+        watch->setStopper([pid] { return kill(-pid, SIGTERM) == 0; });
+    }
     try {
         std::thread([pid, watch = std::move(watch), errorOutput] {
             // Only the end of a long complaint is kept: the reason comes last.
@@ -102,14 +106,20 @@ void reapInBackground(pid_t pid, std::shared_ptr<RunWatch> watch, int errorOutpu
                     text.erase(0, text.size() - kKeptBytes);
                 }
             }
-            int status = 0;
-            pid_t reaped = 0;
-            while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            // Learn the end while the child is still a zombie and its number still ours, so a
+            // stop asked meanwhile cannot reach a process that took the number over.
+            siginfo_t info{};
+            int waited = 0;
+            while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 &&
+                   errno == EINTR) {
             }
-            if (watch && reaped == pid) {
-                watch->end(WIFSIGNALED(status) ? ProgramEnding{false, WTERMSIG(status)}
-                                               : ProgramEnding{true, WEXITSTATUS(status)},
+            if (watch && waited == 0) {
+                watch->end(info.si_code == CLD_EXITED ? ProgramEnding{true, info.si_status}
+                                                      : ProgramEnding{false, info.si_status},
                            std::move(text));
+            }
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }).detach();
     } catch (const std::system_error&) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// What a program says of itself on its command line.
+struct ProgramDescription {
+    std::string_view name;     // "korvane"
+    std::string_view operand;  // "DECK"
+    // What the program does with its operand and without one; lines of at most 79 columns.
+    std::string_view about;
+};
+
+// The answer to a command line that is settled before any window opens.
+struct EarlyAnswer {
+    int exitStatus = 0;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// The program's version, as the build names it.
+std::string_view programVersion();
+
+// "--help" and "--version" are answered on standard output with status 0, an option neither
+// we nor the toolkit know is an error with status 2; nothing when the program goes on. The
+// toolkit's own options (-platform NAME, -style=NAME, ...) pass, with their values; "--" ends
+// the options, so that a file whose name begins with "-" can still be given.
+std::optional<EarlyAnswer> answerOptions(const std::vector<std::string>& arguments,
+                                         const ProgramDescription& program);
+
+// The arguments the toolkit has left, without the "--" that ended the options.
+std::vector<std::string> operandsOf(std::vector<std::string> arguments);
+
+// Why no window can open (one line, no line end): no display to show it on, judged from the
+// toolkit's platform (the -platform option, else QT_QPA_PLATFORM) and DISPLAY or
+// WAYLAND_DISPLAY, read through `environment`. Nothing when a window can open, or where the
+// system always has a display.
+std::optional<std::string> missingDisplay(
+    const std::vector<std::string>& arguments,
+    const std::function<const char*(const char*)>& environment);
+
+}  // namespace korvane
