@@ -1299,6 +1299,8 @@ void PlotterFormTest::aRawfileStillBeingWrittenIsListedAsFarAsItGoes() {
     };
     const std::string data = doubles({0.0, 1.0, 1e-3, 2.0});
     writeFile(rawfile, header("0     ") + data + doubles({2e-3}));  // and half a point
+    // Held open for writing as the simulator holds it: this file is read all the same.
+    std::ofstream writer(rawfile, std::ios::binary | std::ios::app);
     TForm1& form = plotter.started({rawfile});
     QVERIFY2(plotter.dialogs.messages.empty(),
              plotter.dialogs.messages.empty() ? "" : plotter.dialogs.messages[0].text.c_str());
@@ -1311,16 +1313,14 @@ void PlotterFormTest::aRawfileStillBeingWrittenIsListedAsFarAsItGoes() {
     for (int i = 3; i < 12'000; ++i) {
         more += doubles({i * 1e-3, 1.0});
     }
-    {
-        std::ofstream out(rawfile, std::ios::binary | std::ios::app);
-        out << more;
-    }
+    writer << more << std::flush;
     QTRY_COMPARE_WITH_TIMEOUT(chooser->itemText(0),
                               QString("1: Transient Analysis (2 variables, 12 k points so far)"),
                               10'000);
     QVERIFY(form.state().Plots.growing());
 
     // The run ends: the count is put in at the end, in place; the file keeps its size.
+    writer.close();
     {
         std::fstream out(rawfile, std::ios::binary | std::ios::in | std::ios::out);
         out.seekp(static_cast<std::streamoff>(header("0     ").find("0     ")));
