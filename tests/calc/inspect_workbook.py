@@ -29,6 +29,9 @@ import urllib.parse
 
 
 def load_server(path):
+    # No byte-code cache beside the server: run by root on an installed package, it would
+    # land among the package's files.
+    sys.dont_write_bytecode = True
     loader = importlib.machinery.SourceFileLoader("calc_server", path)
     spec = importlib.util.spec_from_loader("calc_server", loader)
     module = importlib.util.module_from_spec(spec)

@@ -897,21 +897,39 @@ void LauncherFormTest::withoutATextEditorTheUserIsToldWhatWasLookedFor() {
 
 void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone_data() {
     QTest::addColumn<bool>("editorOnPath");
-    QTest::newRow("an editor on PATH") << true;
-    QTest::newRow("none on PATH") << false;
+    QTest::addColumn<bool>("desktopNamesUs");
+    QTest::newRow("an editor on PATH") << true << false;
+    QTest::newRow("none on PATH") << false << false;
+    QTest::newRow("the desktop's default names our programs") << true << true;
+    QTest::newRow("the desktop names our programs, no editor") << false << true;
 }
 
 void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone() {
     QFETCH(bool, editorOnPath);
+    QFETCH(bool, desktopNamesUs);
     // The real choice and the real start, on a PATH that holds at most a stand-in editor
-    // which writes down the file it was given.
+    // which writes down the file it was given. Stand-ins for our own programs, which the
+    // desktop may pair with plain text, write down that they were started.
     TempFolder folder;
     const std::string root = folder.path().string() + "/";
     const std::string opened = root + "opened";
+    const std::string ours = root + "ours started";
     std::filesystem::create_directories(root + "bin/kate");  // a folder is no editor
     if (editorOnPath) {
         writeFile(root + "bin/gedit", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n",
                   std::filesystem::perms::owner_all);
+    }
+    if (desktopNamesUs) {
+        for (const char* program : {"korvane", "wendrak"}) {
+            writeFile(root + "bin/" + program,
+                      std::string("#!/bin/sh\necho ") + program + " >> '" + ours + "'\n",
+                      std::filesystem::perms::owner_all);
+            writeFile(root + "share/applications/" + program + ".desktop",
+                      std::string("[Desktop Entry]\nExec=") + program + " %f\n");
+        }
+        writeFile(root + "config/mimeapps.list",
+                  "[Default Applications]\ntext/plain=korvane.desktop;wendrak.desktop\n"
+                  "text/x-spice-deck=korvane.desktop\n");
     }
     writeFile(root + "amp.cir", "deck\n.end\n");
     writeFile(root + "amp.out", "result\n");
@@ -941,14 +959,18 @@ void LauncherFormTest::viewOutputStartsTheEditorFoundOnPathOrSaysThereIsNone() {
     if (editorOnPath) {
         QVERIFY(dialogs.messages.empty());
         QTRY_COMPARE_WITH_TIMEOUT(readFile(opened), root + "amp.out", 30000);
+        QVERIFY(!std::filesystem::exists(ours));
         return;
     }
     QCOMPARE(dialogs.messages.size(), std::size_t{1});
     QCOMPARE(dialogs.messages[0].type, MessageType::Warning);
     QCOMPARE(dialogs.messages[0].text,
-             std::string("No text editor found!\r\rLooked for: gnome-text-editor, "
-                         "gedit, kate, kwrite, mousepad, xed, pluma, featherpad, geany, "
-                         "leafpad"));
+             std::string("No text editor found!\r\rLooked for: ") +
+                 (desktopNamesUs ? "korvane, wendrak, " : "") +
+                 "gnome-text-editor, gedit, kate, kwrite, mousepad, xed, pluma, featherpad, "
+                 "geany, leafpad");
+    QTest::qWait(200);
+    QVERIFY(!std::filesystem::exists(ours));
 }
 
 void LauncherFormTest::menuItemsRunTheHandlersOfTheirControls_data() {

@@ -375,7 +375,7 @@ if [ "$in_chroot" -eq 1 ]; then
     usr_listing | diff "$tmp/usr-before" - | grep '^[<>]' >"$tmp/usr-changed"
     check "root: nothing of ours changed under /usr ($(grep -e korvane -e wendrak "$tmp/usr-changed" | head -5))" \
         not grep -q -e korvane -e wendrak "$tmp/usr-changed"
-    [ -s "$tmp/usr-changed" ] &&
+    [ -s "$tmp/usr-changed" ] && not grep -q -e korvane -e wendrak "$tmp/usr-changed" &&
         note "root's runs changed under /usr, none of it ours: $(cut -d' ' -f1-2 "$tmp/usr-changed" | head -10 | tr '\n' ' ')"
 else
     note "root's runs not tried: they need the Debian root ($reason)"

@@ -3,6 +3,7 @@
 // simulator and the spreadsheet are pointed there. Program starts and automation are
 // recorded; the real ones are tested in the package and spreadsheet tests, but for a failing
 // export, where the real simulator adapter says why.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <QCheckBox>
@@ -98,6 +99,7 @@ class PlotterFoldersTest : public QObject {
     void plotsGoToTheUsersPrivateFolder();
     void workbookCopyFollowsTheInstalledOne();
     void scratchFolderOthersMayEnterIsRefused();
+    void failedExportIsToldAtOnceWithoutTheSpreadsheet_data();
     void failedExportIsToldAtOnceWithoutTheSpreadsheet();
 };
 
@@ -177,14 +179,46 @@ void PlotterFoldersTest::scratchFolderOthersMayEnterIsRefused() {
     QCOMPARE(modeOf(install.scratchDir), mode_t{0755});
 }
 
-// The real adapter cannot write the export (a folder stands in its way, as a full disk
-// would): its own words are shown at once, and the spreadsheet is never asked for. An older
-// export left in the runtime folder is cleared, since that folder is memory.
+void PlotterFoldersTest::failedExportIsToldAtOnceWithoutTheSpreadsheet_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in the export's way") << false << "sp_plot.plt";
+    QTest::newRow("a full disk") << true << "No space left on device";
+}
+
+// The real adapter cannot write the export, in a folder in its way or on a full disk (a small
+// file system of the test's own, which only root may mount): its own words are shown at once,
+// and the spreadsheet is never asked for. An older export left in the runtime folder is
+// cleared, since that folder is memory.
 void PlotterFoldersTest::failedExportIsToldAtOnceWithoutTheSpreadsheet() {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
     SharedInstall install;
     korvane::SystemProgramStarter system;
     install.starter = &system;
-    fs::create_directories(install.exportDir + "sp_plot.plt/in the way");
+    fs::create_directories(install.exportDir);
+    struct Unmount {
+        std::string dir;
+        ~Unmount() {
+            if (!dir.empty()) {
+                ::umount2(dir.c_str(), MNT_DETACH);
+            }
+        }
+    } unmount;
+    if (fullDisk) {
+        if (::mount("korvane-test", install.exportDir.c_str(), "tmpfs", 0, "size=16k,mode=0700") !=
+            0) {
+            QSKIP("mounting a small file system needs root");
+        }
+        unmount.dir = install.exportDir;
+        // A rawfile of 20000 points, whose export needs far more than 16 KiB.
+        std::string rawfile = rawfileText(3, 3, 20000);
+        rawfile.resize(rawfile.size() - 64);
+        rawfile += std::string(std::size_t{20000} * 3 * 8, '\0');
+        writeFile(install.programDir + "run.out", rawfile);
+    } else {
+        fs::create_directories(install.exportDir + "sp_plot.plt/in the way");
+    }
     ::chmod(install.exportDir.c_str(), 0700);
     fs::create_directories(install.scratchDir);
     ::chmod(install.scratchDir.c_str(), 0700);
@@ -197,12 +231,10 @@ void PlotterFoldersTest::failedExportIsToldAtOnceWithoutTheSpreadsheet() {
         install.dialogs.errorReports.empty() ? "" : install.dialogs.errorReports[0].text.c_str());
     QCOMPARE(install.dialogs.messages.size(), std::size_t{1});
     const std::string text = install.dialogs.messages[0].text;
-    QVERIFY2(text.starts_with("The export for the spreadsheet failed:\r\r") &&
-                 text.find("sp_plot.plt") != std::string::npos &&
-                 text.find("spice3") != std::string::npos,
+    QVERIFY2(text.starts_with("The export for the spreadsheet failed:\r\rspice3: ") &&
+                 text.find(reason.toStdString()) != std::string::npos,
              text.c_str());
     QVERIFY(install.automation.calls.empty());
-    QVERIFY(install.dialogs.errorReports.empty());
     QVERIFY(!fs::exists(install.scratchDir + "sp_plot.plt"));
 }
 
