@@ -11,11 +11,14 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/read_only_file.h"
 #include "plotter/plot_canvas.h"
 #include "plotview/number_text.h"
 #include "plotview/plot_scene.h"
@@ -26,9 +29,31 @@ namespace korvane::plotter {
 
 struct PlotWindow::ReadResult {
     std::unique_ptr<plotview::PlotData> data;
+    std::vector<std::size_t> chosen;
     rawfile::Plot plot;
     std::string problem;
+    // Another program held the file open for writing when the read began.
+    bool stillWritten = false;
+    // Points appended since the last read, as the reader hands them.
+    std::vector<double> rows;
 };
+
+namespace {
+
+// How often a plot still being written is looked at again.
+constexpr int kFollowMilliseconds = 500;
+
+bool stillWritten(const std::string& path) {
+    return ReadOnlyFile::openShared(path).has_value() &&
+           !ReadOnlyFile::openExclusive(path).has_value();
+}
+
+// The count in the header is not final, or more points are declared than there are.
+bool unfinished(const rawfile::Plot& plot) {
+    return plot.declaredPoints == 0 || plot.completePoints < plot.declaredPoints;
+}
+
+}  // namespace
 
 PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     : QWidget(parent, Qt::Window), request_(std::move(request)) {
@@ -74,6 +99,10 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 
     canvas_->setViewChanged([this] { showReadout(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
+    followTimer_ = new QTimer(this);
+    followTimer_->setSingleShot(true);
+    followTimer_->setInterval(kFollowMilliseconds);
+    connect(followTimer_, &QTimer::timeout, this, [this] { readAppended(); });
     askFileName_ = [this] {
         return QFileDialog::getSaveFileName(
             this, QStringLiteral("Save picture"), QString(),
@@ -88,6 +117,8 @@ PlotWindow::~PlotWindow() {
 
 void PlotWindow::closeEvent(QCloseEvent* event) {
     // Closing ends the read at once.
+    followTimer_->stop();
+    following_ = false;
     job_.stop();
     QWidget::closeEvent(event);
 }
@@ -102,6 +133,7 @@ void PlotWindow::startReading() {
     job_.start(
         [this, request = request_, result, size, read = pointsRead_](const JobControl& job) {
             try {
+                result->stillWritten = stillWritten(request.path);
                 rawfile::Rawfile file(request.path);
                 rawfile::Plot plot = file.plot(request.plot);
                 std::vector<plotview::PlotVector> vectors;
@@ -136,6 +168,7 @@ void PlotWindow::startReading() {
                     },
                     job.stopFlag());
                 result->data = std::move(data);
+                result->chosen = std::move(chosen);
                 result->plot = std::move(plot);
             } catch (const std::exception& failure) {
                 result->problem = failure.what();
@@ -150,14 +183,10 @@ void PlotWindow::showResult(ReadResult& result) {
         return;
     }
     data_ = std::move(result.data);
+    chosen_ = result.chosen;
     const std::size_t points = data_->points();
-    std::string text = std::to_string(data_->vectors().size()) +
-                       (data_->vectors().size() == 1 ? " vector, " : " vectors, ") +
-                       plotview::groupedCount(points) + (points == 1 ? " point" : " points");
-    if (result.plot.cutShort()) {
-        text += "; the file " + result.plot.pointsText();
-    }
-    status_->setText(QString::fromStdString(text));
+    following_ = points > 1 && unfinished(result.plot) && result.stillWritten;
+    showStatus(result, false);
     if (points == 1) {
         canvas_->hide();
         table_->show();
@@ -184,6 +213,95 @@ void PlotWindow::showResult(ReadResult& result) {
     canvas_->show(data_.get(), view_.get());
     save_->setEnabled(true);
     canvas_->setFocus();
+    if (following_) {
+        followTimer_->start();
+    }
+}
+
+void PlotWindow::showStatus(const ReadResult& result, bool followed) {
+    const std::size_t points = data_->points();
+    std::string text = std::to_string(data_->vectors().size()) +
+                       (data_->vectors().size() == 1 ? " vector, " : " vectors, ") +
+                       plotview::groupedCount(points) + (points == 1 ? " point" : " points");
+    const rawfile::Plot& plot = result.plot;
+    if (following_) {
+        text += " so far";
+    } else if (plot.declaredPoints == 0 && plot.completePoints > 0) {
+        text += "; the file holds " + plotview::groupedCount(plot.completePoints) +
+                " points; the run ended early";
+    } else if (plot.cutShort()) {
+        text += "; the file " + plot.pointsText();
+    } else if (followed) {
+        text += "; the run has ended";
+    }
+    status_->setText(QString::fromStdString(text));
+}
+
+void PlotWindow::readAppended() {
+    if (!data_ || !following_) {
+        return;
+    }
+    const std::uint64_t have = data_->points();
+    auto result = std::make_shared<ReadResult>();
+    job_.start(
+        [path = request_.path, index = request_.plot, chosen = chosen_, have,
+         result](const JobControl& job) {
+            try {
+                // Looked at first: once no program writes the file, what is read is final.
+                result->stillWritten = stillWritten(path);
+                rawfile::Rawfile file(path);
+                const rawfile::Plot plot = file.plot(index);
+                result->plot = plot;
+                if (plot.completePoints <= have) {
+                    return;
+                }
+                rawfile::Plot tail = plot;
+                std::uint64_t skip = have;
+                if (plot.form == rawfile::DataForm::Binary && !plot.variableMajor) {
+                    // Points one after another: the new ones start at a known byte.
+                    tail.dataOffset += have * plot.pointBytes();
+                    tail.completePoints -= have;
+                    tail.declaredPoints = tail.completePoints;
+                    skip = 0;
+                }
+                const std::size_t width = chosen.size() * plot.valueWidth();
+                std::uint64_t seen = 0;
+                file.read(
+                    tail, chosen,
+                    [&](const double* values, std::size_t points) {
+                        const std::uint64_t dropped =
+                            std::min<std::uint64_t>(points, skip > seen ? skip - seen : 0);
+                        seen += points;
+                        result->rows.insert(result->rows.end(), values + dropped * width,
+                                            values + points * width);
+                    },
+                    job.stopFlag());
+            } catch (const std::exception& failure) {
+                result->problem = failure.what();
+            }
+        },
+        [this, result] { appendResult(*result); });
+}
+
+void PlotWindow::appendResult(ReadResult& result) {
+    if (!result.problem.empty()) {
+        following_ = false;
+        status_->setText(QString::fromStdString(result.problem));
+        return;
+    }
+    const std::size_t width = chosen_.size() * (data_->complex() ? 2 : 1);
+    if (!result.rows.empty()) {
+        data_->append(result.rows.data(), result.rows.size() / width);
+        pointsRead_->store(data_->points());
+        view_->dataGrew();
+        canvas_->update();
+        showReadout();
+    }
+    following_ = unfinished(result.plot) && result.stillWritten;
+    showStatus(result, true);
+    if (following_) {
+        followTimer_->start();
+    }
 }
 
 void PlotWindow::showReadout() {

@@ -16,6 +16,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace korvane::plotter {
 
@@ -31,7 +32,8 @@ struct PlotRequest {
 
 // A window of its own for ticked vectors of a plot. It shows at once and reads the data off
 // its thread in one pass; closing it ends the read. A plot of one point (an operating point)
-// shows a table of its values instead of a chart.
+// shows a table of its values instead of a chart. While a simulator still writes the plot,
+// the window reads what was appended every half second and grows with it.
 class PlotWindow final : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ class PlotWindow final : public QWidget {
 
     const PlotRequest& request() const { return request_; }
     bool reading() const { return job_.running(); }
+    // The plot is still being written and the window follows it.
+    bool following() const { return following_; }
     // Points read so far by the read under way or ended.
     std::uint64_t pointsRead() const { return pointsRead_->load(); }
     // Nothing before the read has ended.
@@ -64,6 +68,9 @@ class PlotWindow final : public QWidget {
     struct ReadResult;
     void startReading();
     void showResult(ReadResult& result);
+    void readAppended();
+    void appendResult(ReadResult& result);
+    void showStatus(const ReadResult& result, bool followed);
     void showReadout();
     void saveButtonClick();
 
@@ -75,6 +82,10 @@ class PlotWindow final : public QWidget {
     QLabel* status_ = nullptr;
     QLabel* readout_ = nullptr;
     QPushButton* save_ = nullptr;
+    QTimer* followTimer_ = nullptr;
+    bool following_ = false;
+    // The variables read, the scale first, as the reader takes them.
+    std::vector<std::size_t> chosen_;
     std::function<QString()> askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -125,12 +125,14 @@ std::size_t PlotView::nearestPoint(double pixel) const {
 void PlotView::placeCursor(double pixel) {
     if (!data_.scale().empty()) {
         cursor_ = nearestPoint(pixel);
+        showingAll_ = false;  // a plot that grows leaves the view where the cursor is
     }
 }
 
 void PlotView::placeSecondCursor(double pixel) {
     if (!data_.scale().empty()) {
         second_ = nearestPoint(pixel);
+        showingAll_ = false;
     }
 }
 
@@ -157,12 +159,14 @@ void PlotView::stepCursor(int direction) {
         next = std::min(next - 1, column);
     }
     cursor_ = next;
+    showingAll_ = false;
     keepInView(next);
 }
 
 void PlotView::cursorToFirst() {
     if (data_.points() > 0) {
         cursor_ = 0;
+        showingAll_ = false;
         keepInView(0);
     }
 }
@@ -170,6 +174,7 @@ void PlotView::cursorToFirst() {
 void PlotView::cursorToLast() {
     if (data_.points() > 0) {
         cursor_ = data_.points() - 1;
+        showingAll_ = false;
         keepInView(*cursor_);
     }
 }

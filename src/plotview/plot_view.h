@@ -22,7 +22,8 @@ class PlotView {
 
     // The x range of the whole plot, every pane fitted.
     void showAll();
-    // The data grew: at the whole-plot view the range follows it, else the view stays.
+    // The data grew: at the whole-plot view the range follows it; once the user zoomed, panned
+    // or set a cursor, the view stays.
     void dataGrew();
     bool showingAll() const { return showingAll_; }
 

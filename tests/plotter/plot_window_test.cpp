@@ -1,5 +1,10 @@
 // The plot window on real rawfiles: files written as ngspice writes them, real ngspice runs,
 // and hand-made files in the forms other simulators write.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -97,6 +102,57 @@ std::vector<double> readoutNumbers(const QString& readout) {
     return numbers;
 }
 
+// ngspice in batch mode on a deck, writing its rawfile as it computes; killed with SIGKILL
+// when the test ends before it.
+class BatchRun {
+  public:
+    BatchRun(const std::filesystem::path& deck, const std::filesystem::path& raw) {
+        std::vector<std::string> arguments{
+            "ngspice", "-b", "-r", raw.string(), "-o", raw.string() + ".log", deck.string()};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "ngspice", &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+    ~BatchRun() { kill(); }
+    bool started() const { return pid_ > 0; }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The complete points of the file's first plot; 0 before it has any.
+std::uint64_t completePoints(const std::filesystem::path& raw) {
+    try {
+        return rawfile::Rawfile(raw.string()).plot(0).completePoints;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void writeLongTransient(const std::filesystem::path& deck, const char* stop) {
+    std::ofstream(deck) << "long transient\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                        << ".tran 1u " << stop << " 0 1u\n.end\n";
+}
+
 }  // namespace
 
 class PlotWindowTest : public QObject {
@@ -112,6 +168,8 @@ class PlotWindowTest : public QObject {
     void fileCutShortShowsItsCompletePoints();
     void closingDuringTheReadEndsIt();
     void plotHereOpensWindowsOfTheTickedVariables();
+    void followsARunningSimulationUntilItEnds();
+    void aKilledRunLeavesItsCompletePointsWithANote();
 };
 
 void PlotWindowTest::oneSampleSpikeIsVisibleAndTheSavedPicturesHoldIt() {
@@ -445,6 +503,70 @@ void PlotWindowTest::plotHereOpensWindowsOfTheTickedVariables() {
     }
     QCOMPARE(text(*windows[1], "Status"), QStringLiteral("2 vectors, 100 points"));
     QCOMPARE(dialogs.messages.size(), std::size_t{1});
+}
+
+void PlotWindowTest::followsARunningSimulationUntilItEnds() {
+    TempFolder folder;
+    const auto deck = folder.path() / "long.cir";
+    const auto raw = folder.path() / "long.raw";
+    writeLongTransient(deck, "200m");
+    BatchRun run(deck, raw);
+    QVERIFY(run.started());
+    QTRY_VERIFY_WITH_TIMEOUT(completePoints(raw) > 1000, 60000);
+    auto open = openAndRead({raw.string(), 0, {2}});  // v(out)
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(window.data() != nullptr, kReadTimeout);
+    if (!window.following()) {
+        QSKIP("the run ended before the window had read the file");
+    }
+    QVERIFY2(text(window, "Status").endsWith(QStringLiteral(" points so far")),
+             qPrintable(text(window, "Status")));
+    // At the whole-plot view the x axis grows with the data.
+    const double firstEnd = window.data()->scale().back();
+    QTRY_VERIFY_WITH_TIMEOUT(window.data()->scale().back() > firstEnd, 30000);
+    QVERIFY(window.view()->axisRange().second > firstEnd);
+    // Zoomed, the view stays where it is.
+    window.view()->zoomAt(100, 4.0);
+    const auto zoomed = window.view()->axisRange();
+    const std::size_t before = window.data()->points();
+    QTRY_VERIFY_WITH_TIMEOUT(window.data()->points() > before || !window.following(), 30000);
+    QCOMPARE(window.view()->axisRange(), zoomed);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 120000);
+    QCOMPARE(window.data()->scale().back(), 0.2);
+    QCOMPARE(window.data()->points(), completePoints(raw));
+    QVERIFY2(text(window, "Status").endsWith(QStringLiteral(" points; the run has ended")),
+             qPrintable(text(window, "Status")));
+    // What was read in pieces is what one read of the finished file gives.
+    std::vector<double> whole;
+    rawfile::Rawfile file(raw.string());
+    file.read(file.plot(0), {0, 2}, [&](const double* values, std::size_t count) {
+        whole.insert(whole.end(), values, values + 2 * count);
+    });
+    for (std::size_t i = 0; i < window.data()->points(); i += 997) {
+        QCOMPARE(window.data()->scale()[i], whole[2 * i]);
+        QCOMPARE(window.data()->vectors()[0].real[i], whole[2 * i + 1]);
+    }
+}
+
+void PlotWindowTest::aKilledRunLeavesItsCompletePointsWithANote() {
+    TempFolder folder;
+    const auto deck = folder.path() / "long.cir";
+    const auto raw = folder.path() / "long.raw";
+    writeLongTransient(deck, "20");
+    BatchRun run(deck, raw);
+    QVERIFY(run.started());
+    QTRY_VERIFY_WITH_TIMEOUT(completePoints(raw) > 1000, 60000);
+    auto open = openAndRead({raw.string(), 0, {1, 2}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(window.data() != nullptr, kReadTimeout);
+    QVERIFY(window.following());
+    run.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 30000);
+    const QString points = QString::fromStdString(plotview::groupedCount(completePoints(raw)));
+    QCOMPARE(window.data()->points(), completePoints(raw));
+    QCOMPARE(text(window, "Status"), QStringLiteral("2 vectors, %1 points; the file holds %1 "
+                                                    "points; the run ended early")
+                                         .arg(points));
 }
 
 KORVANE_QTEST_MAIN(PlotWindowTest)

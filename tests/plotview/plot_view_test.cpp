@@ -96,6 +96,27 @@ TEST(PlotView, ZoomPanAndWholeView) {
     EXPECT_DOUBLE_EQ(view.axisRange().second, 1.0);
 }
 
+TEST(PlotView, GrowingDataMovesOnlyTheWholePlotView) {
+    PlotData data = transient(101);  // 0 .. 0.1 s
+    PlotView whole(data);
+    PlotView zoomed(data);
+    PlotView withCursor(data);
+    zoomed.zoomAt(50, 2.0);
+    withCursor.placeCursor(10);
+    const auto zoomedRange = zoomed.axisRange();
+    const auto cursorRange = withCursor.axisRange();
+    const double more[] = {0.101, 1, 0.102, 2};
+    data.append(more, 2);
+    for (PlotView* view : {&whole, &zoomed, &withCursor}) {
+        view->dataGrew();
+    }
+    EXPECT_DOUBLE_EQ(whole.axisRange().second, 0.102);
+    EXPECT_EQ(zoomed.axisRange(), zoomedRange);
+    EXPECT_EQ(withCursor.axisRange(), cursorRange);
+    EXPECT_EQ(data.extent(0, 0, 0, data.points()).high, data.vectors()[0].real[100]);
+    EXPECT_EQ(data.extent(0, 0, 100, 103).low, 1);
+}
+
 TEST(PlotView, FrequencyScaleOnALogAxis) {
     PlotData data("frequency", "frequency", true, {PlotVector{"v(out)", "voltage", {}, {}}});
     std::vector<double> rows;
