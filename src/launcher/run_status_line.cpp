@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <utility>
 
+#include "gui/eliding_label.h"
 #include "gui/path_text.h"
 #include "shared/atomic_file.h"
 #include "shared/path_rules.h"
@@ -27,7 +28,7 @@ struct RunStatusLine::Run {
 
 RunStatusLine::RunStatusLine(QStatusBar* bar, SteadyClock clock, RawfileFollower follower)
     : QObject(bar),
-      text_(new QLabel(bar)),
+      text_(new ElidingLabel(bar)),
       progress_(new QProgressBar(bar)),
       stop_(new QPushButton(QStringLiteral("Stop"), bar)),
       clock_(clock ? std::move(clock)

@@ -13,10 +13,13 @@
 #include "launcher/transient_probe.h"
 #include "platform/run_external.h"
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+
+namespace korvane {
+class ElidingLabel;
+}
 
 namespace korvane::launcher {
 
@@ -63,7 +66,7 @@ class RunStatusLine final : public QObject {
     void seen(const RawfileSeen& seen);
     void setRunning(bool running);
 
-    QLabel* text_;
+    ElidingLabel* text_;
     QProgressBar* progress_;
     QPushButton* stop_;
     QTimer timer_;

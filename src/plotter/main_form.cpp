@@ -1,5 +1,6 @@
 #include "plotter/main_form.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,7 +11,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -39,6 +42,7 @@ namespace korvane::plotter {
 namespace {
 
 constexpr int kClientWidth = 513;
+constexpr int kWindowMargin = 8;
 // The row of the plot chooser and the filter, between the file name and the pages.
 constexpr int kChooserRowHeight = 28;
 constexpr int kClientHeight = 343 + kChooserRowHeight;
@@ -76,6 +80,9 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     createControls();
     // A fixed border: the window keeps the size of its client area and menu.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The client area keeps its layout; the margin keeps its edge controls (the file name,
+    // the filter, the group box) off the window's border.
+    setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(208, 107);
 
@@ -181,18 +188,20 @@ void TForm1::createControls() {
     PlotChooser_->setObjectName(QStringLiteral("PlotChooser"));
     PlotChooser_->setAccessibleName(QStringLiteral("Plot:"));
     PlotChooser_->setToolTip(QStringLiteral("The plot of the file whose variables are listed"));
-    PlotChooser_->setGeometry(72, 34, 320, 24);
+    PlotChooser_->setGeometry(72, 34, 314, 24);
     PlotChooser_->setEnabled(false);
     plotLabel->setBuddy(PlotChooser_);
     auto* filterLabel = new QLabel(QStringLiteral("Filter:"), client);
     filterLabel->setObjectName(QStringLiteral("FilterLabel"));
-    filterLabel->move(398, 38);
+    filterLabel->move(392, 38);
     FilterEdit_ = new QLineEdit(client);
     FilterEdit_->setObjectName(QStringLiteral("FilterEdit"));
     FilterEdit_->setAccessibleName(QStringLiteral("Filter:"));
     FilterEdit_->setToolTip(QStringLiteral("Show only the variables whose names hold this text"));
     FilterEdit_->setClearButtonEnabled(true);
-    FilterEdit_->setGeometry(434, 34, 79, 24);
+    // Beside its label as the font makes it, up to the client area's edge.
+    const int filterLeft = filterLabel->x() + filterLabel->sizeHint().width() + 2;
+    FilterEdit_->setGeometry(filterLeft, 34, kClientWidth - filterLeft, 24);
     filterLabel->setBuddy(FilterEdit_);
     connect(PlotChooser_, &QComboBox::activated, this,
             [this](int index) { atHandlerEdge([this, index] { PlotChooserChange(index); }); });
@@ -357,11 +366,20 @@ void TForm1::startPlotWalk() {
 void TForm1::plotFound(const rawfile::Plot& plot) {
     const PlotList::Change change = state_.Plots.found(plot);
     const QString entry = QString::fromStdString(state_.Plots.entryText(plot.index));
+    const int row = static_cast<int>(plot.index);
     if (change == PlotList::Change::Added) {
         PlotChooser_->addItem(entry);
     } else if (change == PlotList::Change::Updated) {
-        PlotChooser_->setItemText(static_cast<int>(plot.index), entry);
+        PlotChooser_->setItemText(row, entry);
     }
+    // The list opens wide enough for every entry whole; the box itself may cut the chosen one,
+    // visibly, with the whole entry in the tooltips.
+    PlotChooser_->setItemData(row, entry, Qt::ToolTipRole);
+    QAbstractItemView* list = PlotChooser_->view();
+    // The text, the item's margins, the frame and a scroll bar.
+    const int wanted = list->fontMetrics().horizontalAdvance(entry) + 16 + 2 * list->frameWidth() +
+                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    list->setMinimumWidth(std::max(list->minimumWidth(), wanted));
     PlotChooser_->setEnabled(state_.Plots.size() > 1);
 }
 

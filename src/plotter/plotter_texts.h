@@ -8,8 +8,9 @@ namespace korvane::plotter {
 inline constexpr std::string_view kApplicationTitle = "Wendrak";
 inline constexpr std::string_view kWindowCaption = "Wendrak  3.3  The Korvane developers";
 
+// The rawfiles the package registers (*.raw) after the filters the users know.
 inline constexpr std::string_view kPlotFileFilter =
-    "Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*";
+    "Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*|rawfile (*.raw)|*.raw";
 inline constexpr std::string_view kPlotFileDialogTitle = "Choose plot file";
 inline constexpr std::string_view kSimulatorDialogTitle = "Search for  Spice3.exe";
 

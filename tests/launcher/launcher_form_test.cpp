@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 
+#include "gui/eliding_label.h"
 #include "gui/qt_help_viewer.h"
 #include "launcher/main_form.h"
 #include "launcher/transient_probe.h"
@@ -183,6 +184,7 @@ class LauncherFormTest : public QObject {
     void laterStartsReplaceWhatTheStatusLineShows();
     void plotDuringARunStartsThePlotterOnTheGrowingRawfile();
     void stopEndsTheRunAndSaysWhatTheFileHolds();
+    void aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip();
     void statusLineReachesTheAccessibilityBus();
     void statusLineOfRealRuns();
     void endClosesTheWindowWithoutWriting();
@@ -1560,6 +1562,44 @@ void LauncherFormTest::stopEndsTheRunAndSaysWhatTheFileHolds() {
         QTRY_COMPARE(runStatus(launcher)->text(), c.text);
         QVERIFY(launcher.dialogs.messages.empty());
     }
+}
+
+void LauncherFormTest::aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip() {
+    Launcher launcher;
+    launcher.putSimulatorBeside();
+    launcher.starter.watchedEnding = std::nullopt;
+    const std::string deck = launcher.path("a_deck_with_a_rather_long_name_of_its_own.cir");
+    writeFile(deck, "amp\nv1 in 0 1\n.tran 1u 10m\n.end\n");
+    launcher.simulatedTime = 7.4e-3;
+    TForm1& form = launcher.create({deck});
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    form.show();
+    QTRY_COMPARE(launcher.starter.starts.size(), std::size_t{1});
+    QTRY_VERIFY((form.runStatus().refresh(), runProgress(launcher)->value() == 74));
+    auto* status = form.findChild<korvane::ElidingLabel*>("RunStatus");
+    QVERIFY(status != nullptr);
+    const QString whole =
+        "a_deck_with_a_rather_long_name_of_its_own.cir: running, 0 s, 7.4 ms of "
+        "10 ms simulated (74 %)";
+    QCOMPARE(status->text(), whole);
+    // The window keeps its size; the line shows where it is cut, and the tooltip the rest.
+    QVERIFY2(status->shownText().endsWith(QChar(0x2026)), qPrintable(status->shownText()));
+    QVERIFY(status->shownText().size() < whole.size());
+    QCOMPARE(status->shownToolTip(), whole);
+    QVERIFY(form.statusBar()->geometry().right() <= form.rect().right());
+
+    writeFile(launcher.path("a_deck_with_a_rather_long_name_of_its_own.log"),
+              "Error: no such vector v(nowhere)\n");
+    launcher.starter.starts[0].watch->end({true, 1});
+    form.runStatus().refresh();
+    QCOMPARE(status->shownToolTip(), status->text() + "\n\nError: no such vector v(nowhere)");
+    // Short texts are shown whole, with the tooltip as it is.
+    launcher.edit1()->setText(QString::fromStdString(launcher.makeDeck("amp.cir")));
+    launcher.click("Interaktiv_Button");
+    QCOMPARE(status->text(), QString("amp.cir: started interactively"));
+    QCOMPARE(status->shownText(), status->text());
+    QCOMPARE(status->shownToolTip(), QString());
+    form.close();
 }
 
 void LauncherFormTest::statusLineReachesTheAccessibilityBus() {

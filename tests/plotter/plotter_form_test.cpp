@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -228,13 +230,15 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
         {"ManInEdit", {120, 200, 385, 24}, "", "Enter plot commands manually"},
         {"NeuFile", {352, 340, 73, 25}, "new file", "Select new file for plotting"},
         {"plot_ex_button", {176, 340, 83, 25}, "plot EXCEL", "Plot with EXCEL"},
-        {"PlotChooser", {72, 34, 320, 24}, "", "The plot of the file whose variables are listed"},
-        {"FilterEdit", {434, 34, 79, 24}, "", "Show only the variables whose names hold this text"},
+        {"PlotChooser", {}, "", "The plot of the file whose variables are listed"},
+        {"FilterEdit", {}, "", "Show only the variables whose names hold this text"},
     };
     for (const Expected& expected : controls) {
         auto* widget = plotter.control(expected.name);
         QVERIFY2(widget != nullptr, expected.name);
-        QCOMPARE(widget->geometry(), expected.geometry);
+        if (expected.geometry.isValid()) {
+            QCOMPARE(widget->geometry(), expected.geometry);
+        }
         QCOMPARE(widget->toolTip(), QString(expected.hint));
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             QCOMPARE(button->text(), QString(expected.caption));
@@ -264,8 +268,9 @@ void PlotterFormTest::windowShowsEveryControlWhereItBelongs() {
         QVERIFY(!box->isChecked());
         QVERIFY((box->focusPolicy() & Qt::TabFocus) == 0);
     }
-    QCOMPARE(form.OpenDialog1().filter,
-             std::string("Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*"));
+    QCOMPARE(
+        form.OpenDialog1().filter,
+        std::string("Plotfile (*.out, *.bin)|*.out; *.bin|all (*.*)|*.*|rawfile (*.raw)|*.raw"));
 
     form.setAttribute(Qt::WA_DontShowOnScreen);
     QDir().mkpath(KORVANE_SCREENSHOT_DIR);
@@ -1128,6 +1133,37 @@ void PlotterFormTest::plotChooserListsEveryPlotOfARealRun() {
              qPrintable(entries[2]));
     QVERIFY(chooser->isEnabled());
     QCOMPARE(chooser->currentIndex(), 0);
+    // The row of the chooser and the filter fits the window, nothing overlaps, and the list
+    // shows its longest entry whole (with each entry whole in its tooltip).
+    {
+        QWidget* client = window.findChild<QWidget*>("ClientArea");
+        const auto area = [](const QWidget* widget) {
+            return qobject_cast<const QLabel*>(widget) != nullptr
+                       ? QRect(widget->pos(), widget->sizeHint())
+                       : widget->geometry();
+        };
+        const QWidget* row[] = {plotter.control("PlotLabel"), chooser,
+                                plotter.control("FilterLabel"), plotter.control("FilterEdit")};
+        for (std::size_t i = 0; i < std::size(row); ++i) {
+            QVERIFY2(client->rect().contains(area(row[i])), qPrintable(row[i]->objectName()));
+            for (std::size_t j = i + 1; j < std::size(row); ++j) {
+                QVERIFY2(!area(row[i]).intersects(area(row[j])),
+                         qPrintable(row[i]->objectName() + " " + row[j]->objectName()));
+            }
+        }
+        int longest = 0;
+        for (int i = 0; i < chooser->count(); ++i) {
+            longest = std::max(
+                longest, chooser->view()->fontMetrics().horizontalAdvance(chooser->itemText(i)));
+            QCOMPARE(chooser->itemData(i, Qt::ToolTipRole).toString(), chooser->itemText(i));
+        }
+        QVERIFY2(chooser->view()->minimumWidth() >= longest,
+                 qPrintable(QString("%1 < %2").arg(chooser->view()->minimumWidth()).arg(longest)));
+        // The window keeps a margin around its controls.
+        window.layout()->activate();
+        QVERIFY(client->geometry().left() > 0);
+        QVERIFY(client->geometry().right() < window.width() - 1);
+    }
     // The first plot, as the header lists it, is shown at start.
     QCOMPARE(enabledBoxTexts(plotter), (QStringList{"frequency", "v(in)", "v(out)", "i(v1)"}));
 

@@ -207,8 +207,10 @@ TEST_P(Spice3InteractiveTest, StartsNgspiceInATerminal) {
     for (std::string field; std::getline(in, field, '\0');) {
         fields.push_back(field);
     }
-    const std::vector<std::string> expected = {c.expectedTerminal, "-e", (bin / "ngspice").string(),
-                                               deck};
+    // Titled with the deck's name.
+    const std::vector<std::string> expected = {
+        c.expectedTerminal,         "-T", fs::path(deck).filename().string(), "-e",
+        (bin / "ngspice").string(), deck};
     EXPECT_EQ(fields, expected);
 }
 

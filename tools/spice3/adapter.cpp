@@ -54,11 +54,14 @@ Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath
         result.argv.insert(result.argv.end(), arguments.begin(), arguments.end());
         return result;
     }
-    return terminalPlan({ngspice, arguments[0]}, searchPath, hasDisplay);
+    // The window is named after the deck, not after the terminal program.
+    const std::string& deck = arguments[0];
+    return terminalPlan({ngspice, deck}, searchPath, hasDisplay,
+                        std::string_view(deck).substr(deck.find_last_of('/') + 1));
 }
 
 Plan terminalPlan(const std::vector<std::string>& command, std::string_view searchPath,
-                  bool hasDisplay) {
+                  bool hasDisplay, std::string_view title) {
     // The terminal keeps ngspice's prompt, and with it the plot windows, open.
     if (!hasDisplay) {
         return failure("spice3: no display (DISPLAY or WAYLAND_DISPLAY) for the terminal window",
@@ -69,7 +72,11 @@ Plan terminalPlan(const std::vector<std::string>& command, std::string_view sear
         if (!found.empty()) {
             Plan result;
             result.program = std::move(found);
-            result.argv = {terminal, "-e"};
+            result.argv = {terminal};
+            if (!title.empty()) {
+                result.argv.insert(result.argv.end(), {"-T", std::string(title)});
+            }
+            result.argv.push_back("-e");
             result.argv.insert(result.argv.end(), command.begin(), command.end());
             return result;
         }

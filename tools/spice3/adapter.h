@@ -30,8 +30,9 @@ inline constexpr int kExitUsage = 2;
 
 Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay);
 
-// A terminal window (x-terminal-emulator, else xterm) running `command`.
+// A terminal window (x-terminal-emulator, else xterm) running `command`, titled `title`
+// when one is given (both terminals take -T).
 Plan terminalPlan(const std::vector<std::string>& command, std::string_view searchPath,
-                  bool hasDisplay);
+                  bool hasDisplay, std::string_view title = {});
 
 }  // namespace korvane::spice3
