@@ -40,6 +40,10 @@ Sub Plot_Start
 	oSheet = oDoc.getSheets().getByIndex(0)
 	oProgress = oDoc.getCurrentController().getStatusIndicator()
 	On Error GoTo Failed
+	REM A million rows imported and formatted take seconds more when Calc keeps what it
+	REM needs to undo it and fits each row's height to its cells; neither is of use here.
+	oDoc.IsUndoEnabled = False
+	oDoc.IsAdjustHeightEnabled = False
 	ClearSheet(oDoc, oSheet)
 
 	Dim sFile As String
@@ -51,8 +55,7 @@ Sub Plot_Start
 			(kWaitSteps * kWaitStepMilliseconds \ 1000) & " seconds: " & ConvertFromURL(sFile))
 	End If
 	oProgress.end()
-	REM Nothing here is worth saving over the workbook, so closing asks nothing.
-	oDoc.setModified(False)
+	Finish(oDoc)
 	Exit Sub
 Failed:
 	REM A window left locked would never show the sheet again.
@@ -61,6 +64,14 @@ Failed:
 	Loop
 	oSheet.getCellByPosition(0, 0).setString("Plot_Start stopped in line " & Erl & ": " & Error$)
 	oProgress.end()
+	Finish(oDoc)
+End Sub
+
+REM The user's own edits can be undone again. Nothing here is worth saving over the
+REM workbook, so closing asks nothing.
+Private Sub Finish(oDoc As Object)
+	oDoc.IsAdjustHeightEnabled = True
+	oDoc.IsUndoEnabled = True
 	oDoc.setModified(False)
 End Sub
 

@@ -294,14 +294,16 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0, backgroun
         return result
     if background and long and not pairs:
         width = len(names)
-        result["envelope"] = Envelope(
-            lambda: envelope(value_columns(rows, width, mark)[0], envelope_pairs)
-        )
         if len(rows) > capacity:
             shown = reduce_rows(rows, None, capacity, width=width)
             result["import"] = write_import(names, shown)
             result["temporary"] = True
             result["shown"] = len(shown)
+        # Begun only now: Python runs one thread at a time, and the import is what it
+        # can overlap.
+        result["envelope"] = Envelope(
+            lambda: envelope(value_columns(rows, width, mark)[0], envelope_pairs)
+        )
         return result
     columns, fields = value_columns(rows, len(names), mark)
     if pairs:
