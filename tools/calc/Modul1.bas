@@ -40,11 +40,12 @@ Sub Plot_Start
 	oSheet = oDoc.getSheets().getByIndex(0)
 	oProgress = oDoc.getCurrentController().getStatusIndicator()
 	On Error GoTo Failed
+	ClearSheet(oDoc, oSheet)
 	REM A million rows imported and formatted take seconds more when Calc keeps what it
 	REM needs to undo it and fits each row's height to its cells; neither is of use here.
+	REM (Only after the earlier chart is gone: Calc fails removing one without its undo.)
 	oDoc.IsUndoEnabled = False
 	oDoc.IsAdjustHeightEnabled = False
-	ClearSheet(oDoc, oSheet)
 
 	Dim sFile As String
 	sFile = FolderOf(oDoc.getURL()) & kDataFile

@@ -50,6 +50,11 @@ def number(field):
         return math.nan
 
 
+def points(fields, column, width):
+    """A column's fields with a decimal comma, as fields with a decimal point."""
+    return b"\n".join(fields[column::width]).replace(b",", b".").split(b"\n")
+
+
 def value_columns(rows, width, mark):
     """The rows as `width` columns of floats, NaN where a field is missing or no number,
     and the fields of all rows in one list when each row has `width` of them (else None).
@@ -59,9 +64,8 @@ def value_columns(rows, width, mark):
     if len(fields) == len(rows) * width:
         try:
             columns = [
-                list(map(float, fields[column::width]))
-                if mark == "."
-                else list(map(float, b"\n".join(fields[column::width]).replace(b",", b".").split(b"\n")))
+                list(map(float, points(fields, column, width) if mark == "," else
+                         fields[column::width]))
                 for column in range(1, width)
             ]
             return [fields[0::width]] + columns, fields
