@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -46,17 +47,8 @@ QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The names a plot's list shows: at most kMaxVariables, as the header scan lists them.
-std::vector<std::string> listedNames(const rawfile::Plot& plot) {
-    std::vector<std::string> names;
-    for (const rawfile::Variable& variable : plot.variables) {
-        if (names.size() == static_cast<std::size_t>(kMaxVariables)) {
-            break;
-        }
-        names.push_back(variable.name);
-    }
-    return names;
-}
+// How often a plot file still being written is looked at for growth.
+constexpr int kGrowthLookMs = 1000;
 
 // The header scanner reads the plot file through this.
 class PlotFileSource final : public ByteSource {
@@ -91,6 +83,9 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     OpenDialog2_.fileName = kSimulatorDialogFileName;
     OpenDialog2_.filter = kPlotterSimulatorFilter;
     walker_ = new PlotWalker(this);
+    growthTimer_ = new QTimer(this);
+    growthTimer_->setInterval(kGrowthLookMs);
+    connect(growthTimer_, &QTimer::timeout, this, &TForm1::walkAgainIfGrown);
     FormCreate();
     new StartUpTrigger(this, [this] { go(); });
 }
@@ -263,9 +258,9 @@ void TForm1::resetBoxes() {
 void TForm1::startUp() {
     resetBoxes();
     walker_->stop();
+    growthTimer_->stop();
+    walked_ = {};
     state_.Plots.clear();
-    state_.ChosenPlot = 0;
-    state_.PlotsComplete = false;
     PlotChooser_->clear();
     PlotChooser_->setEnabled(false);
 
@@ -314,6 +309,10 @@ bool TForm1::listOtherSimulatorsPlot() {
     try {
         rawfile::Rawfile file(state_.PlotFile);
         const rawfile::Plot first = file.plot(0);
+        // A plot without one complete point has nothing to plot: the scan's refusal stands.
+        if (first.completePoints == 0) {
+            return false;
+        }
         listVariables(listedNames(first), static_cast<int>(first.variables.size()));
         return true;
     } catch (const std::exception&) {
@@ -322,38 +321,54 @@ bool TForm1::listOtherSimulatorsPlot() {
 }
 
 void TForm1::startPlotWalk() {
+    walked_ = fileStamp(state_.PlotFile);
+    state_.Plots.walkStarted();
     walker_->start(
         state_.PlotFile, [this](const rawfile::Plot& plot) { plotFound(plot); },
-        [this](const std::string& problem) {
-            state_.PlotsComplete = true;
-            if (!problem.empty()) {
-                // The plots before it stay usable; the list says where it stopped.
-                PlotChooser_->setToolTip(QString::fromStdString(problem));
-            }
-        });
+        [this](const std::string& problem) { plotWalkEnded(problem); });
 }
 
 void TForm1::plotFound(const rawfile::Plot& plot) {
-    state_.Plots.push_back(plot);
-    PlotChooser_->addItem(
-        QString::fromStdString(std::to_string(state_.Plots.size()) + ": " + plot.plotName + " (" +
-                               std::to_string(plot.variables.size()) + " variables, " +
-                               std::to_string(plot.completePoints) + " points)"));
+    const PlotList::Change change = state_.Plots.found(plot);
+    const QString entry = QString::fromStdString(state_.Plots.entryText(plot.index));
+    if (change == PlotList::Change::Added) {
+        PlotChooser_->addItem(entry);
+    } else if (change == PlotList::Change::Updated) {
+        PlotChooser_->setItemText(static_cast<int>(plot.index), entry);
+    }
     PlotChooser_->setEnabled(state_.Plots.size() > 1);
 }
 
-void TForm1::PlotChooserChange(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= state_.Plots.size() ||
-        static_cast<std::size_t>(index) == state_.ChosenPlot) {
+void TForm1::plotWalkEnded(const std::string& problem) {
+    state_.Plots.walkEnded(problem);
+    if (!problem.empty()) {
+        // The plots before it stay usable; the list says where it stopped.
+        PlotChooser_->setToolTip(QString::fromStdString(problem));
+    }
+    // A simulator still writing the file (its last count not final) adds points and plots.
+    if (state_.Plots.growing()) {
+        growthTimer_->start();
+    }
+}
+
+void TForm1::walkAgainIfGrown() {
+    if (walker_->walking()) {
         return;
     }
-    state_.ChosenPlot = static_cast<std::size_t>(index);
-    if (index == 0) {
-        listVariables(firstNames_, firstDeclared_);
-    } else {
-        const rawfile::Plot& plot = state_.Plots[state_.ChosenPlot];
-        listVariables(listedNames(plot), static_cast<int>(plot.variables.size()));
+    const FileStamp now = fileStamp(state_.PlotFile);
+    if (now.size < 0 || now == walked_) {
+        return;
     }
+    growthTimer_->stop();
+    startPlotWalk();
+}
+
+void TForm1::PlotChooserChange(int index) {
+    if (index < 0 || !state_.Plots.choose(static_cast<std::size_t>(index))) {
+        return;
+    }
+    const PlotListing listing = state_.Plots.listing(state_.Plots.chosen());
+    listVariables(listing.names, listing.declaredVariables);
     showClosingSteps();
 }
 
@@ -433,8 +448,7 @@ void TForm1::applyScan(const HeaderScan& scan) {
 
 void TForm1::listVariables(const std::vector<std::string>& names, int declaredVariables) {
     if (state_.Plots.empty()) {
-        firstNames_ = names;
-        firstDeclared_ = declaredVariables;
+        state_.Plots.setFirstListing({names, declaredVariables});
     }
     state_.VariableGrid.load(names, declaredVariables);
     const bool paged = state_.VariableGrid.pageCount() > 1;
@@ -524,12 +538,8 @@ void TForm1::allButtonClick() {
 
 void TForm1::CancelbuttonClick() {
     ManInCheck_->setChecked(false);
-    // The scale's box on the first page stays as it is.
-    const VariableList& variables = state_.VariableGrid;
     for (int i = 0; i < kBoxesPerPage; ++i) {
-        const bool scale = variables.filter().empty() ? variables.currentPage() == 1 && i == 0
-                                                      : variables.rowOfBox(i) == 0;
-        if (!scale) {
+        if (!state_.VariableGrid.isScaleBox(i)) {
             boxes_[static_cast<std::size_t>(i)]->setChecked(false);
         }
     }
@@ -575,7 +585,7 @@ void TForm1::plot_sp_buttonClick() {
     saveShownPage();
     std::string selection = selectionLine(kPlotPrefix);
     const bool nothing = nothingToPlot(selection, kPlotPrefix);
-    Memo3_ = plotScript(std::move(load), std::move(selection), state_.ChosenPlot + 1);
+    Memo3_ = plotScript(std::move(load), std::move(selection), state_.Plots.chosen() + 1);
     if (nothing) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
@@ -602,7 +612,7 @@ void TForm1::plot_ex_buttonClick() {
     std::string selection = selectionLine(kExportPrefix);
     const bool nothing = nothingToPlot(selection, kExportPrefix);
     Memo4_ = exportScript(std::move(separatorCommand), std::move(load), std::move(selection),
-                          state_.ChosenPlot + 1);
+                          state_.Plots.chosen() + 1);
     if (nothing) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
         return;
@@ -623,8 +633,8 @@ void TForm1::plot_ex_buttonClick() {
 // rather than naming the wrong file.
 void TForm1::writeExportSource() {
     const std::string path = scratchPath(kExportSourceName);
-    const std::string plot =
-        state_.ChosenPlot < state_.Plots.size() ? state_.Plots[state_.ChosenPlot].plotName : "";
+    const std::size_t chosen = state_.Plots.chosen();
+    const std::string plot = chosen < state_.Plots.size() ? state_.Plots.plot(chosen).plotName : "";
     try {
         writeScriptFile(path, {state_.PlotFileShort, plot});
     } catch (const ScriptWriteError&) {

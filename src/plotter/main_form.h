@@ -10,9 +10,11 @@
 #include "gui/user_dialogs.h"
 #include "platform/read_only_file.h"
 #include "plotter/header_scanner.h"
+#include "plotter/plot_list.h"
 #include "plotter/plot_walker.h"
 #include "plotter/variable_list.h"
 #include "rawfile/plot.h"
+#include "shared/file_checks.h"
 #include "shared/settings.h"
 #include "shared/user_folders.h"
 
@@ -22,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace korvane {
 
@@ -58,11 +61,8 @@ struct PlotterState {
     std::string SpicePath;
     // The variables with their ticks, and the page shown.
     VariableList VariableGrid;
-    // The plots of the file found so far, in file order, and the one listed (from 0).
-    std::vector<rawfile::Plot> Plots;
-    std::size_t ChosenPlot = 0;
-    // The file's plots have all been found (or the rest cannot be read).
-    bool PlotsComplete = false;
+    // The plots of the file found so far, in file order, and the one listed.
+    PlotList Plots;
     int LastRunResult = 0;
 };
 
@@ -127,6 +127,8 @@ class TForm1 : public QMainWindow {
     bool listOtherSimulatorsPlot();
     void startPlotWalk();
     void plotFound(const rawfile::Plot& plot);
+    void plotWalkEnded(const std::string& problem);
+    void walkAgainIfGrown();
     void closeEvent(QCloseEvent* event) override;
     void showPage();
     void resetBoxes();
@@ -161,9 +163,9 @@ class TForm1 : public QMainWindow {
     QComboBox* PlotChooser_ = nullptr;
     QLineEdit* FilterEdit_ = nullptr;
     PlotWalker* walker_ = nullptr;
-    // The first plot's list as the header scan gave it, to come back to.
-    std::vector<std::string> firstNames_;
-    int firstDeclared_ = 1;
+    // Looks whether a file still being written has grown, to walk it again.
+    QTimer* growthTimer_ = nullptr;
+    FileStamp walked_;
 };
 
 }  // namespace plotter

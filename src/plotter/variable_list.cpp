@@ -73,6 +73,10 @@ int VariableList::rowOfBox(int box) const {
     return filter_.empty() ? index : shown_[static_cast<std::size_t>(index)];
 }
 
+bool VariableList::isScaleBox(int box) const {
+    return filter_.empty() ? currentPage_ == 1 && box == 0 : rowOfBox(box) == 0;
+}
+
 void VariableList::keepPage(const PageTicks& ticks) {
     for (int i = 0; i < kBoxesPerPage; ++i) {
         const int row = rowOfBox(i);

@@ -50,6 +50,8 @@ class VariableList {
     int boxesInUse() const;
     // The row box `box` of the shown page stands for; -1 for none.
     int rowOfBox(int box) const;
+    // Box `box` of the shown page stands for the scale, which "Cancel" leaves as it is.
+    bool isScaleBox(int box) const;
 
     // The shown page's ticks into the table; boxes past the listed rows keep nothing.
     void keepPage(const PageTicks& ticks);

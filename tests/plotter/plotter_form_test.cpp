@@ -172,6 +172,7 @@ class PlotterFormTest : public QObject {
     void largeAsciiFileShowsItsFirstPageWhileItsPlotsAreFound();
     void otherSimulatorsRawfilesListTheirVariables_data();
     void otherSimulatorsRawfilesListTheirVariables();
+    void aRawfileStillBeingWrittenIsListedAsFarAsItGoes();
     void relativeRawfileMeansTheFolderThePlotterWasStartedIn();
     void plotSpiceWithSimulatorMissingEndsTheProgram();
     void plotSpiceRefusesARawfilePathItCannotQuote();
@@ -423,6 +424,20 @@ void PlotterFormTest::fileProblemsOfferAbortAndRetry_data() {
     QTest::newRow("count not a number")
         << QByteArray("No. Variables: many\nNo. Points: 3\nVariables:\n")
         << "bad.out: \r\rSelect new file !";
+    // A run that has written its header and not one whole point yet: nothing to plot.
+    const std::string running =
+        "Title: t\nDate: d\nPlotname: Transient Analysis\nFlags: real\n"
+        "No. Variables: 2\nNo. Points: 0\nVariables:\n"
+        "\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n";
+    QTest::newRow("header only, binary") << QByteArray::fromStdString(running + "Binary:\n")
+                                         << "bad.out: No data points\r\rSelect new file !";
+    QTest::newRow("header only, ASCII") << QByteArray::fromStdString(running + "Values:\n")
+                                        << "bad.out: No data points\r\rSelect new file !";
+    QTest::newRow("cut inside the first point")
+        << QByteArray::fromStdString(running + "Binary:\n" +
+                                     korvane::testing::doubles({0.0}).substr(0, 8) +
+                                     korvane::testing::doubles({1.5}).substr(0, 5))
+        << "bad.out: No data points\r\rSelect new file !";
 }
 
 void PlotterFormTest::fileProblemsOfferAbortAndRetry() {
@@ -1102,11 +1117,11 @@ void PlotterFormTest::plotChooserListsEveryPlotOfARealRun() {
     TForm1& window = plotter.started({rawfile});
     auto* chooser = plotter.control<QComboBox>("PlotChooser");
     QTRY_COMPARE(chooser->count(), 3);
-    QTRY_VERIFY(window.state().PlotsComplete);
+    QTRY_VERIFY(window.state().Plots.complete());
     // In the order ngspice writes them, whatever the deck's order.
     const QStringList entries = chooserEntries(chooser);
     QCOMPARE(entries[0], QString("1: AC Analysis (4 variables, 41 points)"));
-    QCOMPARE(entries[1], QString("2: Operating Point (3 variables, 1 points)"));
+    QCOMPARE(entries[1], QString("2: Operating Point (3 variables, 1 point)"));
     QVERIFY2(QRegularExpression("^3: Transient Analysis \\(4 variables, \\d+ points\\)$")
                  .match(entries[2])
                  .hasMatch(),
@@ -1117,7 +1132,7 @@ void PlotterFormTest::plotChooserListsEveryPlotOfARealRun() {
     QCOMPARE(enabledBoxTexts(plotter), (QStringList{"frequency", "v(in)", "v(out)", "i(v1)"}));
 
     choosePlot(chooser, 2);
-    QCOMPARE(window.state().ChosenPlot, std::size_t{2});
+    QCOMPARE(window.state().Plots.chosen(), std::size_t{2});
     QCOMPARE(enabledBoxTexts(plotter), (QStringList{"time", "v(in)", "v(out)", "i(v1)"}));
     QVERIFY(plotter.box(0)->isChecked());
     plotter.box(2)->setChecked(true);
@@ -1210,7 +1225,7 @@ void PlotterFormTest::largeAsciiFileShowsItsFirstPageWhileItsPlotsAreFound() {
     QCOMPARE(enabledBoxTexts(plotter), (QStringList{"time", "v(big)"}));
     auto* chooser = plotter.control<QComboBox>("PlotChooser");
     QTRY_COMPARE(chooser->count(), 1);
-    QVERIFY(!form.state().PlotsComplete);
+    QVERIFY(!form.state().Plots.complete());
     QVERIFY(form.plotWalkRunning());
     QVERIFY(!chooser->isEnabled());
     // Closing stops the walk: the last plot is never reached.
@@ -1219,7 +1234,7 @@ void PlotterFormTest::largeAsciiFileShowsItsFirstPageWhileItsPlotsAreFound() {
     QVERIFY(form.state().Plots.size() < 3);
     QTest::qWait(50);
     QVERIFY(form.state().Plots.size() < 3);
-    QVERIFY(!form.state().PlotsComplete);
+    QVERIFY(!form.state().Plots.complete());
 }
 
 void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
@@ -1266,9 +1281,55 @@ void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables() {
     QVERIFY2(plotter.dialogs.messages.empty(),
              plotter.dialogs.messages.empty() ? "" : plotter.dialogs.messages[0].text.c_str());
     QCOMPARE(enabledBoxTexts(plotter), names);
-    QTRY_VERIFY(form.state().PlotsComplete);
+    QTRY_VERIFY(form.state().Plots.complete());
     QCOMPARE(plotter.control<QComboBox>("PlotChooser")->count(), plots);
     QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
+}
+
+// A simulator writes its rawfile point by point with a count of 0, and puts the count in at
+// the end: the chooser lists the points there are so far and follows the file.
+void PlotterFormTest::aRawfileStillBeingWrittenIsListedAsFarAsItGoes() {
+    using korvane::testing::doubles;
+    Plotter plotter;
+    const std::string rawfile = plotter.path("growing.out");
+    const auto header = [](const std::string& count) {
+        return "Title: t\nDate: d\nPlotname: Transient Analysis\nFlags: real\n"
+               "No. Variables: 2\nNo. Points: " +
+               count + "\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\nBinary:\n";
+    };
+    const std::string data = doubles({0.0, 1.0, 1e-3, 2.0});
+    writeFile(rawfile, header("0     ") + data + doubles({2e-3}));  // and half a point
+    TForm1& form = plotter.started({rawfile});
+    QVERIFY2(plotter.dialogs.messages.empty(),
+             plotter.dialogs.messages.empty() ? "" : plotter.dialogs.messages[0].text.c_str());
+    QCOMPARE(enabledBoxTexts(plotter), (QStringList{"time", "v(a)"}));
+    auto* chooser = plotter.control<QComboBox>("PlotChooser");
+    QTRY_COMPARE(chooser->itemText(0),
+                 QString("1: Transient Analysis (2 variables, 2 points so far)"));
+
+    std::string more = doubles({1.0});  // the rest of the half point
+    for (int i = 3; i < 12'000; ++i) {
+        more += doubles({i * 1e-3, 1.0});
+    }
+    {
+        std::ofstream out(rawfile, std::ios::binary | std::ios::app);
+        out << more;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(chooser->itemText(0),
+                              QString("1: Transient Analysis (2 variables, 12 k points so far)"),
+                              10'000);
+    QVERIFY(form.state().Plots.growing());
+
+    // The run ends: the count is put in at the end, in place; the file keeps its size.
+    {
+        std::fstream out(rawfile, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(header("0     ").find("0     ")));
+        out << "12000 ";
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(chooser->itemText(0),
+                              QString("1: Transient Analysis (2 variables, 12000 points)"), 10'000);
+    QVERIFY(!form.state().Plots.growing());
+    QCOMPARE(chooser->count(), 1);
 }
 
 KORVANE_QTEST_MAIN(PlotterFormTest)
