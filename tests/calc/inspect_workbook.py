@@ -91,7 +91,8 @@ def show(document, mode=None, sheet_name=None):
         title = chart.getTitle().String if chart.HasMainTitle else ""
         print(f"title\t{name}\t{title}")
         print(f"axis\t{name}\t{int(bool(chart.getDiagram().getXAxis().Logarithmic))}")
-        sources = sorted({sheets.getByIndex(r.Sheet).getName() for r in charts.getByName(name).getRanges()})
+        ranges = charts.getByName(name).getRanges()
+        sources = sorted({sheets.getByIndex(place.Sheet).getName() for place in ranges})
         print(f"source\t{name}\t" + "\t".join(sources))
     page = sheet.getDrawPage()
     for index in range(page.getCount()):

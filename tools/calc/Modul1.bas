@@ -41,6 +41,11 @@ Sub Plot_Start
 	oProgress = oDoc.getCurrentController().getStatusIndicator()
 	On Error GoTo Failed
 	ClearSheet(oDoc, oSheet)
+	REM A million rows imported and formatted take seconds more when Calc keeps what it
+	REM needs to undo it and fits each row's height to its cells; neither is of use here.
+	REM (Only after the earlier chart is gone: Calc fails removing one without its undo.)
+	oDoc.IsUndoEnabled = False
+	oDoc.IsAdjustHeightEnabled = False
 
 	Dim sFile As String
 	sFile = FolderOf(oDoc.getURL()) & kDataFile
@@ -51,8 +56,7 @@ Sub Plot_Start
 			(kWaitSteps * kWaitStepMilliseconds \ 1000) & " seconds: " & ConvertFromURL(sFile))
 	End If
 	oProgress.end()
-	REM Nothing here is worth saving over the workbook, so closing asks nothing.
-	oDoc.setModified(False)
+	Finish(oDoc)
 	Exit Sub
 Failed:
 	REM A window left locked would never show the sheet again.
@@ -61,6 +65,14 @@ Failed:
 	Loop
 	oSheet.getCellByPosition(0, 0).setString("Plot_Start stopped in line " & Erl & ": " & Error$)
 	oProgress.end()
+	Finish(oDoc)
+End Sub
+
+REM The user's own edits can be undone again. Nothing here is worth saving over the
+REM workbook, so closing asks nothing.
+Private Sub Finish(oDoc As Object)
+	oDoc.IsAdjustHeightEnabled = True
+	oDoc.IsUndoEnabled = True
 	oDoc.setModified(False)
 End Sub
 

@@ -50,6 +50,11 @@ def number(field):
         return math.nan
 
 
+def points(fields, column, width):
+    """A column's fields with a decimal comma, as fields with a decimal point."""
+    return b"\n".join(fields[column::width]).replace(b",", b".").split(b"\n")
+
+
 def value_columns(rows, width, mark):
     """The rows as `width` columns of floats, NaN where a field is missing or no number,
     and the fields of all rows in one list when each row has `width` of them (else None).
@@ -59,9 +64,8 @@ def value_columns(rows, width, mark):
     if len(fields) == len(rows) * width:
         try:
             columns = [
-                list(map(float, fields[column::width]))
-                if mark == "."
-                else list(map(float, b"\n".join(fields[column::width]).replace(b",", b".").split(b"\n")))
+                list(map(float, points(fields, column, width) if mark == "," else
+                         fields[column::width]))
                 for column in range(1, width)
             ]
             return [fields[0::width]] + columns, fields
@@ -294,14 +298,16 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0, backgroun
         return result
     if background and long and not pairs:
         width = len(names)
-        result["envelope"] = Envelope(
-            lambda: envelope(value_columns(rows, width, mark)[0], envelope_pairs)
-        )
         if len(rows) > capacity:
             shown = reduce_rows(rows, None, capacity, width=width)
             result["import"] = write_import(names, shown)
             result["temporary"] = True
             result["shown"] = len(shown)
+        # Begun only now: Python runs one thread at a time, and the import is what it
+        # can overlap.
+        result["envelope"] = Envelope(
+            lambda: envelope(value_columns(rows, width, mark)[0], envelope_pairs)
+        )
         return result
     columns, fields = value_columns(rows, len(names), mark)
     if pairs:
