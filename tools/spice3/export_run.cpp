@@ -16,6 +16,7 @@
 #include "prepared_load.h"
 #include "private_temp_dir.h"
 #include "shared/atomic_file.h"
+#include "shared/replacing_file.h"
 #include "wrdata_table.h"
 
 namespace korvane::spice3 {
@@ -24,13 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool writeText(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
+// Why the text could not be written; empty when it was.
+std::string writeText(const std::string& path, const std::string& text) {
+    try {
+        ReplacingFile file(path, Durability::Renamed);
+        file.write(text);
+        file.commit();
+        return {};
+    } catch (const ReplaceError& error) {
+        return error.what();
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
 }
 
 // A reader waiting for an export file (a spreadsheet started together with the simulator)
@@ -138,8 +142,8 @@ int runExportScript(const std::string& scriptPath, const ControlScript& script,
     }
     // Same name as the user's script, so ngspice's messages name it.
     const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();
-    if (!writeText(copy, rewritten.text)) {
-        std::cerr << "spice3: cannot write " << copy << ": " << std::strerror(errno) << '\n';
+    if (const std::string failure = writeText(copy, rewritten.text); !failure.empty()) {
+        std::cerr << "spice3: cannot write " << copy << ": " << failure << '\n';
         return kExitExportFailed;
     }
     removeEarlierExports(rewritten.exports);

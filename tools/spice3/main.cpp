@@ -12,7 +12,7 @@
 #include "platform/executable_path.h"
 #include "plot_run.h"
 #include "private_temp_dir.h"
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/search_path.h"
 
 namespace {
