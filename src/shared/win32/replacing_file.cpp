@@ -41,6 +41,25 @@ std::string temporaryName(const std::string& path) {
     throw ReplaceError(message.empty() ? "error " + std::to_string(error) : message);
 }
 
+// A reader (the other program, a virus scanner, an indexer) that has the file open for a
+// moment keeps it from being replaced; Wine even refuses while anyone has it open. Such a
+// moment is waited out, a file held longer counts as held by another program.
+bool moveIntoPlace(const std::string& temporary, const std::string& path, DWORD flags) {
+    constexpr int kAttempts = 50;
+    constexpr DWORD kPauseMs = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(temporary.c_str(), path.c_str(), flags) != 0) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == kAttempts) {
+            return false;
+        }
+        Sleep(kPauseMs);
+    }
+}
+
 }  // namespace
 
 struct ReplacingFile::System {
@@ -48,15 +67,17 @@ struct ReplacingFile::System {
     std::string temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     Durability durability = Durability::Renamed;
+    Attributes attributes = Attributes::New;
 };
 
-// Links are the system's business here: MoveFileExA replaces what the path names. The new
-// file's attributes are the system's defaults either way.
-ReplacingFile::ReplacingFile(const std::string& target, Durability durability, Attributes)
+// Links are the system's business here: MoveFileExA replaces what the path names.
+ReplacingFile::ReplacingFile(const std::string& target, Durability durability,
+                             Attributes attributes)
     : system_(std::make_unique<System>()) {
     System& s = *system_;
     s.target = target;
     s.durability = durability;
+    s.attributes = attributes;
     for (int attempt = 0; attempt < 100 && s.file == INVALID_HANDLE_VALUE; ++attempt) {
         s.temporary = temporaryName(target);
         s.file = CreateFileA(s.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -103,9 +124,24 @@ void ReplacingFile::commit() {
     }
     const HANDLE file = s.file;
     s.file = INVALID_HANDLE_VALUE;
+    if (CloseHandle(file) == 0) {
+        fail(GetLastError());
+    }
+    if (s.attributes == Attributes::OfTarget) {
+        // The new file looks like the old one to Explorer: hidden stays hidden.
+        const DWORD old = GetFileAttributesA(s.target.c_str());
+        const DWORD kept =
+            old == INVALID_FILE_ATTRIBUTES
+                ? 0
+                : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (kept != 0) {
+            SetFileAttributesA(s.temporary.c_str(), kept);
+        }
+    }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING |
                         (s.durability == Durability::Synced ? MOVEFILE_WRITE_THROUGH : 0);
-    if (CloseHandle(file) == 0 || MoveFileExA(s.temporary.c_str(), s.target.c_str(), flags) == 0) {
+    if (!moveIntoPlace(s.temporary, s.target, flags)) {
         fail(GetLastError());
     }
     s.temporary.clear();
