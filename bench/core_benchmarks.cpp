@@ -3,6 +3,7 @@
 // variables (the selection line alone, then the whole script written to disk).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "plotter/plot_scripts.h"
 #include "plotter/variable_table.h"
+#include "rawfile/rawfile_reader.h"
 #include "shared/settings.h"
 
 namespace fs = std::filesystem;
@@ -159,8 +161,51 @@ void writePlotScript(benchmark::State& state) {
     }
 }
 
+// The walk over a binary plot of 200 MiB (4 variables, 6553600 points, its data a hole) with
+// its point count (`counted`: the end is known from the header) and without one, as a run
+// still writing or cut off leaves it (`uncounted`: the data is read through, looking for a
+// following header at each point).
+void walkBinaryPlot(benchmark::State& state) {
+    const bool counted = state.range(0) != 0;
+    ScratchFolder folder;
+    if (!folder.ready()) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    constexpr std::uint64_t kPoints = 6553600;
+    const std::string path = (folder.path() / "big.raw").string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "Title: bench\nDate: d\nPlotname: Transient Analysis\nFlags: real\n"
+               "No. Variables: 4\nNo. Points: "
+            << (counted ? std::to_string(kPoints) : std::string("0      "))
+            << "\nVariables:\n\t0\ttime\ttime\n\t1\tv(1)\tvoltage\n\t2\tv(2)\tvoltage\n"
+               "\t3\tv(3)\tvoltage\nBinary:\n";
+        const auto header = static_cast<off_t>(out.tellp());
+        out.close();
+        if (::truncate(path.c_str(), header + static_cast<off_t>(kPoints * 32)) != 0) {
+            state.SkipWithError("cannot make the rawfile");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        korvane::rawfile::Rawfile file(path);
+        const std::vector<korvane::rawfile::Plot> plots = file.plots();
+        if (plots.size() != 1 || plots[0].completePoints != kPoints) {
+            state.SkipWithError("the walk found something else");
+            break;
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(walkBinaryPlot)
+    ->Name("rawfile/walk_binary_200MiB")
+    ->ArgName("counted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(readLastKeyOfSection)
     ->Name("settings/read_last_key_of_section")
     ->Arg(10)

@@ -38,10 +38,6 @@ std::vector<std::string> exportScriptTemplate() {
     return {"Save Output for EXCEL", "", ".control", "", "", "plot clk q d", "quit", ".endc"};
 }
 
-std::string plotChoiceLine(std::size_t plot) {
-    return "* rawfile plot " + std::to_string(plot);
-}
-
 std::vector<std::string> plotScript(std::string loadLine, std::string selectionLine,
                                     std::size_t plot) {
     std::vector<std::string> script = plotScriptTemplate();
@@ -82,7 +78,7 @@ std::string loadLine(std::string_view plotFile, PathStyle style) {
     if (style == PathStyle::Windows) {
         std::replace(path.begin(), path.end(), '\\', '/');
     }
-    return "load \"" + path + "\"";
+    return std::string(kLoadCommand) + " \"" + path + "\"";
 }
 
 std::string selectionLine(std::string_view prefix, const VariableTable& table, int variableCount,
@@ -115,10 +111,10 @@ bool nothingToPlot(std::string_view selectionLine, std::string_view prefix) {
 
 std::string separatorLine(std::string_view decimalSeparator) {
     if (decimalSeparator == ",") {
-        return "set dez_sep=komma";
+        return "set " + std::string(kSeparatorVariable) + "=" + std::string(kCommaSeparator);
     }
     if (decimalSeparator == ".") {
-        return "set dez_sep=punkt";
+        return "set " + std::string(kSeparatorVariable) + "=" + std::string(kPointSeparator);
     }
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include "plotter/variable_table.h"
 #include "shared/path_rules.h"
+#include "shared/script_words.h"
 
 namespace korvane::plotter {
 
@@ -17,6 +18,7 @@ inline constexpr std::string_view kPlotPrefix = "plot ";
 inline constexpr std::string_view kExportPrefix = "exwrite sp_plot.plt ";
 // Beside the export: the rawfile's name and the plot's, for the spreadsheet's chart title.
 inline constexpr std::string_view kExportSourceName = "sp_plot.plt.source";
+static_assert(kExportPrefix.substr(0, 7) == kExportCommand);
 
 // The script templates, as the form holds them before the first press.
 std::vector<std::string> plotScriptTemplate();
@@ -32,9 +34,6 @@ std::vector<std::string> plotScript(std::string loadLine, std::string selectionL
 // the plot's comment line as above.
 std::vector<std::string> exportScript(std::string separatorLine, std::string loadLine,
                                       std::string selectionLine, std::size_t plot = 1);
-
-// "* rawfile plot N": the comment that chooses plot N of the loaded rawfile.
-std::string plotChoiceLine(std::size_t plot);
 
 // Raised for a rawfile path that cannot be quoted in a script without changing its meaning.
 class UnquotablePathError : public std::runtime_error {

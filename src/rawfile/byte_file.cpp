@@ -9,9 +9,10 @@
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "shared/file_text.h"
 #endif
 
 namespace korvane::rawfile {
@@ -62,15 +63,12 @@ std::uint64_t ByteFile::size() {
 #else
 
 ByteFile::ByteFile(const std::string& path) : path_(path) {
-    // O_NONBLOCK: a FIFO in the file's place must not block the open.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = openRegularFile(path);
+    if (fd_ < 0 && errno == EINVAL) {
+        throw RawfileError(path + ": not a regular file");
+    }
     if (fd_ < 0) {
         fail(path, "cannot open", errno);
-    }
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd_);
-        throw RawfileError(path + ": not a regular file");
     }
 }
 

@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace korvane {
+// Its former home: readers of whole files include it still.
+#include "shared/file_text.h"
 
-// The whole content of a regular file; empty when it is missing or cannot be read. Never
-// blocks, also not on a FIFO in the file's place.
-std::string readFileText(const std::string& path);
+namespace korvane {
 
 // The file a symbolic link finally points at (it need not exist yet); the path itself when
 // it is no link; nothing for a loop.

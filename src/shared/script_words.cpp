@@ -7,6 +7,11 @@
 
 namespace korvane {
 
+std::string plotChoiceLine(std::size_t plot) {
+    return "* " + std::string(kPlotChoiceWords[0]) + " " + std::string(kPlotChoiceWords[1]) + " " +
+           std::to_string(plot);
+}
+
 bool nameNeedsQuotes(std::string_view name) {
     return std::any_of(name.begin(), name.end(),
                        [](char c) { return static_cast<unsigned char>(c) <= 32; });

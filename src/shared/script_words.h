@@ -1,10 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvane {
+
+// The words of the control scripts that the plotter writes and the simulator adapter reads
+// beyond ngspice's own: the plot of a rawfile with several is chosen by a comment line in the
+// control block, which ngspice skips,
+//   * rawfile plot N   (N counted from 1 in file order)
+// the rawfile is named by a load line, and exports are asked for by
+//   exwrite FILE VECTOR...
+//   set dez_sep=komma | punkt
+inline constexpr std::string_view kPlotChoiceWords[] = {"rawfile", "plot"};
+inline constexpr std::string_view kLoadCommand = "load";
+inline constexpr std::string_view kExportCommand = "exwrite";
+inline constexpr std::string_view kSeparatorVariable = "dez_sep";
+inline constexpr std::string_view kCommaSeparator = "komma";
+inline constexpr std::string_view kPointSeparator = "punkt";
+
+// "* rawfile plot N": the comment that chooses plot N (from 1) of the loaded rawfile.
+std::string plotChoiceLine(std::size_t plot);
 
 // How the control scripts that the plotter writes and the simulator adapter reads name the
 // vectors of a plot. A name goes in as it is unless the simulator would take it for two words

@@ -12,13 +12,8 @@
 
 namespace {
 
-using korvane::spice3::commandText;
+using korvane::spice3::ControlScript;
 using korvane::spice3::decimalSeparatorSetting;
-using korvane::spice3::findLoad;
-using korvane::spice3::isExportScript;
-using korvane::spice3::plainExports;
-using korvane::spice3::rewriteExportScript;
-using korvane::spice3::withLine;
 
 // The scripts exactly as the plotter writes them, CR LF and trailing blanks included.
 const std::string kPlotScript =
@@ -56,7 +51,7 @@ class Spice3RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(Spice3RewriteTest, KeepsUserTextAndReplacesExwrite) {
     const RewriteCase& c = GetParam();
-    const auto rewritten = rewriteExportScript(c.script, "/tmp/d");
+    const auto rewritten = ControlScript(c.script).forNgspice("/tmp/d");
     ASSERT_EQ(rewritten.error, "");
     EXPECT_EQ(rewritten.text, c.expected);
     ASSERT_EQ(rewritten.exports.size(), c.exports.size());
@@ -140,8 +135,9 @@ struct RefusedCase {
 class Spice3RewriteRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(Spice3RewriteRefusalTest, NamesTheLine) {
-    const auto rewritten = rewriteExportScript(
-        std::string("t\r\n.control\r\n") + GetParam().line + "\r\n.endc\r\n", "/d");
+    const auto rewritten =
+        ControlScript(std::string("t\r\n.control\r\n") + GetParam().line + "\r\n.endc\r\n")
+            .forNgspice("/d");
     EXPECT_NE(rewritten.error.find("line 3"), std::string::npos) << rewritten.error;
     EXPECT_NE(rewritten.error.find(GetParam().message), std::string::npos) << rewritten.error;
 }
@@ -154,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spice3ScriptKind, ExportOnlyWithExwriteInsideControl) {
-    EXPECT_FALSE(isExportScript(kPlotScript));
-    EXPECT_TRUE(isExportScript(exportScript("set dez_sep=komma", "exwrite sp_plot.plt v(in) ")));
-    EXPECT_TRUE(isExportScript("t\n.control\n\texwrite\n.endc\n"));
-    EXPECT_FALSE(isExportScript("exwrite a b\n.control\nexwrite2 a b\n.endc\nexwrite a b\n"));
-    EXPECT_FALSE(isExportScript(""));
+    EXPECT_FALSE(ControlScript(kPlotScript).isExportScript());
+    EXPECT_TRUE(ControlScript(exportScript("set dez_sep=komma", "exwrite sp_plot.plt v(in) "))
+                    .isExportScript());
+    EXPECT_TRUE(ControlScript("t\n.control\n\texwrite\n.endc\n").isExportScript());
+    EXPECT_FALSE(ControlScript("exwrite a b\n.control\nexwrite2 a b\n.endc\nexwrite a b\n")
+                     .isExportScript());
+    EXPECT_FALSE(ControlScript("").isExportScript());
 }
 
 TEST(Spice3DecimalSeparator, ReadsTheSetLine) {
@@ -191,14 +189,14 @@ class Spice3LoadTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(Spice3LoadTest, FindsTheRawfileAndThePlot) {
     const LoadCase& c = GetParam();
-    const auto scan = findLoad(c.script);
-    EXPECT_NE(scan.error.find(c.error), std::string::npos) << scan.error;
-    EXPECT_EQ(scan.error.empty(), std::string(c.error).empty());
-    ASSERT_EQ(scan.request.has_value(), c.line.has_value());
-    if (scan.request) {
-        EXPECT_EQ(scan.request->line, *c.line);
-        EXPECT_EQ(scan.request->path, c.path);
-        EXPECT_EQ(scan.request->plot, c.plot);
+    const ControlScript script(c.script);
+    EXPECT_NE(script.loadError().find(c.error), std::string::npos) << script.loadError();
+    EXPECT_EQ(script.loadError().empty(), std::string(c.error).empty());
+    ASSERT_EQ(script.load().has_value(), c.line.has_value());
+    if (script.load()) {
+        EXPECT_EQ(script.load()->line, *c.line);
+        EXPECT_EQ(script.load()->path, c.path);
+        EXPECT_EQ(script.load()->plot, c.plot);
     }
 }
 
@@ -227,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spice3ScriptText, ReplacesALineAndCollectsTheCommands) {
-    EXPECT_EQ(withLine(kPlotScript, 4, "load /tmp/x/plot.raw"),
+    EXPECT_EQ(ControlScript(kPlotScript).withLoad("load /tmp/x/plot.raw"),
               "Plot Output\n\n.control \n\nload /tmp/x/plot.raw\nplot v(in) v(out) \n\n\n.endc\n");
-    EXPECT_EQ(commandText(kPlotScript, 4), "\nplot v(in) v(out) \n\n\n");
+    EXPECT_EQ(ControlScript(kPlotScript).commandText(), "\nplot v(in) v(out) \n\n\n");
 }
 
 struct PlainCase {
@@ -248,7 +246,10 @@ class Spice3PlainExportTest : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(Spice3PlainExportTest, OnlyScriptsWithNothingForNgspice) {
     const PlainCase& c = GetParam();
-    const auto exports = plainExports(c.script, c.loadLine);
+    const ControlScript script(c.script);
+    ASSERT_TRUE(script.load());
+    EXPECT_EQ(script.load()->line, c.loadLine);
+    const auto exports = script.plainExports();
     ASSERT_EQ(exports.has_value(), c.exports.has_value());
     if (!exports) {
         return;

@@ -58,7 +58,8 @@ TEST_P(PreparePlotTest, HandsNgspiceThePlotAndSaysWhatIsLeftOut) {
                                "\"\r\n" + c.choiceLine + "\r\nplot v(out) \r\n.endc\r\n";
     ::setenv("TMPDIR", temp.path().c_str(), 1);
 
-    const auto prepared = preparePlotScript("dir/Wendrak_In.inp", script, c.limit);
+    const auto prepared =
+        preparePlotScript("dir/Wendrak_In.inp", korvane::spice3::ControlScript(script), c.limit);
 
     ::unsetenv("TMPDIR");
     ASSERT_EQ(prepared.error, "");
@@ -158,7 +159,7 @@ TEST_P(PreparePlotScriptTest, ServesOrHandsOnOrRefuses) {
     const std::string script = "t\n.control\nload \"" + (temp.path() / c.rawfileName).string() +
                                "\"\n* rawfile plot 2\nplot v(out)\n.endc\n";
     ::setenv("TMPDIR", temp.path().c_str(), 1);
-    const auto prepared = preparePlotScript("s.inp", script);
+    const auto prepared = preparePlotScript("s.inp", korvane::spice3::ControlScript(script));
     ::unsetenv("TMPDIR");
     EXPECT_EQ(prepared.session.has_value(), c.session);
     EXPECT_NE(prepared.error.find(c.error), std::string::npos) << prepared.error;

@@ -43,23 +43,6 @@ std::vector<std::string_view> words(std::string_view line) {
     return result;
 }
 
-// Calls `visit(lineIndex, line, firstWord)` for every line inside a .control block.
-template <typename Visit>
-void forEachControlLine(const std::vector<std::string_view>& lines, Visit visit) {
-    bool inControl = false;
-    // The first line is the title, never a command.
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string word = firstWord(lines[i]);
-        if (word == ".control") {
-            inControl = true;
-        } else if (word == ".endc") {
-            inControl = false;
-        } else if (inControl) {
-            visit(i, lines[i], word);
-        }
-    }
-}
-
 struct ExwriteParts {
     std::string target;
     size_t after = 0;  // where the words after the file name begin
@@ -99,14 +82,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool isExportScript(std::string_view script) {
-    bool found = false;
-    forEachControlLine(splitLines(script), [&](size_t, std::string_view, const std::string& word) {
-        found = found || word == "exwrite";
-    });
-    return found;
-}
-
 std::optional<char> decimalSeparatorSetting(std::string_view line) {
     size_t pos = skipBlanks(line, 0);
     if (lowerAscii(line.substr(pos, 3)) != "set") {
@@ -117,7 +92,7 @@ std::optional<char> decimalSeparatorSetting(std::string_view line) {
         return std::nullopt;
     }
     pos = skipBlanks(line, pos);
-    constexpr std::string_view kName = "dez_sep";
+    constexpr std::string_view kName = kSeparatorVariable;
     if (lowerAscii(line.substr(pos, kName.size())) != kName) {
         return std::nullopt;
     }
@@ -130,7 +105,7 @@ std::optional<char> decimalSeparatorSetting(std::string_view line) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
-    return lowerAscii(value) == "komma" ? ',' : '.';
+    return lowerAscii(value) == kCommaSeparator ? ',' : '.';
 }
 
 bool isPlainWord(std::string_view path) {
@@ -140,53 +115,14 @@ bool isPlainWord(std::string_view path) {
     });
 }
 
-RewrittenScript rewriteExportScript(std::string_view script, std::string_view dataDir) {
-    RewrittenScript result;
-    const std::vector<std::string_view> lines = splitLines(script);
-    std::vector<std::string> replaced(lines.begin(), lines.end());
-    char separator = '.';
-    forEachControlLine(lines, [&](size_t index, std::string_view line, const std::string& word) {
-        if (const auto setting = decimalSeparatorSetting(line)) {
-            separator = *setting;
-            return;
-        }
-        if (word != "exwrite" || !result.error.empty()) {
-            return;
-        }
-        const std::string where = "line " + std::to_string(index + 1) + ": ";
-        const ExwriteParts parts = parseExwrite(line);
-        if (!parts.error.empty()) {
-            result.error = where + parts.error;
-            return;
-        }
-        const size_t indent = skipBlanks(line, 0);
-        const size_t after = parts.after;
-        Export job;
-        job.target = parts.target;
-        job.dataFile =
-            std::string(dataDir) + "/exwrite-" + std::to_string(result.exports.size() + 1) + ".dat";
-        job.decimalSeparator = separator;
-        const std::string_view rest = line.substr(after);
-        // One scale column first and a names line above the data.
-        replaced[index] = "set wr_singlescale\nset wr_vecnames\n" +
-                          std::string(line.substr(0, indent)) + "wrdata " + job.dataFile +
-                          (rest.empty() || isBlank(rest.front()) ? "" : " ") + std::string(rest);
-        result.exports.push_back(std::move(job));
-    });
-    if (!result.error.empty()) {
-        return result;
-    }
-    result.text = joinLines(replaced);
-    return result;
-}
-
 std::optional<size_t> plotChoice(std::string_view line, std::string* error) {
     size_t pos = skipBlanks(line, 0);
     if (pos >= line.size() || line[pos] != '*') {
         return std::nullopt;
     }
     const std::vector<std::string_view> parts = words(line.substr(pos + 1));
-    if (parts.size() < 2 || lowerAscii(parts[0]) != "rawfile" || lowerAscii(parts[1]) != "plot") {
+    if (parts.size() < 2 || lowerAscii(parts[0]) != kPlotChoiceWords[0] ||
+        lowerAscii(parts[1]) != kPlotChoiceWords[1]) {
         return std::nullopt;
     }
     size_t number = 0;
@@ -203,53 +139,6 @@ std::optional<size_t> plotChoice(std::string_view line, std::string* error) {
     return std::nullopt;
 }
 
-LoadScan findLoad(std::string_view script) {
-    LoadScan scan;
-    int loads = 0;
-    std::optional<size_t> chosen;
-    forEachControlLine(
-        splitLines(script), [&](size_t index, std::string_view line, const std::string& word) {
-            if (!scan.error.empty()) {
-                return;
-            }
-            const std::string where = "line " + std::to_string(index + 1) + ": ";
-            std::string choiceError;
-            if (const auto plot = plotChoice(line, &choiceError)) {
-                chosen = plot;
-            } else if (!choiceError.empty()) {
-                scan.error = where + choiceError;
-            }
-            if (word != "load") {
-                return;
-            }
-            ++loads;
-            const size_t pos = skipBlanks(line, skipBlanks(line, 0) + word.size());
-            LoadRequest request;
-            request.line = index;
-            if (pos < line.size() && line[pos] == '"') {
-                const size_t close = line.find('"', pos + 1);
-                if (close == std::string_view::npos) {
-                    scan.error = where + "load: the file name lacks its closing quote";
-                    return;
-                }
-                request.path = line.substr(pos + 1, close - pos - 1);
-            } else {
-                request.path = line.substr(pos, skipWord(line, pos) - pos);
-            }
-            if (request.path.empty()) {
-                scan.error = where + "load needs a file name";
-                return;
-            }
-            scan.request = std::move(request);
-        });
-    if (!scan.error.empty() || loads != 1) {
-        scan.request.reset();
-    } else if (chosen) {
-        scan.request->plot = *chosen;
-    }
-    return scan;
-}
-
 bool ngspiceTakesLiterally(std::string_view path) {
     return path.find_first_of("$`") == std::string_view::npos;
 }
@@ -257,21 +146,6 @@ bool ngspiceTakesLiterally(std::string_view path) {
 std::string misreadLoadText(const LoadRequest& load) {
     return "line " + std::to_string(load.line + 1) + ": ngspice cannot load " + load.path +
            ": it takes $ and ` in a file name for substitutions. Please rename it!";
-}
-
-std::string withLine(std::string_view script, size_t index, std::string_view replacement,
-                     const std::function<std::string(std::string_view)>& rewrite) {
-    const std::vector<std::string_view> lines = splitLines(script);
-    std::vector<std::string> result(lines.begin(), lines.end());
-    if (rewrite) {
-        forEachControlLine(lines, [&](size_t i, std::string_view line, const std::string&) {
-            result[i] = rewrite(line);
-        });
-    }
-    if (index < result.size()) {
-        result[index] = replacement;
-    }
-    return joinLines(result);
 }
 
 std::vector<std::string_view> scriptWords(std::string_view line) {
@@ -288,50 +162,177 @@ std::vector<std::string_view> scriptWords(std::string_view line) {
     return result;
 }
 
-std::string commandText(std::string_view script, size_t except) {
+ControlScript::ControlScript(std::string_view text) {
+    const std::vector<std::string_view> lines = splitLines(text);
+    lines_.assign(lines.begin(), lines.end());
+    bool inControl = false;
+    char separator = '.';
+    int loads = 0;
+    std::optional<size_t> chosen;
+    // The first line is the title, never a command.
+    for (size_t index = 1; index < lines_.size(); ++index) {
+        const std::string_view line = lines_[index];
+        ControlLine control{index, firstWord(line), false};
+        if (control.word == ".control") {
+            inControl = true;
+            continue;
+        }
+        if (control.word == ".endc") {
+            inControl = false;
+            continue;
+        }
+        if (!inControl) {
+            continue;
+        }
+        const std::string where = "line " + std::to_string(index + 1) + ": ";
+        if (const auto setting = decimalSeparatorSetting(line)) {
+            separator = *setting;
+            control.separatorSetting = true;
+        }
+        if (loadError_.empty()) {
+            std::string choiceError;
+            if (const auto plot = plotChoice(line, &choiceError)) {
+                chosen = plot;
+            } else if (!choiceError.empty()) {
+                loadError_ = where + choiceError;
+            }
+        }
+        if (control.word == kLoadCommand && loadError_.empty()) {
+            ++loads;
+            const size_t pos = skipBlanks(line, skipBlanks(line, 0) + control.word.size());
+            LoadRequest request;
+            request.line = index;
+            if (pos < line.size() && line[pos] == '"') {
+                const size_t close = line.find('"', pos + 1);
+                if (close == std::string_view::npos) {
+                    loadError_ = where + "load: the file name lacks its closing quote";
+                } else {
+                    request.path = line.substr(pos + 1, close - pos - 1);
+                }
+            } else {
+                request.path = line.substr(pos, skipWord(line, pos) - pos);
+            }
+            if (loadError_.empty() && request.path.empty()) {
+                loadError_ = where + "load needs a file name";
+            }
+            load_ = std::move(request);
+        }
+        if (control.word == kExportCommand) {
+            const ExwriteParts parts = parseExwrite(line);
+            exports_.push_back({index, parts.target, parts.after, separator, parts.error.empty()});
+            if (!parts.error.empty() && exportError_.empty()) {
+                exportError_ = where + parts.error;
+            }
+        }
+        control_.push_back(std::move(control));
+    }
+    if (!loadError_.empty() || loads != 1) {
+        load_.reset();
+    } else if (chosen) {
+        load_->plot = *chosen;
+    }
+}
+
+std::string ControlScript::withLoad(std::string_view loadLine, const LineRewrite& rewrite) const {
+    std::vector<std::string> result = lines_;
+    if (rewrite) {
+        for (const ControlLine& control : control_) {
+            result[control.line] = rewrite(lines_[control.line]);
+        }
+    }
+    if (load_) {
+        result[load_->line] = loadLine;
+    }
+    return joinLines(result);
+}
+
+RewrittenScript ControlScript::forNgspice(std::string_view dataDir, std::string_view loadLine,
+                                          const LineRewrite& rewrite) const {
+    RewrittenScript result;
+    if (!exportError_.empty()) {
+        result.error = exportError_;
+        return result;
+    }
+    std::vector<std::string> replaced = lines_;
+    if (rewrite) {
+        for (const ControlLine& control : control_) {
+            replaced[control.line] = rewrite(lines_[control.line]);
+        }
+    }
+    if (load_ && !loadLine.empty()) {
+        replaced[load_->line] = loadLine;
+    }
+    for (const ExportLine& line : exports_) {
+        const std::string_view text = lines_[line.line];
+        Export job;
+        job.target = line.target;
+        job.dataFile =
+            std::string(dataDir) + "/exwrite-" + std::to_string(result.exports.size() + 1) + ".dat";
+        job.decimalSeparator = line.decimalSeparator;
+        const std::string rest =
+            rewrite ? rewrite(text.substr(line.after)) : std::string(text.substr(line.after));
+        // One scale column first and a names line above the data.
+        replaced[line.line] = "set wr_singlescale\nset wr_vecnames\n" +
+                              std::string(text.substr(0, skipBlanks(text, 0))) + "wrdata " +
+                              job.dataFile + (rest.empty() || isBlank(rest.front()) ? "" : " ") +
+                              rest;
+        result.exports.push_back(std::move(job));
+    }
+    result.text = joinLines(replaced);
+    return result;
+}
+
+std::string ControlScript::commandText() const {
     std::string text;
-    forEachControlLine(splitLines(script),
-                       [&](size_t index, std::string_view line, const std::string&) {
-                           if (index != except) {
-                               text += line;
-                               text += '\n';
-                           }
-                       });
+    for (const ControlLine& control : control_) {
+        if (!load_ || control.line != load_->line) {
+            text += lines_[control.line];
+            text += '\n';
+        }
+    }
     return text;
 }
 
-std::optional<std::vector<PlainExport>> plainExports(std::string_view script, size_t loadLine) {
+std::optional<std::vector<PlainExport>> ControlScript::plainExports() const {
+    if (!load_) {
+        return std::nullopt;
+    }
+    const size_t loadLine = load_->line;
     std::vector<PlainExport> exports;
-    bool plain = true;
-    char separator = '.';
-    forEachControlLine(
-        splitLines(script), [&](size_t index, std::string_view line, const std::string& word) {
-            if (!plain || word.empty() || word[0] == '*' || word == "quit") {
-                return;
+    auto job = exports_.begin();
+    for (const ControlLine& control : control_) {
+        const std::string& word = control.word;
+        if (word.empty() || word[0] == '*' || word == "quit") {
+            continue;
+        }
+        if (control.line == loadLine) {
+            if (!exports.empty()) {
+                return std::nullopt;
             }
-            if (index == loadLine) {
-                plain = exports.empty();
-                return;
-            }
-            if (const auto setting = decimalSeparatorSetting(line)) {
-                separator = *setting;
-                return;
-            }
-            if (word != "exwrite" || index < loadLine) {
-                plain = false;
-                return;
-            }
-            const ExwriteParts parts = parseExwrite(line);
-            PlainExport job;
-            job.target = parts.target;
-            job.decimalSeparator = separator;
-            for (const std::string_view name : scriptWords(line.substr(parts.after))) {
-                job.names.emplace_back(name);
-            }
-            plain = parts.error.empty() && !job.names.empty();
-            exports.push_back(std::move(job));
-        });
-    if (!plain || exports.empty()) {
+            continue;
+        }
+        if (control.separatorSetting) {
+            continue;
+        }
+        if (word != kExportCommand || control.line < loadLine) {
+            return std::nullopt;
+        }
+        while (job->line != control.line) {
+            ++job;
+        }
+        PlainExport plain;
+        plain.target = job->target;
+        plain.decimalSeparator = job->decimalSeparator;
+        for (const std::string_view name :
+             scriptWords(std::string_view(lines_[control.line]).substr(job->after))) {
+            plain.names.emplace_back(name);
+        }
+        if (!job->valid || plain.names.empty()) {
+            return std::nullopt;
+        }
+        exports.push_back(std::move(plain));
+    }
+    if (exports.empty()) {
         return std::nullopt;
     }
     return exports;

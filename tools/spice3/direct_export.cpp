@@ -1,114 +1,54 @@
 #include "direct_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 
-#include "shared/atomic_file.h"
+#include "shared/replacing_file.h"
 
 namespace korvane::spice3 {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
-
-// A new file beside the target, filled in pieces and renamed into the target's place, so that
-// a reader sees the old file, no file, or the whole new one.
-class ReplacingFile {
+// The export as a replacing file: no fsync, since a reader sees the whole file or none by the
+// rename alone, and an export lost to a crash is made again by pressing the button; waiting
+// for the disk would cost more than all the rest.
+class ExportFile {
   public:
-    explicit ReplacingFile(const std::string& target) {
-        const std::optional<std::string> resolved = linkTarget(target);
-        if (!resolved) {
-            throw ExportError("the file is a link that leads nowhere");
-        }
-        target_ = *resolved;
-        fs::path parent = fs::path(target_).parent_path();
-        if (parent.empty()) {
-            parent = ".";
-        }
-        temporary_ = (parent / ("." + fs::path(target_).filename().string() + ".XXXXXX")).string();
-        fd_ = ::mkstemp(temporary_.data());
-        if (fd_ < 0) {
-            temporary_.clear();
-            fail();
-        }
-        // As any new file: what the umask allows of 0666 (mkstemp gives 0600).
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
-        buffer_.reserve(kWriteBytes + 4096);
+    explicit ExportFile(const std::string& target) try : file_(target, Durability::Renamed) {
+    } catch (const ReplaceError& error) {
+        fail(error);
     }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-    ~ReplacingFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!temporary_.empty()) {
-            ::unlink(temporary_.c_str());
-        }
-    }
-
-    std::string& buffer() { return buffer_; }
-
+    std::string& buffer() { return file_.buffer(); }
     void flushIfFull() {
-        if (buffer_.size() >= kWriteBytes) {
-            flush();
+        try {
+            file_.flushIfFull();
+        } catch (const ReplaceError& error) {
+            fail(error);
         }
     }
-
-    // No fsync: a reader sees the whole file or none by the rename alone, and an export lost
-    // to a crash is made again by pressing the button; waiting for the disk would cost more
-    // than all the rest.
     void commit() {
-        flush();
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            fail();
+        try {
+            file_.commit();
+        } catch (const ReplaceError& error) {
+            fail(error);
         }
-        temporary_.clear();
     }
 
   private:
-    [[noreturn]] void fail() {
-        throw ExportError(std::string("cannot write the file: ") + std::strerror(errno));
+    [[noreturn]] static void fail(const ReplaceError& error) {
+        const std::string why = error.what();
+        throw ExportError(
+            why.find("leads nowhere") != std::string::npos ? why : "cannot write the file: " + why);
     }
 
-    void flush() {
-        std::string_view rest = buffer_;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(fd_, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                fail();
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-        buffer_.clear();
-    }
-
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
-    std::string buffer_;
+    ReplacingFile file_;
 };
 
 // Blocks of values from the reading thread to the writing one; at most a few wait, so that
@@ -195,7 +135,7 @@ std::string numberText(double value, char decimalSeparator) {
 void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
                        const std::vector<std::size_t>& vectors, char decimalSeparator,
                        const std::string& target) {
-    ReplacingFile out(target);
+    ExportFile out(target);
     std::string& text = out.buffer();
     text += names.label(0);
     for (const std::size_t v : vectors) {

@@ -1,10 +1,5 @@
 #include "export_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +10,14 @@
 
 #include "adapter.h"
 #include "control_script.h"
-#include "wrdata_table.h"
 #include "direct_export.h"
+#include "ngspice_run.h"
 #include "plot_data.h"
+#include "prepared_load.h"
 #include "private_temp_dir.h"
 #include "shared/atomic_file.h"
-
-extern char** environ;
+#include "shared/replacing_file.h"
+#include "wrdata_table.h"
 
 namespace korvane::spice3 {
 
@@ -29,48 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ending {
-    int status = 0;
-    bool normal = false;  // ngspice ran and returned; otherwise it could not start or was killed
-};
-
-Ending runNgspice(const std::string& ngspice, const std::string& script) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Input at end of file: should the script lack its `quit`, ngspice ends all the same.
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string program = "ngspice";
-    std::string scriptArgument = script;
-    char* argv[] = {program.data(), scriptArgument.data(), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, ngspice.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        std::cerr << "spice3: cannot start " << ngspice << ": " << std::strerror(error) << '\n';
-        return {error == ENOENT ? kExitNotFound : kExitCannotStart, false};
+// Why the text could not be written; empty when it was.
+std::string writeText(const std::string& path, const std::string& text) {
+    try {
+        ReplacingFile file(path, Durability::Renamed);
+        file.write(text);
+        file.commit();
+        return {};
+    } catch (const ReplaceError& error) {
+        return error.what();
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            std::cerr << "spice3: lost ngspice: " << std::strerror(errno) << '\n';
-            return {kExitExportFailed, false};
-        }
-    }
-    if (WIFSIGNALED(status)) {
-        std::cerr << "spice3: ngspice ended by signal " << WTERMSIG(status)
-                  << ", nothing exported\n";
-        return {128 + WTERMSIG(status), false};
-    }
-    return {WEXITSTATUS(status), true};
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
 }
 
 // A reader waiting for an export file (a spreadsheet started together with the simulator)
@@ -90,9 +54,9 @@ void removeEarlierExports(const std::vector<Export>& exports) {
 
 // The export without ngspice when every exwrite line names nothing but vectors of the plot;
 // false (nothing done) otherwise.
-bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile::Rawfile& file,
+bool exportDirectly(const ControlScript& script, const LoadRequest& load, rawfile::Rawfile& file,
                     const rawfile::Plot& plot, const PlotNames& names, int& result) {
-    const std::optional<std::vector<PlainExport>> exports = plainExports(script, load.line);
+    const std::optional<std::vector<PlainExport>> exports = script.plainExports();
     if (!exports) {
         return false;
     }
@@ -129,63 +93,68 @@ bool exportDirectly(const std::string& script, const LoadRequest& load, rawfile:
 
 }  // namespace
 
-int runExportScript(const std::string& scriptPath, const std::string& script,
+int runExportScript(const std::string& scriptPath, const ControlScript& script,
                     const std::string& ngspice) {
     std::optional<PrivateTempDir> temp = PrivateTempDir::create();
     if (!temp) {
         std::cerr << "spice3: cannot make a temporary folder: " << std::strerror(errno) << '\n';
         return kExitExportFailed;
     }
-    RewrittenScript rewritten = rewriteExportScript(script, temp->path());
-    const LoadScan load = findLoad(script);
-    const std::string& error = rewritten.error.empty() ? load.error : rewritten.error;
+    const std::string& error =
+        script.exportError().empty() ? script.loadError() : script.exportError();
     if (!error.empty()) {
         std::cerr << "spice3: " << scriptPath << ", " << error << '\n';
         return kExitExportFailed;
     }
+    RewrittenScript rewritten = script.forNgspice(temp->path());
     std::optional<PlotNames> names;
-    if (load.request) {
+    if (const std::optional<LoadRequest>& request = script.load()) {
         // The reader finds the plot the plotter lists and hands ngspice only what it needs.
-        const LoadRequest& request = *load.request;
-        try {
-            rawfile::Rawfile file(request.path);
-            const rawfile::Plot plot = file.plot(request.plot);
-            const PlotNames& plotNames = names.emplace(plot);
-            int result = 0;
-            if (exportDirectly(script, request, file, plot, plotNames, result)) {
-                return result;
-            }
-            const std::string data = temp->path() + "/plot.raw";
-            writePlotRawfile(file, plot, plotNames,
-                             vectorsNamedIn(plot, commandText(script, request.line)), data);
-            rewritten = rewriteExportScript(withLine(script, request.line, "load " + data,
-                                                     [&plotNames](std::string_view line) {
-                                                         return plotNames.forNgspice(line);
-                                                     }),
-                                            temp->path());
-        } catch (const rawfile::MissingPlotError& failure) {
-            std::cerr << "spice3: " << scriptPath << ": " << failure.what() << '\n';
+        std::optional<int> direct;
+        std::string message;
+        const LoadOutcome outcome = prepareLoad(
+            scriptPath, *request,
+            [&](rawfile::Rawfile& file, const rawfile::Plot& plot) {
+                const PlotNames& plotNames = names.emplace(plot);
+                int result = 0;
+                if (exportDirectly(script, *request, file, plot, plotNames, result)) {
+                    direct = result;
+                    return;
+                }
+                const std::string load =
+                    handToNgspice(file, plot, plotNames, vectorsNamedIn(plot, script.commandText()),
+                                  temp->path());
+                rewritten = script.forNgspice(
+                    temp->path(), load,
+                    [&plotNames](std::string_view line) { return plotNames.forNgspice(line); });
+            },
+            message);
+        if (outcome == LoadOutcome::Failed) {
+            std::cerr << message << '\n';
             return kExitExportFailed;
-        } catch (const rawfile::RawfileError& failure) {
-            if (!ngspiceTakesLiterally(request.path)) {
-                std::cerr << "spice3: " << failure.what() << "\nspice3: " << scriptPath << ", "
-                          << misreadLoadText(request) << '\n';
-                return kExitExportFailed;
-            }
-            std::cerr << "spice3: " << failure.what() << "; ngspice gets the script as written\n";
+        }
+        if (direct) {
+            return *direct;
+        }
+        if (outcome == LoadOutcome::AsWritten) {
+            names.reset();
         }
     }
     // Same name as the user's script, so ngspice's messages name it.
     const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();
-    if (!writeText(copy, rewritten.text)) {
-        std::cerr << "spice3: cannot write " << copy << ": " << std::strerror(errno) << '\n';
+    if (const std::string failure = writeText(copy, rewritten.text); !failure.empty()) {
+        std::cerr << "spice3: cannot write " << copy << ": " << failure << '\n';
         return kExitExportFailed;
     }
     removeEarlierExports(rewritten.exports);
     // Data from a killed ngspice may be cut short: no export then. A non-zero status alone is
     // no such sign: ngspice ends with 1 at end of input, without `quit`.
-    const Ending ending = runNgspice(ngspice, copy);
+    const NgspiceEnd ending = runNgspice(ngspice, copy, NgspiceInput::None);
     if (!ending.normal) {
+        if (ending.status > 128) {
+            std::cerr << "spice3: ngspice ended by signal " << ending.status - 128
+                      << ", nothing exported\n";
+        }
         return ending.status;
     }
     int result = ending.status;

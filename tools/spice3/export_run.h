@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "control_script.h"
+
 namespace korvane::spice3 {
 
 inline constexpr int kExitExportFailed = 1;
@@ -12,7 +14,7 @@ inline constexpr int kExitExportFailed = 1;
 // is written beside its place and renamed into it, so that it appears whole. Returns ngspice's
 // exit status, or kExitExportFailed after a message on standard error when an export could not
 // be written.
-int runExportScript(const std::string& scriptPath, const std::string& script,
+int runExportScript(const std::string& scriptPath, const ControlScript& script,
                     const std::string& ngspice);
 
 }  // namespace korvane::spice3

@@ -12,7 +12,7 @@
 #include "platform/executable_path.h"
 #include "plot_run.h"
 #include "private_temp_dir.h"
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/search_path.h"
 
 namespace {
@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
         return runTerminalSession(arguments[1], arguments[2], arguments[3]);
     }
     if (mode == Mode::Interactive) {
-        const std::string script = korvane::readFileText(arguments[0]);
+        const ControlScript script(korvane::readFileText(arguments[0]));
         // An export script needs no terminal: ngspice runs here and the adapter finishes the job.
-        if (isExportScript(script)) {
+        if (script.isExportScript()) {
             const std::string ngspice = korvane::findProgram("ngspice", korvane::searchPath());
             if (ngspice.empty()) {
                 std::cerr << "spice3: ngspice not found on PATH\n";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "control_script.h"
 #include "plot_data.h"
 
 namespace korvane::spice3 {
@@ -24,7 +25,7 @@ struct PreparedPlot {
 // names another) goes to ngspice as a standard binary rawfile in a private folder, the whole
 // plot when it is small, else the scale and the vectors the script names, with a notice for
 // the terminal saying so. The script's copy there loads it.
-PreparedPlot preparePlotScript(const std::string& scriptPath, const std::string& script,
+PreparedPlot preparePlotScript(const std::string& scriptPath, const ControlScript& script,
                                std::uint64_t wholePlotLimit = kWholePlotLimit);
 
 // Runs in the terminal window: shows the notice, runs ngspice on the script, waits for it,
