@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,16 +22,9 @@ int main(int argc, char* argv[]) {
             "Runs the SPICE input deck DECK with ngspice in batch mode at once and shows\n"
             "how the run goes; without DECK it shows the deck of the last run. Several\n"
             "arguments are joined with blanks into one path.\n"};
-        const std::vector<std::string> given(argv + 1, argv + argc);
-        if (const std::optional<korvane::EarlyAnswer> answer =
-                korvane::answerOptions(given, program)) {
-            std::cout << answer->standardOutput << std::flush;
-            std::cerr << answer->standardError << std::flush;
-            return answer->exitStatus;
-        }
-        if (const std::optional<std::string> reason = korvane::missingDisplay(given, std::getenv)) {
-            std::cerr << program.name << ": " << *reason << std::endl;
-            return 1;
+        if (const std::optional<int> status =
+                korvane::answerBeforeWindow({argv + 1, argv + argc}, program)) {
+            return *status;
         }
     }
     QApplication application(argc, argv);

@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,16 +24,9 @@ int main(int argc, char* argv[]) {
             "Lists the variables of the SPICE rawfile RAWFILE and plots the ticked ones\n"
             "with ngspice or exports them to a spreadsheet; without RAWFILE it offers the\n"
             "last rawfile in a file dialog.\n"};
-        const std::vector<std::string> given(argv + 1, argv + argc);
-        if (const std::optional<korvane::EarlyAnswer> answer =
-                korvane::answerOptions(given, program)) {
-            std::cout << answer->standardOutput << std::flush;
-            std::cerr << answer->standardError << std::flush;
-            return answer->exitStatus;
-        }
-        if (const std::optional<std::string> reason = korvane::missingDisplay(given, std::getenv)) {
-            std::cerr << program.name << ": " << *reason << std::endl;
-            return 1;
+        if (const std::optional<int> status =
+                korvane::answerBeforeWindow({argv + 1, argv + argc}, program)) {
+            return *status;
         }
     }
     QApplication application(argc, argv);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <iostream>
 
 namespace korvane {
 namespace {
@@ -141,6 +143,20 @@ std::optional<std::string> missingDisplay(
                      "not set)")
                : "cannot open a window: no display for the platform " + platform;
 #endif
+}
+
+std::optional<int> answerBeforeWindow(const std::vector<std::string>& arguments,
+                                      const ProgramDescription& program) {
+    if (const std::optional<EarlyAnswer> answer = answerOptions(arguments, program)) {
+        std::cout << answer->standardOutput << std::flush;
+        std::cerr << answer->standardError << std::flush;
+        return answer->exitStatus;
+    }
+    if (const std::optional<std::string> reason = missingDisplay(arguments, std::getenv)) {
+        std::cerr << program.name << ": " << *reason << std::endl;
+        return 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvane

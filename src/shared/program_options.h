@@ -44,4 +44,10 @@ std::optional<std::string> missingDisplay(
     const std::vector<std::string>& arguments,
     const std::function<const char*(const char*)>& environment);
 
+// What both programs do before the toolkit starts: answers the options that need no window
+// and says when no window can open, on the standard streams. The exit status to end with,
+// or nothing when the program goes on.
+std::optional<int> answerBeforeWindow(const std::vector<std::string>& arguments,
+                                      const ProgramDescription& program);
+
 }  // namespace korvane

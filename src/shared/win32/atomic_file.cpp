@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "shared/path_rules.h"
+#include "shared/win32/temporary_name.h"
 
 namespace korvane {
 namespace {
@@ -138,27 +139,9 @@ class FileLock {
     bool held_ = false;
 };
 
-std::string temporaryName(const std::string& path) {
-    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<std::uint64_t> counter = 0;
-    std::uint64_t bits =
-        static_cast<std::uint64_t>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ULL ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (++counter << 40);
-    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
-    bits ^= bits >> 31;
-    std::string name = path + ".";
-    for (int i = 0; i < 6; ++i) {
-        name += kLetters[bits % kLetters.size()];
-        bits /= kLetters.size();
-    }
-    return name;
-}
-
 HANDLE createTemporary(const std::string& path, std::string& createdName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        createdName = temporaryName(path);
+        createdName = win32::temporaryName(path);
         const HANDLE file = CreateFileA(createdName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {

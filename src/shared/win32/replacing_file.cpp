@@ -8,27 +8,11 @@
 #include <chrono>
 #include <cstdint>
 
+#include "shared/win32/temporary_name.h"
+
 namespace korvane {
 
 namespace {
-
-std::string temporaryName(const std::string& path) {
-    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<std::uint64_t> counter = 0;
-    std::uint64_t bits =
-        static_cast<std::uint64_t>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ULL ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (++counter << 40);
-    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
-    bits ^= bits >> 31;
-    std::string name = path + ".";
-    for (int i = 0; i < 6; ++i) {
-        name += kLetters[bits % kLetters.size()];
-        bits /= kLetters.size();
-    }
-    return name;
-}
 
 [[noreturn]] void fail(DWORD error) {
     char text[512] = {};
@@ -79,7 +63,7 @@ ReplacingFile::ReplacingFile(const std::string& target, Durability durability,
     s.durability = durability;
     s.attributes = attributes;
     for (int attempt = 0; attempt < 100 && s.file == INVALID_HANDLE_VALUE; ++attempt) {
-        s.temporary = temporaryName(target);
+        s.temporary = win32::temporaryName(target);
         s.file = CreateFileA(s.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (s.file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
