@@ -36,7 +36,13 @@ TEST(ProgramOptions, WhetherAWindowCanOpen) {
             return found == c.environment.end() ? nullptr : found->second.c_str();
         };
         const std::optional<std::string> reason = missingDisplay(c.arguments, environment);
-        EXPECT_EQ(!reason.has_value(), c.opens)
+#ifdef _WIN32
+        // Windows always has a desktop to show a window on.
+        const bool opens = true;
+#else
+        const bool opens = c.opens;
+#endif
+        EXPECT_EQ(!reason.has_value(), opens)
             << ::testing::PrintToString(c.arguments) << " " << reason.value_or("");
         if (reason) {
             EXPECT_EQ(reason->find('\n'), std::string::npos);
