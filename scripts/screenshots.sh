@@ -107,23 +107,26 @@ capture() {
 "$program_dir/korvane" "$deck" >"$tmp/korvane.log" 2>&1 &
 pids+=($!)
 wait_for run_finished
+# The status line looks at the run twice a second.
+sleep 1.5
 capture "$(find_window Korvane)" "$out_dir/launcher.png"
 
 # The spreadsheet's profile, which the plotter passes on to it, stays in the scratch folder.
 XDG_CACHE_HOME=$work/cache "$program_dir/wendrak" "$rawfile" >"$tmp/wendrak.log" 2>&1 &
 pids+=($!)
 plotter=$(find_window Wendrak)
-# Tick v(in) and v(out), the second and third box of the first column, as a user would.
+# Tick v(in) and v(out), the second and third box of the first column, as a user would
+# (the window's margin is 8 pixels).
 sleep 0.5
-for y in 108 124; do
-    xdotool mousemove --window "$plotter" 22 "$y" click 1
+for y in 116 132; do
+    xdotool mousemove --window "$plotter" 30 "$y" click 1
 done
 xdotool mousemove --window "$plotter" 400 10
 capture "$plotter" "$out_dir/plotter.png"
 
 # "plot here": the plot window of the same two variables, with a cursor set by a click in the
 # chart; then it is moved out of the way of the next click.
-xdotool mousemove --window "$plotter" 129 352 click 1
+xdotool mousemove --window "$plotter" 137 360 click 1
 plot_window=$(find_window 'Wendrak plot')
 sleep 1
 xdotool mousemove --window "$plot_window" 300 250 click 1
@@ -133,5 +136,5 @@ xdotool windowmove "$plot_window" 2000 2000
 
 # "plot EXCEL": the spreadsheet server starts a LibreOffice of its own, whose workbook macro
 # plots the two variables; its window shows when the macro has finished.
-xdotool mousemove --window "$plotter" 217 352 click 1
+xdotool mousemove --window "$plotter" 225 360 click 1
 capture "$(find_window 'Quillet.XLS')" "$out_dir/calc.png"
