@@ -20,6 +20,7 @@
 
 #include "gui/context_help.h"
 #include "gui/controls.h"
+#include "gui/eliding_combo_box.h"
 #include "gui/error_report.h"
 #include "gui/off_thread_calls.h"
 #include "gui/path_text.h"
@@ -184,11 +185,13 @@ void TForm1::createControls() {
     auto* plotLabel = new QLabel(QStringLiteral("Plot:"), client);
     plotLabel->setObjectName(QStringLiteral("PlotLabel"));
     plotLabel->move(8, 38);
-    PlotChooser_ = new QComboBox(client);
+    PlotChooser_ = new ElidingComboBox(client);
     PlotChooser_->setObjectName(QStringLiteral("PlotChooser"));
     PlotChooser_->setAccessibleName(QStringLiteral("Plot:"));
     PlotChooser_->setToolTip(QStringLiteral("The plot of the file whose variables are listed"));
-    PlotChooser_->setGeometry(72, 34, 314, 24);
+    // Beside its label as the font makes it, up to the filter's label.
+    const int chooserLeft = plotLabel->x() + plotLabel->sizeHint().width() + 6;
+    PlotChooser_->setGeometry(chooserLeft, 34, 386 - chooserLeft, 24);
     PlotChooser_->setEnabled(false);
     plotLabel->setBuddy(PlotChooser_);
     auto* filterLabel = new QLabel(QStringLiteral("Filter:"), client);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "gui/eliding_combo_box.h"
 #include "platform/automation.h"
 #include "plotter/main_form.h"
 #include "shared/ini_file.h"
@@ -1159,6 +1160,27 @@ void PlotterFormTest::plotChooserListsEveryPlotOfARealRun() {
         }
         QVERIFY2(chooser->view()->minimumWidth() >= longest,
                  qPrintable(QString("%1 < %2").arg(chooser->view()->minimumWidth()).arg(longest)));
+        // The closed box shows each entry whole, or cut visibly with the whole entry in its
+        // tooltip.
+        auto* eliding = qobject_cast<korvane::ElidingComboBox*>(chooser);
+        QVERIFY(eliding != nullptr);
+        for (int i = 0; i < chooser->count(); ++i) {
+            chooser->setCurrentIndex(i);
+            const QString shown = eliding->shownText();
+            QVERIFY2(shown == chooser->itemText(i) || shown.endsWith(QChar(0x2026)),
+                     qPrintable(shown));
+            if (shown != chooser->itemText(i)) {
+                QVERIFY(eliding->shownToolTip().startsWith(chooser->itemText(i)));
+            }
+        }
+        chooser->setCurrentIndex(0);
+        // An entry longer than any box is cut visibly, and whole in the tooltip.
+        chooser->addItem(QString(200, 'x'));
+        chooser->setCurrentIndex(chooser->count() - 1);
+        QVERIFY(eliding->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(eliding->shownToolTip(), QString(200, 'x') + "\n\n" + chooser->toolTip());
+        chooser->removeItem(chooser->count() - 1);
+        chooser->setCurrentIndex(0);
         // The window keeps a margin around its controls.
         window.layout()->activate();
         QVERIFY(client->geometry().left() > 0);
