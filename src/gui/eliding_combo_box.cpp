@@ -1,9 +1,9 @@
 #include "gui/eliding_combo_box.h"
 
-#include <QHelpEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QToolTip>
+
+#include "gui/cut_text_tip.h"
 
 namespace korvane {
 
@@ -20,10 +20,7 @@ QString ElidingComboBox::shownText() const {
 }
 
 QString ElidingComboBox::shownToolTip() const {
-    if (shownText() == currentText()) {
-        return toolTip();
-    }
-    return toolTip().isEmpty() ? currentText() : currentText() + QStringLiteral("\n\n") + toolTip();
+    return cutTextTip(currentText(), shownText(), toolTip());
 }
 
 void ElidingComboBox::paintEvent(QPaintEvent* /*event*/) {
@@ -38,13 +35,7 @@ void ElidingComboBox::paintEvent(QPaintEvent* /*event*/) {
 
 bool ElidingComboBox::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        const QString tip = shownToolTip();
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
-        }
+        showTip(this, event, shownToolTip());
         return true;
     }
     return QComboBox::event(event);

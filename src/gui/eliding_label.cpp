@@ -1,9 +1,9 @@
 #include "gui/eliding_label.h"
 
-#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
+
+#include "gui/cut_text_tip.h"
 
 namespace korvane {
 
@@ -12,10 +12,7 @@ QString ElidingLabel::shownText() const {
 }
 
 QString ElidingLabel::shownToolTip() const {
-    if (shownText() == text()) {
-        return toolTip();
-    }
-    return toolTip().isEmpty() ? text() : text() + QStringLiteral("\n\n") + toolTip();
+    return cutTextTip(text(), shownText(), toolTip());
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
@@ -34,13 +31,7 @@ void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
 
 bool ElidingLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        const QString tip = shownToolTip();
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
-        }
+        showTip(this, event, shownToolTip());
         return true;
     }
     return QLabel::event(event);

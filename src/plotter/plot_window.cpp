@@ -184,6 +184,7 @@ void PlotWindow::showResult(ReadResult& result) {
     }
     data_ = std::move(result.data);
     chosen_ = result.chosen;
+    followed_ = result.plot;
     const std::size_t points = data_->points();
     following_ = points > 1 && unfinished(result.plot) && result.stillWritten;
     showStatus(result, false);
@@ -241,41 +242,22 @@ void PlotWindow::readAppended() {
     if (!data_ || !following_) {
         return;
     }
-    const std::uint64_t have = data_->points();
     auto result = std::make_shared<ReadResult>();
     job_.start(
-        [path = request_.path, index = request_.plot, chosen = chosen_, have,
-         result](const JobControl& job) {
+        [path = request_.path, chosen = chosen_, plot = followed_,
+         result](const JobControl& job) mutable {
             try {
                 // Looked at first: once no program writes the file, what is read is final.
                 result->stillWritten = stillWritten(path);
-                rawfile::Rawfile file(path);
-                const rawfile::Plot plot = file.plot(index);
-                result->plot = plot;
-                if (plot.completePoints <= have) {
-                    return;
-                }
-                rawfile::Plot tail = plot;
-                std::uint64_t skip = have;
-                if (plot.form == rawfile::DataForm::Binary && !plot.variableMajor) {
-                    // Points one after another: the new ones start at a known byte.
-                    tail.dataOffset += have * plot.pointBytes();
-                    tail.completePoints -= have;
-                    tail.declaredPoints = tail.completePoints;
-                    skip = 0;
-                }
+                // Only what was appended since the last look is read.
                 const std::size_t width = chosen.size() * plot.valueWidth();
-                std::uint64_t seen = 0;
-                file.read(
-                    tail, chosen,
+                rawfile::Rawfile(path).readAppended(
+                    plot, chosen,
                     [&](const double* values, std::size_t points) {
-                        const std::uint64_t dropped =
-                            std::min<std::uint64_t>(points, skip > seen ? skip - seen : 0);
-                        seen += points;
-                        result->rows.insert(result->rows.end(), values + dropped * width,
-                                            values + points * width);
+                        result->rows.insert(result->rows.end(), values, values + points * width);
                     },
                     job.stopFlag());
+                result->plot = plot;
             } catch (const std::exception& failure) {
                 result->problem = failure.what();
             }
@@ -289,6 +271,7 @@ void PlotWindow::appendResult(ReadResult& result) {
         status_->setText(QString::fromStdString(result.problem));
         return;
     }
+    followed_ = result.plot;
     const std::size_t width = chosen_.size() * (data_->complex() ? 2 : 1);
     if (!result.rows.empty()) {
         data_->append(result.rows.data(), result.rows.size() / width);

@@ -12,6 +12,7 @@
 #include "gui/background_job.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
+#include "rawfile/plot.h"
 
 class QLabel;
 class QPushButton;
@@ -86,6 +87,8 @@ class PlotWindow final : public QWidget {
     bool following_ = false;
     // The variables read, the scale first, as the reader takes them.
     std::vector<std::size_t> chosen_;
+    // The plot as far as it has been read, for reading only what is appended to it.
+    rawfile::Plot followed_;
     std::function<QString()> askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

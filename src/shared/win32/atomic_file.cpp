@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "shared/path_rules.h"
-#include "shared/win32/temporary_name.h"
+#include "shared/win32/file_replacement.h"
 
 namespace korvane {
 namespace {
@@ -151,26 +151,6 @@ HANDLE createTemporary(const std::string& path, std::string& createdName) {
     return INVALID_HANDLE_VALUE;
 }
 
-// A reader (the other program, a virus scanner, an indexer) that has the file open for a
-// moment keeps it from being replaced; Wine even refuses while anyone has it open. Such a
-// moment is waited out, a file held longer counts as held by another program.
-bool moveIntoPlace(const std::string& temporary, const std::string& path) {
-    constexpr int kAttempts = 50;
-    constexpr DWORD kPauseMs = 20;
-    for (int attempt = 1;; ++attempt) {
-        if (MoveFileExA(temporary.c_str(), path.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-            attempt == kAttempts) {
-            return false;
-        }
-        Sleep(kPauseMs);
-    }
-}
-
 }  // namespace
 
 std::string readFileText(const std::string& path) {
@@ -233,7 +213,8 @@ bool replaceFileText(const std::string& path,
     if (done && attributes != FILE_ATTRIBUTE_NORMAL && attributes != 0) {
         SetFileAttributesA(temporary.c_str(), attributes);
     }
-    done = done && moveIntoPlace(temporary, path);
+    done = done && win32::moveIntoPlace(temporary, path,
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!done) {
         DeleteFileA(temporary.c_str());
         return false;

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "shared/win32/temporary_name.h"
+#include "shared/win32/file_replacement.h"
 
 namespace korvane {
 
@@ -23,25 +23,6 @@ namespace {
         message.pop_back();
     }
     throw ReplaceError(message.empty() ? "error " + std::to_string(error) : message);
-}
-
-// A reader (the other program, a virus scanner, an indexer) that has the file open for a
-// moment keeps it from being replaced; Wine even refuses while anyone has it open. Such a
-// moment is waited out, a file held longer counts as held by another program.
-bool moveIntoPlace(const std::string& temporary, const std::string& path, DWORD flags) {
-    constexpr int kAttempts = 50;
-    constexpr DWORD kPauseMs = 20;
-    for (int attempt = 1;; ++attempt) {
-        if (MoveFileExA(temporary.c_str(), path.c_str(), flags) != 0) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-            attempt == kAttempts) {
-            return false;
-        }
-        Sleep(kPauseMs);
-    }
 }
 
 }  // namespace
@@ -125,7 +106,7 @@ void ReplacingFile::commit() {
     }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING |
                         (s.durability == Durability::Synced ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!moveIntoPlace(s.temporary, s.target, flags)) {
+    if (!win32::moveIntoPlace(s.temporary, s.target, flags)) {
         fail(GetLastError());
     }
     s.temporary.clear();

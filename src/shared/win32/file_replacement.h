@@ -10,6 +10,8 @@
 
 namespace korvane::win32 {
 
+// The pieces both ways of replacing a file on Windows share.
+
 // A name beside `path` that no other writer picks at the same moment: the process, the time
 // and a counter, mixed into six letters.
 inline std::string temporaryName(const std::string& path) {
@@ -28,6 +30,25 @@ inline std::string temporaryName(const std::string& path) {
         bits /= kLetters.size();
     }
     return name;
+}
+
+// A reader (the other program, a virus scanner, an indexer) that has the file open for a
+// moment keeps it from being replaced; Wine even refuses while anyone has it open. Such a
+// moment is waited out, a file held longer counts as held by another program.
+inline bool moveIntoPlace(const std::string& temporary, const std::string& path, DWORD flags) {
+    constexpr int kAttempts = 50;
+    constexpr DWORD kPauseMs = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(temporary.c_str(), path.c_str(), flags) != 0) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == kAttempts) {
+            return false;
+        }
+        Sleep(kPauseMs);
+    }
 }
 
 }  // namespace korvane::win32
