@@ -1,5 +1,6 @@
 #include "gui/eliding_combo_box.h"
 
+#include <QEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 

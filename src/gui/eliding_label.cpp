@@ -1,5 +1,6 @@
 #include "gui/eliding_label.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
