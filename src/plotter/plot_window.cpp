@@ -21,6 +21,7 @@
 #include "platform/read_only_file.h"
 #include "plotter/plot_canvas.h"
 #include "plotview/number_text.h"
+#include "plotview/plot_reading.h"
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
 #include "rawfile/rawfile_reader.h"
@@ -42,6 +43,8 @@ namespace {
 
 // How often a plot still being written is looked at again.
 constexpr int kFollowMilliseconds = 500;
+// How often the status follows a read under way.
+constexpr int kProgressMilliseconds = 100;
 
 bool stillWritten(const std::string& path) {
     return ReadOnlyFile::openShared(path).has_value() &&
@@ -57,6 +60,8 @@ bool unfinished(const rawfile::Plot& plot) {
 
 PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     : QWidget(parent, Qt::Window), request_(std::move(request)) {
+    // The read goes on while the widgets are made.
+    startReading();
     setObjectName(QStringLiteral("PlotWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Wendrak plot - %1, plot %2")
@@ -103,12 +108,16 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     followTimer_->setSingleShot(true);
     followTimer_->setInterval(kFollowMilliseconds);
     connect(followTimer_, &QTimer::timeout, this, [this] { readAppended(); });
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressMilliseconds);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
     askFileName_ = [this] {
         return QFileDialog::getSaveFileName(
             this, QStringLiteral("Save picture"), QString(),
             QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
     };
-    startReading();
+    showProgress();
+    progressTimer_->start();
 }
 
 PlotWindow::~PlotWindow() {
@@ -118,6 +127,7 @@ PlotWindow::~PlotWindow() {
 void PlotWindow::closeEvent(QCloseEvent* event) {
     // Closing ends the read at once.
     followTimer_->stop();
+    progressTimer_->stop();
     following_ = false;
     job_.stop();
     QWidget::closeEvent(event);
@@ -127,15 +137,17 @@ void PlotWindow::startReading() {
     std::uint64_t fileBytes = 0;
     std::error_code error;
     fileBytes = std::filesystem::file_size(request_.path, error);
-    const std::string size = plotview::byteSizeText(error ? 0 : fileBytes);
-    status_->setText(QStringLiteral("Reading 0 % of %1\u2026").arg(QString::fromStdString(size)));
+    readingSize_ = QString::fromStdString(plotview::byteSizeText(error ? 0 : fileBytes));
+    totalPoints_->store(0);
     auto result = std::make_shared<ReadResult>();
+    pointsRead_->store(0);
     job_.start(
-        [this, request = request_, result, size, read = pointsRead_](const JobControl& job) {
+        [request = request_, result, read = pointsRead_,
+         total = totalPoints_](const JobControl& job) {
             try {
                 result->stillWritten = stillWritten(request.path);
-                rawfile::Rawfile file(request.path);
-                rawfile::Plot plot = file.plot(request.plot);
+                rawfile::Plot plot = rawfile::Rawfile(request.path).plot(request.plot);
+                total->store(plot.completePoints);
                 std::vector<plotview::PlotVector> vectors;
                 std::vector<std::size_t> chosen{0};
                 for (const std::size_t index : request.variables) {
@@ -148,25 +160,8 @@ void PlotWindow::startReading() {
                 auto data = std::make_unique<plotview::PlotData>(plot.variables.front().name,
                                                                  plot.variables.front().type,
                                                                  plot.complex, std::move(vectors));
-                data->reserve(plot.completePoints);
-                const std::uint64_t total = std::max<std::uint64_t>(plot.completePoints, 1);
-                int shownPercent = 0;
-                file.read(
-                    plot, chosen,
-                    [&](const double* values, std::size_t points) {
-                        data->append(values, points);
-                        read->store(data->points());
-                        const int percent = static_cast<int>(data->points() * 100 / total);
-                        if (percent != shownPercent) {
-                            shownPercent = percent;
-                            job.post([this, percent, size] {
-                                status_->setText(QStringLiteral("Reading %1 % of %2\u2026")
-                                                     .arg(percent)
-                                                     .arg(QString::fromStdString(size)));
-                            });
-                        }
-                    },
-                    job.stopFlag());
+                plotview::readPlotData(request.path, plot, chosen, *data,
+                                       plotview::readingThreads(), *read, job.stopFlag());
                 result->data = std::move(data);
                 result->chosen = std::move(chosen);
                 result->plot = std::move(plot);
@@ -174,7 +169,17 @@ void PlotWindow::startReading() {
                 result->problem = failure.what();
             }
         },
-        [this, result] { showResult(*result); });
+        [this, result] {
+            progressTimer_->stop();
+            showResult(*result);
+        });
+}
+
+void PlotWindow::showProgress() {
+    const std::uint64_t total = std::max<std::uint64_t>(totalPoints_->load(), 1);
+    const auto percent =
+        static_cast<int>(std::min<std::uint64_t>(pointsRead_->load(), total) * 100 / total);
+    status_->setText(QStringLiteral("Reading %1 % of %2\u2026").arg(percent).arg(readingSize_));
 }
 
 void PlotWindow::showResult(ReadResult& result) {

@@ -32,7 +32,8 @@ struct PlotRequest {
 };
 
 // A window of its own for ticked vectors of a plot. It shows at once and reads the data off
-// its thread in one pass; closing it ends the read. A plot of one point (an operating point)
+// its thread, once (a large binary plot in ranges on every processor); closing it ends the
+// read. A plot of one point (an operating point)
 // shows a table of its values instead of a chart. While a simulator still writes the plot,
 // the window reads what was appended every half second and grows with it.
 class PlotWindow final : public QWidget {
@@ -68,6 +69,7 @@ class PlotWindow final : public QWidget {
   private:
     struct ReadResult;
     void startReading();
+    void showProgress();
     void showResult(ReadResult& result);
     void readAppended();
     void appendResult(ReadResult& result);
@@ -84,6 +86,8 @@ class PlotWindow final : public QWidget {
     QLabel* readout_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* followTimer_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    QString readingSize_;  // "1.0 GiB", for the status during the read
     bool following_ = false;
     // The variables read, the scale first, as the reader takes them.
     std::vector<std::size_t> chosen_;
@@ -91,6 +95,9 @@ class PlotWindow final : public QWidget {
     rawfile::Plot followed_;
     std::function<QString()> askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    // The points of the plot being read, once its header is read.
+    std::shared_ptr<std::atomic<std::uint64_t>> totalPoints_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     // Last: its thread is joined before the members it hands results to go.
     BackgroundJob job_{this};

@@ -1,8 +1,31 @@
 #include "plotview/min_max_summary.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvane::plotview {
+
+namespace {
+
+// The extent of a run of samples without a branch per sample: a NaN compares false both ways
+// and so moves neither bound.
+Extent extentOf(const double* values, std::size_t count) {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (std::size_t i = 0; i < count; ++i) {
+        low = values[i] < low ? values[i] : low;
+        high = values[i] > high ? values[i] : high;
+    }
+    Extent extent;
+    if (low <= high) {
+        extent.low = low;
+        extent.high = high;
+        extent.empty = false;
+    }
+    return extent;
+}
+
+}  // namespace
 
 void MinMaxSummary::append(const double* values, std::size_t count) {
     if (count == 0) {
@@ -17,10 +40,8 @@ void MinMaxSummary::append(const double* values, std::size_t count) {
     base.resize((total + kFanOut - 1) / kFanOut);
     for (std::size_t at = before; at < total;) {
         const std::size_t blockEnd = std::min(total, (at / kFanOut + 1) * kFanOut);
-        Extent& block = base[at / kFanOut];
-        for (; at < blockEnd; ++at) {
-            block.add(values[at - before]);
-        }
+        base[at / kFanOut].add(extentOf(values + (at - before), blockEnd - at));
+        at = blockEnd;
     }
     // A level is there once the one below has more than one block; the blocks the new samples
     // reach are made again from the blocks below.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <thread>
 
 #include "plotview/axis_ticks.h"
 
@@ -40,15 +41,33 @@ void PlotData::reserve(std::size_t points) {
 }
 
 void PlotData::append(const double* rows, std::size_t points) {
+    const std::size_t first = scale_.size();
+    resize(first + points);
+    put(first, rows, points);
+    for (std::size_t s = 0; s < series(); ++s) {
+        summarizeSeries(s, first, points);
+    }
+}
+
+void PlotData::resize(std::size_t points) {
+    scale_.resize(points);
+    for (PlotVector& vector : vectors_) {
+        vector.real.resize(points);
+        if (complex_) {
+            vector.imaginary.resize(points);
+        }
+    }
+}
+
+void PlotData::put(std::size_t at, const double* rows, std::size_t count) {
     const std::size_t width = complex_ ? 2 : 1;
     const std::size_t rowWidth = (vectors_.size() + 1) * width;
-    const std::size_t first = scale_.size();
     // Column by column: each vector is written in one sweep.
-    const auto column = [&](std::vector<double>& into, std::size_t offset) {
-        into.resize(first + points);
-        double* out = into.data() + first;
-        for (std::size_t p = 0; p < points; ++p) {
-            out[p] = rows[p * rowWidth + offset];
+    const auto column = [&](Column& into, std::size_t offset) {
+        double* out = into.data() + at;
+        const double* in = rows + offset;
+        for (std::size_t p = 0; p < count; ++p, in += rowWidth) {
+            out[p] = *in;
         }
     };
     column(scale_, 0);
@@ -58,20 +77,45 @@ void PlotData::append(const double* rows, std::size_t points) {
             column(vectors_[v].imaginary, (v + 1) * width + 1);
         }
     }
-    if (!complex_) {
-        for (std::size_t v = 0; v < vectors_.size(); ++v) {
-            summary(v, 0).append(vectors_[v].real.data() + first, points);
-        }
+}
+
+void PlotData::summarize(unsigned threads) {
+    for (MinMaxSummary& summary : summaries_) {
+        summary = MinMaxSummary();
+    }
+    if (series() == 0) {
         return;
     }
-    std::vector<double> shown(points);
-    for (std::size_t v = 0; v < vectors_.size(); ++v) {
-        for (int pane = 0; pane < panes(); ++pane) {
-            for (std::size_t p = 0; p < points; ++p) {
-                shown[p] = value(v, pane, first + p);
-            }
-            summary(v, pane).append(shown.data(), points);
+    const std::size_t workers = std::clamp<std::size_t>(threads, 1, series());
+    const auto work = [this, workers](std::size_t worker) {
+        for (std::size_t s = worker; s < series(); s += workers) {
+            summarizeSeries(s, 0, points());
         }
+    };
+    std::vector<std::jthread> others;
+    for (std::size_t worker = 1; worker < workers; ++worker) {
+        others.emplace_back(work, worker);
+    }
+    work(0);
+}
+
+void PlotData::summarizeSeries(std::size_t series, std::size_t first, std::size_t count) {
+    const std::size_t vector = series / static_cast<std::size_t>(panes());
+    const int pane = static_cast<int>(series % static_cast<std::size_t>(panes()));
+    MinMaxSummary& into = summaries_[series];
+    if (!complex_) {
+        into.append(vectors_[vector].real.data() + first, count);
+        return;
+    }
+    // What the pane shows, worked out a block at a time.
+    constexpr std::size_t kBlock = 4096;
+    std::vector<double> shown(std::min(count, kBlock));
+    for (std::size_t done = 0; done < count; done += kBlock) {
+        const std::size_t part = std::min(kBlock, count - done);
+        for (std::size_t p = 0; p < part; ++p) {
+            shown[p] = value(vector, pane, first + done + p);
+        }
+        into.append(shown.data(), part);
     }
 }
 

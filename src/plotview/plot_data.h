@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "plotview/column.h"
 #include "plotview/min_max_summary.h"
 
 namespace korvane::plotview {
@@ -15,8 +16,8 @@ enum class Shown { Value, Decibel, Degree };
 struct PlotVector {
     std::string name;
     std::string type;  // "voltage", "current", ...
-    std::vector<double> real;
-    std::vector<double> imaginary;  // empty unless the plot is complex
+    Column real;
+    Column imaginary;  // empty unless the plot is complex
 };
 
 // The points of the chosen vectors of one plot against its scale, as stored in the file, with
@@ -32,8 +33,15 @@ class PlotData {
     // imaginary part of each, the scale's real part taken).
     void append(const double* rows, std::size_t points);
 
+    // Filling in parts, possibly from several threads at once: the columns take `points`
+    // points, put() writes the rows of points [at, at + count), each part by one thread, and
+    // summarize() makes the summaries once every part is in.
+    void resize(std::size_t points);
+    void put(std::size_t at, const double* rows, std::size_t count);
+    void summarize(unsigned threads);
+
     std::size_t points() const { return scale_.size(); }
-    const std::vector<double>& scale() const { return scale_; }
+    const Column& scale() const { return scale_; }
     const std::string& scaleName() const { return scaleName_; }
     const std::string& scaleType() const { return scaleType_; }
     bool complex() const { return complex_; }
@@ -55,10 +63,9 @@ class PlotData {
     std::size_t pointAtOrAfter(double x) const;
 
   private:
-    MinMaxSummary& summary(std::size_t vector, int pane) {
-        return summaries_[vector * static_cast<std::size_t>(panes()) +
-                          static_cast<std::size_t>(pane)];
-    }
+    // The summaries of vector v's panes are series v * panes() + pane.
+    std::size_t series() const { return summaries_.size(); }
+    void summarizeSeries(std::size_t series, std::size_t first, std::size_t count);
     const MinMaxSummary& summary(std::size_t vector, int pane) const {
         return summaries_[vector * static_cast<std::size_t>(panes()) +
                           static_cast<std::size_t>(pane)];
@@ -67,7 +74,7 @@ class PlotData {
     std::string scaleName_;
     std::string scaleType_;
     bool complex_;
-    std::vector<double> scale_;
+    Column scale_;
     std::vector<PlotVector> vectors_;
     std::vector<MinMaxSummary> summaries_;
 };

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "rawfile/char_stream.h"
 #include "rawfile/plot_header.h"
@@ -15,9 +17,13 @@ namespace korvane::rawfile {
 namespace {
 
 constexpr std::uint64_t kNoNextPlot = std::numeric_limits<std::uint64_t>::max();
+// Scanning for a plot's end reads this much at once.
 constexpr std::size_t kReadBytes = std::size_t{4} << 20;
-// A block handed on holds this many doubles at most (and one point at least).
-constexpr std::size_t kBlockDoubles = std::size_t{1} << 17;
+// The data itself is read in pieces that stay in the processor's cache while their values are
+// taken out.
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+// A block handed on holds this many doubles at most (and one point at least): 64 KiB.
+constexpr std::size_t kBlockDoubles = std::size_t{1} << 13;
 constexpr std::size_t kMaxNumber = 64;
 
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8 && sizeof(float) == 4,
@@ -44,31 +50,37 @@ double floatAt(const char* bytes) {
     return value;
 }
 
-// Where the chosen values go in a block: for each chosen variable its width in doubles.
+// The block the chosen values are gathered in, made once and handed on whenever it is full:
+// `points` rows of the chosen variables, each `width` doubles wide.
 class BlockBuilder {
   public:
-    BlockBuilder(const Plot& plot, std::size_t chosen, const ValuesFound& values)
+    // `expected`: the most points that will come, so that a short read takes a small block.
+    BlockBuilder(const Plot& plot, std::size_t chosen, std::uint64_t expected,
+                 const ValuesFound& values)
         : width_(chosen * plot.valueWidth()),
-          points_(std::max<std::size_t>(1, kBlockDoubles / std::max<std::size_t>(width_, 1))),
-          values_(values) {
-        block_.reserve(
-            static_cast<std::size_t>(std::min<std::uint64_t>(points_, plot.completePoints)) *
-            width_);
-    }
-    double* addPoint() {
-        block_.resize(block_.size() + width_);
-        return block_.data() + block_.size() - width_;
-    }
-    void flushIfFull() {
-        if (block_.size() >= points_ * width_) {
+          points_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
+              expected, 1,
+              std::max<std::size_t>(1, kBlockDoubles / std::max<std::size_t>(width_, 1))))),
+          values_(values),
+          block_(std::make_unique_for_overwrite<double[]>(points_ *
+                                                          std::max<std::size_t>(width_, 1))) {}
+
+    // The next row to fill; call added() once it is filled.
+    double* addPoint() { return block_.get() + filled_ * width_; }
+    // Rows that still fit before the block is handed on.
+    std::size_t room() const { return points_ - filled_; }
+    // `count` rows from addPoint() on are filled; a full block is handed on.
+    void added(std::size_t count = 1) {
+        filled_ += count;
+        if (filled_ == points_) {
             flush();
         }
     }
     void flush() {
-        if (!block_.empty() && width_ > 0) {
-            values_(block_.data(), block_.size() / width_);
+        if (filled_ > 0 && width_ > 0) {
+            values_(block_.get(), filled_);
         }
-        block_.clear();
+        filled_ = 0;
     }
     std::size_t width() const { return width_; }
     std::size_t points() const { return points_; }
@@ -77,7 +89,8 @@ class BlockBuilder {
     std::size_t width_;
     std::size_t points_;
     const ValuesFound& values_;
-    std::vector<double> block_;
+    std::unique_ptr<double[]> block_;
+    std::size_t filled_ = 0;
 };
 
 // One value of a binary plot as doubles: `out` gets 1 (real) or 2 (complex).
@@ -236,7 +249,7 @@ class AsciiScanner {
                         *row++ = point[variable * width + part];
                     }
                 }
-                block->flushIfFull();
+                block->added();
             }
         }
         end.next = end.dataEnd;
@@ -353,66 +366,129 @@ class AsciiScanner {
     const std::atomic<bool>* stop_;
 };
 
-// Hands on the points from `from` up to the plot's complete points.
-void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>& chosen,
-                BlockBuilder& block, const std::atomic<bool>* stop, std::uint64_t from = 0) {
-    std::vector<std::uint64_t> offsets(plot.variables.size(), 0);
+// Where each chosen variable's value lies in a binary point.
+struct ChosenValue {
+    std::size_t variable;
+    std::size_t offset;  // in the point (row by row) or in the variable's column
+    unsigned bytes;
+};
+
+std::vector<ChosenValue> chosenValues(const Plot& plot, const std::vector<std::size_t>& chosen) {
+    std::vector<std::size_t> offsets(plot.variables.size(), 0);
     for (std::size_t v = 1; v < offsets.size(); ++v) {
         offsets[v] = offsets[v - 1] + plot.valueBytes[v - 1];
     }
-    const std::uint64_t pointBytes = plot.pointBytes();
-    const std::size_t width = plot.valueWidth();
-    std::vector<char> buffer;
-    auto readExactly = [&](std::uint64_t offset, std::size_t size) {
-        buffer.resize(size);
-        if (file.readAt(offset, buffer.data(), size) != size) {
-            throw RawfileError(where(file, plot) + "the file shrank while being read");
-        }
-    };
-    if (!plot.variableMajor) {
-        const auto chunk =
-            static_cast<std::uint64_t>(std::max<std::uint64_t>(1, kReadBytes / pointBytes));
-        for (std::uint64_t first = from; first < plot.completePoints; first += chunk) {
-            if (stopped(stop)) {
-                return;
-            }
-            const std::uint64_t count = std::min(chunk, plot.completePoints - first);
-            readExactly(plot.dataOffset + first * pointBytes,
-                        static_cast<std::size_t>(count * pointBytes));
-            for (std::uint64_t p = 0; p < count; ++p) {
-                const char* bytes = buffer.data() + p * pointBytes;
-                double* row = block.addPoint();
-                for (const std::size_t variable : chosen) {
-                    decodeValue(plot, variable, bytes + offsets[variable], row);
-                    row += width;
-                }
-                block.flushIfFull();
-            }
-        }
-        return;
+    std::vector<ChosenValue> values;
+    values.reserve(chosen.size());
+    for (const std::size_t variable : chosen) {
+        values.push_back({variable, offsets[variable], plot.valueBytes[variable]});
     }
-    // Variable by variable: each block of points takes one read per chosen variable.
-    for (std::uint64_t first = from; first < plot.completePoints; first += block.points()) {
+    return values;
+}
+
+void readExactly(ByteFile& file, const Plot& plot, std::uint64_t offset, char* into,
+                 std::size_t size) {
+    if (file.readAt(offset, into, size) != size) {
+        throw RawfileError(where(file, plot) + "the file shrank while being read");
+    }
+}
+
+// Points [from, to) of a plot stored point by point: pieces of whole points, the chosen values
+// taken out of each.
+void readPointMajor(ByteFile& file, const Plot& plot, const std::vector<ChosenValue>& chosen,
+                    BlockBuilder& block, const std::atomic<bool>* stop, std::uint64_t from,
+                    std::uint64_t to) {
+    const std::uint64_t pointBytes = plot.pointBytes();
+    const std::uint64_t piecePoints = std::max<std::uint64_t>(1, kPieceBytes / pointBytes);
+    const std::size_t width = plot.valueWidth();
+    // Plain doubles, as most files hold them, are copied without looking at their kind.
+    const bool plainDoubles = !plot.complex && !plot.absoluteScale &&
+                              std::all_of(chosen.begin(), chosen.end(),
+                                          [](const ChosenValue& c) { return c.bytes == 8; });
+    std::vector<char> piece(
+        static_cast<std::size_t>(std::min(piecePoints, to - from) * pointBytes));
+    for (std::uint64_t first = from; first < to; first += piecePoints) {
         if (stopped(stop)) {
             return;
         }
-        const std::uint64_t count =
-            std::min<std::uint64_t>(block.points(), plot.completePoints - first);
-        std::vector<double> rows(static_cast<std::size_t>(count) * chosen.size() * width);
+        const auto count = static_cast<std::size_t>(std::min(piecePoints, to - first));
+        readExactly(file, plot, plot.dataOffset + first * pointBytes, piece.data(),
+                    static_cast<std::size_t>(count * pointBytes));
+        for (std::size_t p = 0; p < count;) {
+            const std::size_t rows = std::min(block.room(), count - p);
+            double* row = block.addPoint();
+            const char* bytes = piece.data() + p * pointBytes;
+            if (plainDoubles) {
+                for (std::size_t r = 0; r < rows; ++r, bytes += pointBytes) {
+                    for (const ChosenValue& value : chosen) {
+                        std::memcpy(row++, bytes + value.offset, sizeof(double));
+                    }
+                }
+            } else {
+                for (std::size_t r = 0; r < rows; ++r, bytes += pointBytes) {
+                    for (const ChosenValue& value : chosen) {
+                        decodeValue(plot, value.variable, bytes + value.offset, row);
+                        row += width;
+                    }
+                }
+            }
+            block.added(rows);
+            p += rows;
+        }
+    }
+}
+
+// Points [from, to) of a plot stored variable by variable: each block of points takes one
+// read per chosen variable.
+void readVariableMajor(ByteFile& file, const Plot& plot, const std::vector<ChosenValue>& chosen,
+                       BlockBuilder& block, const std::atomic<bool>* stop, std::uint64_t from,
+                       std::uint64_t to) {
+    const std::size_t width = plot.valueWidth();
+    std::vector<char> buffer;
+    for (std::uint64_t first = from; first < to; first += block.points()) {
+        if (stopped(stop)) {
+            return;
+        }
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.points(), to - first));
+        double* rows = block.addPoint();
         for (std::size_t c = 0; c < chosen.size(); ++c) {
-            const std::size_t variable = chosen[c];
-            const unsigned size = plot.valueBytes[variable];
-            readExactly(plot.dataOffset + plot.declaredPoints * offsets[variable] + first * size,
-                        static_cast<std::size_t>(count * size));
-            for (std::uint64_t p = 0; p < count; ++p) {
-                decodeValue(plot, variable, buffer.data() + p * size,
-                            rows.data() + (p * chosen.size() + c) * width);
+            const ChosenValue& value = chosen[c];
+            buffer.resize(count * value.bytes);
+            readExactly(file, plot,
+                        plot.dataOffset + plot.declaredPoints * value.offset + first * value.bytes,
+                        buffer.data(), buffer.size());
+            for (std::size_t p = 0; p < count; ++p) {
+                decodeValue(plot, value.variable, buffer.data() + p * value.bytes,
+                            rows + (p * chosen.size() + c) * width);
             }
         }
-        for (std::uint64_t p = 0; p < count; ++p) {
-            std::copy_n(rows.data() + p * block.width(), block.width(), block.addPoint());
+        block.added(count);
+    }
+}
+
+// Hands on the points [from, to) of a binary plot.
+void readBinary(ByteFile& file, const Plot& plot, const std::vector<std::size_t>& chosen,
+                BlockBuilder& block, const std::atomic<bool>* stop, std::uint64_t from,
+                std::uint64_t to) {
+    if (from >= to) {
+        return;
+    }
+    const std::vector<ChosenValue> values = chosenValues(plot, chosen);
+    if (plot.variableMajor) {
+        readVariableMajor(file, plot, values, block, stop, from, to);
+    } else {
+        readPointMajor(file, plot, values, block, stop, from, to);
+    }
+}
+
+void checkVariables(const ByteFile& file, const Plot& plot,
+                    const std::vector<std::size_t>& variables) {
+    for (const std::size_t variable : variables) {
+        if (variable >= plot.variables.size()) {
+            throw RawfileError(where(file, plot) + "there is no variable " +
+                               std::to_string(variable));
         }
-        block.flush();
     }
 }
 
@@ -477,22 +553,28 @@ Plot Rawfile::plot(std::size_t index) {
 
 void Rawfile::read(const Plot& plot, const std::vector<std::size_t>& variables,
                    const ValuesFound& values, const std::atomic<bool>* stop) {
-    for (const std::size_t variable : variables) {
-        if (variable >= plot.variables.size()) {
-            throw RawfileError(where(file_, plot) + "there is no variable " +
-                               std::to_string(variable));
-        }
-    }
-    if (plot.completePoints == 0) {
+    read(plot, variables, 0, plot.completePoints, values, stop);
+}
+
+void Rawfile::read(const Plot& plot, const std::vector<std::size_t>& variables, std::uint64_t first,
+                   std::uint64_t last, const ValuesFound& values, const std::atomic<bool>* stop) {
+    checkVariables(file_, plot, variables);
+    last = std::min(last, plot.completePoints);
+    if (first >= last) {
         return;
     }
-    BlockBuilder block(plot, variables.size(), values);
+    if (plot.form == DataForm::Ascii && first > 0) {
+        throw std::invalid_argument(where(file_, plot) +
+                                    "an ASCII plot is read from its first point");
+    }
+    BlockBuilder block(plot, variables.size(), last - first, values);
     if (plot.form == DataForm::Binary) {
-        readBinary(file_, plot, variables, block, stop);
+        readBinary(file_, plot, variables, block, stop, first, last);
     } else {
-        // Only the points the walk found complete: the file may have grown since.
+        // Only the points asked for, which the walk found complete: the file may have grown
+        // since.
         Plot known = plot;
-        known.declaredPoints = plot.completePoints;
+        known.declaredPoints = last;
         DataEnd end;
         AsciiScanner(file_, known, stop).scan(end, &variables, &block);
     }
@@ -541,12 +623,7 @@ std::optional<Plot> Rawfile::plotAt(std::uint64_t offset, std::size_t index) {
 
 bool Rawfile::readAppended(Plot& plot, const std::vector<std::size_t>& variables,
                            const ValuesFound& values, const std::atomic<bool>* stop) {
-    for (const std::size_t variable : variables) {
-        if (variable >= plot.variables.size()) {
-            throw RawfileError(where(file_, plot) + "there is no variable " +
-                               std::to_string(variable));
-        }
-    }
+    checkVariables(file_, plot, variables);
     const std::optional<Plot> header = readPlotHeader(file_, plot.headerOffset, plot.index);
     if (!header || header->dataOffset != plot.dataOffset ||
         header->variables.size() != plot.variables.size() || header->form != plot.form) {
@@ -561,10 +638,8 @@ bool Rawfile::readAppended(Plot& plot, const std::vector<std::size_t>& variables
     if (plot.form == DataForm::Binary) {
         const DataEnd end = binaryEnd(file_, plot);
         if (end.complete > plot.completePoints && !variables.empty()) {
-            Plot grown = plot;
-            grown.completePoints = end.complete;
-            BlockBuilder block(grown, variables.size(), values);
-            readBinary(file_, grown, variables, block, stop, plot.completePoints);
+            BlockBuilder block(plot, variables.size(), end.complete - plot.completePoints, values);
+            readBinary(file_, plot, variables, block, stop, plot.completePoints, end.complete);
             block.flush();
             if (stopped(stop)) {
                 return false;
@@ -579,7 +654,10 @@ bool Rawfile::readAppended(Plot& plot, const std::vector<std::size_t>& variables
     rest.dataOffset = plot.dataEnd;
     rest.declaredPoints = plot.declaredPoints > 0 ? plot.declaredPoints - plot.completePoints : 0;
     rest.completePoints = 0;
-    BlockBuilder block(rest, variables.size(), values);
+    BlockBuilder block(
+        rest, variables.size(),
+        rest.declaredPoints > 0 ? rest.declaredPoints : std::numeric_limits<std::uint64_t>::max(),
+        values);
     DataEnd end;
     const bool whole = AsciiScanner(file_, rest, stop)
                            .scan(end, variables.empty() ? nullptr : &variables,

@@ -44,6 +44,12 @@ class Rawfile {
     // file. Stops between blocks once `stop` is set.
     void read(const Plot& plot, const std::vector<std::size_t>& variables,
               const ValuesFound& values, const std::atomic<bool>* stop = nullptr);
+    // The same for the complete points [first, last) alone. Ranges of a binary plot may be
+    // read at the same time, each through a Rawfile of its own; an ASCII plot is read from its
+    // first point only (std::invalid_argument otherwise).
+    void read(const Plot& plot, const std::vector<std::size_t>& variables, std::uint64_t first,
+              std::uint64_t last, const ValuesFound& values,
+              const std::atomic<bool>* stop = nullptr);
 
     // The scale value of the last complete point of the file's last plot: for a binary file
     // a read at its end. Nothing when that plot has no complete point yet.

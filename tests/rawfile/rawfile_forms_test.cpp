@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -87,6 +88,42 @@ TEST_P(RawfileFormTest, ListsEveryPlotAndReadsEveryValue) {
     writeBytes(path, GetParam().bytes);
     Rawfile file(path.string());
     expectPlots(file, GetParam().plots);
+}
+
+// Any two ranges that meet read what one whole read does; an ASCII plot is read from its
+// first point only.
+TEST_P(RawfileFormTest, TwoRangesReadWhatOneWholeReadDoes) {
+    TempFolder temp;
+    const fs::path path = temp.path() / "file.raw";
+    writeBytes(path, GetParam().bytes);
+    Rawfile file(path.string());
+    for (const Plot& plot : file.plots()) {
+        SCOPED_TRACE("plot " + std::to_string(plot.index + 1));
+        const std::vector<double> whole = allValues(file, plot);
+        std::vector<std::size_t> every;
+        for (std::size_t v = 0; v < plot.variables.size(); ++v) {
+            every.push_back(v);
+        }
+        const auto range = [&](std::uint64_t first, std::uint64_t last,
+                               std::vector<double>& values) {
+            file.read(plot, every, first, last, [&](const double* block, std::size_t points) {
+                values.insert(values.end(), block,
+                              block + points * every.size() * plot.valueWidth());
+            });
+        };
+        for (std::uint64_t split = 0; split <= plot.completePoints; ++split) {
+            SCOPED_TRACE("split at " + std::to_string(split));
+            std::vector<double> values;
+            range(0, split, values);
+            const bool ascii = plot.form == korvane::rawfile::DataForm::Ascii;
+            if (ascii && split > 0 && split < plot.completePoints) {
+                EXPECT_THROW(range(split, plot.completePoints, values), std::invalid_argument);
+                continue;
+            }
+            range(split, plot.completePoints, values);
+            EXPECT_EQ(values, whole);
+        }
+    }
 }
 
 const std::string kOperatingPoint =
