@@ -29,7 +29,7 @@ while [ $i -lt "$runs" ]; do
     catMs=$(echo "$start $end" | awk '{ printf "%.1f", $2 - $1 }')
     echo "$catMs" >>"$folder/cat"
     QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%e %M' -o "$folder/t" \
-        "$program" "$file" 'v(n1)' 'v(n43)' >"$folder/out"
+        "$program" "$file" 'v(n1)' 'v(n43)' >"$folder/out" 2>"$folder/err"
     awk '$1 == "drawn_ms" { print $2 }' "$folder/out" >>"$folder/drawn"
     printf '%s  %s  %s %s\n' "$i" "$catMs" "$(cat "$folder/t")" "$(tr '\n' ' ' <"$folder/out")"
     i=$((i + 1))
