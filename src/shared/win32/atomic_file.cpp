@@ -222,8 +222,4 @@ bool replaceFileText(const std::string& path,
     return true;
 }
 
-bool replaceFileContent(const std::string& path, std::string_view content) {
-    return replaceFileText(path, [content](std::string_view) { return std::string(content); });
-}
-
 }  // namespace korvane
