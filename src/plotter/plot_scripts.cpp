@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shared/atomic_file.h"
+#include "shared/replacing_file.h"
 #include "shared/script_words.h"
 
 namespace korvane::plotter {
@@ -128,7 +128,7 @@ void writeScriptFile(const std::string& path, const std::vector<std::string>& li
         content += line;
         content += "\r\n";
     }
-    if (!replaceFileContent(path, content)) {
+    if (tryReplaceWhole(path, content).has_value()) {
         throw ScriptWriteError(path);
     }
 }

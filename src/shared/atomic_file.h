@@ -22,7 +22,4 @@ std::optional<std::string> linkTarget(std::string path);
 bool replaceFileText(const std::string& path,
                      const std::function<std::string(std::string_view)>& edit);
 
-// Replaces the file (or a link's target) with `content` in the same way.
-bool replaceFileContent(const std::string& path, std::string_view content);
-
 }  // namespace korvane

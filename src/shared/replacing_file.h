@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,5 +63,17 @@ class ReplacingFile {
     std::unique_ptr<System> system_;
     std::string buffer_;
 };
+
+// The file (a link's target) replaced whole by `content` in one go. By default for files made
+// again at the next press or start (scripts, exports, copies): the rename alone, without
+// waiting for the disk, and the permissions of a new file. A write-protected file is replaced
+// like any other in a folder the user may write to.
+void replaceWhole(const std::string& path, std::string_view content,
+                  Durability durability = Durability::Renamed,
+                  Attributes attributes = Attributes::New);
+// The same without throwing: the system's reason when it fails, nothing when it is done.
+std::optional<std::string> tryReplaceWhole(const std::string& path, std::string_view content,
+                                           Durability durability = Durability::Renamed,
+                                           Attributes attributes = Attributes::New);
 
 }  // namespace korvane

@@ -12,8 +12,9 @@
 #include <cstring>
 #include <memory>
 
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/ini_file.h"
+#include "shared/replacing_file.h"
 
 namespace korvane {
 namespace {
@@ -206,7 +207,7 @@ bool copyExamples(const std::string& programExamples, const std::string& userExa
         }
         const std::string content = readFileText(source);
         if (content.size() == static_cast<std::size_t>(from.st_size) &&
-            replaceFileContent(target, content)) {
+            !tryReplaceWhole(target, content).has_value()) {
             any = true;
         }
     }
@@ -228,7 +229,7 @@ bool refreshCopy(const std::string& source, const std::string& target) {
     if (content.size() != static_cast<std::size_t>(from.st_size)) {
         return false;
     }
-    return replaceFileContent(target, content);
+    return !tryReplaceWhole(target, content).has_value();
 }
 
 }  // namespace korvane

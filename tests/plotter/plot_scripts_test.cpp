@@ -75,9 +75,16 @@ TEST_F(ScriptFolder, ScriptsOfALaterPlotNameIt) {
 
 TEST_F(ScriptFolder, RewritingReplacesTheWholeFile) {
     const fs::path path = folder_ / "Wendrak_In.inp";
-    writeScriptFile(path.string(), {std::string(5000, 'x')});
-    writeScriptFile(path.string(), {"short"});
-    EXPECT_EQ(readFile(path), "short\r\n");
+    // The script is made again at each press, also over one the user write-protected.
+    for (const bool writeProtected : {false, true}) {
+        SCOPED_TRACE(writeProtected ? "write-protected" : "writable");
+        writeScriptFile(path.string(), {std::string(5000, 'x')});
+        if (writeProtected) {
+            fs::permissions(path, fs::perms::owner_read);
+        }
+        writeScriptFile(path.string(), {"short"});
+        EXPECT_EQ(readFile(path), "short\r\n");
+    }
 }
 
 TEST_F(ScriptFolder, UnwritableScriptNamesTheFileAndLeavesNothingBehind) {

@@ -333,10 +333,13 @@ TEST(UserFoldersTest, WorkbookCopyIsRefreshedWhenMissingOrOlder) {
         std::string name;
         std::optional<time_t> copyTime;
         std::string expected;
+        bool writeProtected = false;
     };
     const std::vector<Case> cases{
         {"missing", std::nullopt, std::string("new\0book", 8)},
         {"older", 1000, std::string("new\0book", 8)},
+        // The copy is made again like any file in the user's folder.
+        {"older and write-protected", 1000, std::string("new\0book", 8), true},
         {"newer", 3000, "edited by the user"},
         {"as old", 2000, "edited by the user"},
     };
@@ -346,6 +349,9 @@ TEST(UserFoldersTest, WorkbookCopyIsRefreshedWhenMissingOrOlder) {
         write(source, std::string("new\0book", 8), 2000);
         if (c.copyTime) {
             write(copy, "edited by the user", *c.copyTime);
+        }
+        if (c.writeProtected) {
+            chmod(copy.c_str(), 0444);
         }
         EXPECT_TRUE(refreshCopy(source, copy));
         EXPECT_EQ(readFileText(copy), c.expected);

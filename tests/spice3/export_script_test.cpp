@@ -418,6 +418,74 @@ INSTANTIATE_TEST_SUITE_P(
                     ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+enum class InTheWay { Folder, WriteProtectedFile };
+
+struct TargetCase {
+    const char* name;
+    const char* exwriteLine;
+    bool throughNgspice;
+    InTheWay inTheWay;
+    std::string message;  // the adapter's one line; empty: the export is written
+    const char* header;   // the export's first line when it is written
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Spice3ExportTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+// What stands in the export's place: a folder is never replaced, and the adapter gives the
+// system's reason in the same words with or without ngspice; a write-protected file in a
+// folder the user may write to is replaced like any other. The adapter removes an earlier
+// export before ngspice starts, so the write-protected file is put there by the stand-in
+// ngspice while it runs, as another program could.
+TEST_P(Spice3ExportTargetTest, AFolderIsKeptAndAWriteProtectedFileReplaced) {
+    const TargetCase& c = GetParam();
+    ScriptRun run("rc_lowpass.cir", "sim/amp.out", "tmp");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path target = run.program() / "sp_plot.plt";
+    std::string then = ScriptRun::realNgspice();
+    if (c.inTheWay == InTheWay::Folder) {
+        fs::create_directories(target / "kept");
+    } else {
+        then += "printf 'earlier' > sp_plot.plt\nchmod 0444 sp_plot.plt\n";
+    }
+
+    const auto outcome =
+        run.run("ExcelPlot.inp", exportScript("set dez_sep=komma", run.raw(), c.exwriteLine),
+                {{"PATH", run.standInNgspice(then)}});
+
+    EXPECT_EQ(run.ngspiceStarted(), c.throughNgspice);
+    EXPECT_EQ(folderEntries(run.program()),
+              (std::vector<std::string>{"ExcelPlot.inp", "sp_plot.plt"}));
+    if (c.message.empty()) {
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.errorText;
+        EXPECT_EQ(adapterLines(outcome.errorText), std::vector<std::string>{});
+        EXPECT_EQ(splitAt(readFile(target), '\n').at(0), c.header);
+    } else {
+        EXPECT_EQ(outcome.exitStatus, 1);
+        EXPECT_EQ(adapterLines(outcome.errorText), std::vector<std::string>{c.message})
+            << outcome.errorText;
+        EXPECT_TRUE(fs::is_directory(target / "kept"));
+    }
+    expectNothingLeft(run);
+}
+
+const std::string kFolderInTheWay =
+    "spice3: exwrite sp_plot.plt: cannot write the file: Is a directory";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spice3ExportTargetTest,
+    ::testing::Values(TargetCase{"FolderWithoutNgspice", "exwrite sp_plot.plt v(in) ", false,
+                                 InTheWay::Folder, kFolderInTheWay, ""},
+                      TargetCase{"FolderThroughNgspice", "exwrite sp_plot.plt v(in) v(in)-v(out) ",
+                                 true, InTheWay::Folder, kFolderInTheWay, ""},
+                      TargetCase{"WriteProtectedFileThroughNgspice",
+                                 "exwrite sp_plot.plt v(in) v(in)-v(out) ", true,
+                                 InTheWay::WriteProtectedFile, "", "time\tv(in)\tv(in)-v(out)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct UnreadableCase {
     const char* name;
     const char* rawfile;  // relative to the test's folder; not a rawfile at all

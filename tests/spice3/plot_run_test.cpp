@@ -3,6 +3,7 @@
 #include "plot_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <chrono>
 #include <filesystem>
@@ -181,6 +182,35 @@ INSTANTIATE_TEST_SUITE_P(
                                  header("Only", "1") + doubles({1, 2, 3, 4}), false,
                                  "there is no plot 2, only 1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A temporary folder on a full disk (a small file system of the test's own, which only root
+// may mount): the copy of the script, far larger than the disk, cannot be written, and the
+// message says where and why. Nothing is left there.
+TEST(PreparePlotScript, ACopyThatCannotBeWrittenSaysWhy) {
+    TempFolder temp;
+    writeBytes(temp.path() / "a.raw", kTwoPlots);
+    const fs::path small = temp.path() / "small";
+    fs::create_directories(small);
+    if (::mount("korvane-test", small.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{small.string()};
+    const std::string script = std::string(64 << 10, 't') + "\n.control\nload \"" +
+                               (temp.path() / "a.raw").string() + "\"\nplot v(out)\n.endc\n";
+
+    ::setenv("TMPDIR", small.c_str(), 1);
+    const auto prepared = preparePlotScript("s.inp", korvane::spice3::ControlScript(script));
+    ::unsetenv("TMPDIR");
+
+    EXPECT_FALSE(prepared.session);
+    EXPECT_TRUE(prepared.error.starts_with("spice3: cannot write into " + small.string() + "/"))
+        << prepared.error;
+    EXPECT_TRUE(prepared.error.ends_with(": No space left on device")) << prepared.error;
+    EXPECT_TRUE(fs::is_empty(small));
+}
 
 // The session's removal takes a path from the command line: only a folder that a session
 // handed over goes, whatever else is named.

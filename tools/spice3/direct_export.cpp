@@ -43,9 +43,7 @@ class ExportFile {
 
   private:
     [[noreturn]] static void fail(const ReplaceError& error) {
-        const std::string why = error.what();
-        throw ExportError(
-            why.find("leads nowhere") != std::string::npos ? why : "cannot write the file: " + why);
+        throw ExportError(exportWriteFailure(error.what()));
     }
 
     ReplacingFile file_;
@@ -125,6 +123,12 @@ void appendRows(std::string& out, const double* begin, const double* end, std::s
 }
 
 }  // namespace
+
+// A link that leads nowhere says so itself; anything else is the system's reason for a file.
+std::string exportWriteFailure(const std::string& reason) {
+    return reason.find("leads nowhere") != std::string::npos ? reason
+                                                             : "cannot write the file: " + reason;
+}
 
 std::string numberText(double value, char decimalSeparator) {
     std::string text;

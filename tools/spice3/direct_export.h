@@ -24,6 +24,10 @@ void writeDirectExport(rawfile::Rawfile& file, const rawfile::Plot& plot, const 
                        const std::vector<std::size_t>& vectors, char decimalSeparator,
                        const std::string& target);
 
+// What the adapter says when an export's target cannot be written, given the system's reason
+// (a ReplaceError's text): the same on both routes, with or without ngspice.
+std::string exportWriteFailure(const std::string& reason);
+
 class ExportError : public std::runtime_error {
   public:
     explicit ExportError(const std::string& what) : std::runtime_error(what) {}

@@ -15,7 +15,7 @@
 #include "plot_data.h"
 #include "prepared_load.h"
 #include "private_temp_dir.h"
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/replacing_file.h"
 #include "wrdata_table.h"
 
@@ -24,18 +24,6 @@ namespace korvane::spice3 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Why the text could not be written; empty when it was.
-std::string writeText(const std::string& path, const std::string& text) {
-    try {
-        ReplacingFile file(path, Durability::Renamed);
-        file.write(text);
-        file.commit();
-        return {};
-    } catch (const ReplaceError& error) {
-        return error.what();
-    }
-}
 
 // A reader waiting for an export file (a spreadsheet started together with the simulator)
 // must not take one from an earlier run for this run's: it goes before ngspice starts.
@@ -142,8 +130,8 @@ int runExportScript(const std::string& scriptPath, const ControlScript& script,
     }
     // Same name as the user's script, so ngspice's messages name it.
     const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();
-    if (const std::string failure = writeText(copy, rewritten.text); !failure.empty()) {
-        std::cerr << "spice3: cannot write " << copy << ": " << failure << '\n';
+    if (const std::optional<std::string> failure = tryReplaceWhole(copy, rewritten.text)) {
+        std::cerr << "spice3: cannot write " << copy << ": " << *failure << '\n';
         return kExitExportFailed;
     }
     removeEarlierExports(rewritten.exports);
@@ -179,8 +167,9 @@ int runExportScript(const std::string& scriptPath, const ControlScript& script,
             continue;
         }
         // Written beside the target and renamed into place: a reader never sees half a file.
-        if (!replaceFileContent(job.target, conversion.text)) {
-            fail(job.target, "cannot write the file");
+        if (const std::optional<std::string> failure =
+                tryReplaceWhole(job.target, conversion.text)) {
+            fail(job.target, exportWriteFailure(*failure));
         }
     }
     return result;

@@ -11,7 +11,8 @@
 #include "plot_data.h"
 #include "prepared_load.h"
 #include "private_temp_dir.h"
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
+#include "shared/replacing_file.h"
 
 namespace korvane::spice3 {
 
@@ -75,9 +76,12 @@ PreparedPlot preparePlotScript(const std::string& scriptPath, const ControlScrip
             const std::string copy = temp->path() + "/" + fs::path(scriptPath).filename().string();
             const std::string forNgspice = script.withLoad(
                 load, [&names](std::string_view line) { return names.forNgspice(line); });
-            if (!replaceFileContent(copy, forNgspice) ||
-                (!notice.empty() && !replaceFileContent(temp->path() + "/" + kNotice, notice))) {
-                message = "spice3: cannot write into " + temp->path();
+            std::optional<std::string> failure = tryReplaceWhole(copy, forNgspice);
+            if (!failure && !notice.empty()) {
+                failure = tryReplaceWhole(temp->path() + "/" + kNotice, notice);
+            }
+            if (failure) {
+                message = "spice3: cannot write into " + temp->path() + ": " + *failure;
                 return;
             }
             prepared.session = PlotSession{temp->release(), copy};

@@ -29,13 +29,6 @@ class FileDescriptor {
     int get() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
 
-    // Closing reports errors a delayed write may only show here.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
   private:
     int fd_;
 };
@@ -126,22 +119,8 @@ bool replaceFileText(const std::string& path,
             return false;
         }
     }
-    const std::string newText = edit(oldText);
-
-    try {
-        ReplacingFile file(path, Durability::Synced, Attributes::OfTarget);
-        file.write(newText);
-        file.commit();
-    } catch (const ReplaceError&) {
-        return false;
-    }
-    return true;
-}
-
-bool replaceFileContent(const std::string& path, std::string_view content) {
-    const std::optional<std::string> target = linkTarget(path);
-    return target &&
-           replaceFileText(*target, [content](std::string_view) { return std::string(content); });
+    return !tryReplaceWhole(path, edit(oldText), Durability::Synced, Attributes::OfTarget)
+                .has_value();
 }
 
 }  // namespace korvane

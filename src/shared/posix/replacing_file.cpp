@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -13,29 +12,16 @@
 
 #include "shared/atomic_file.h"
 #include "shared/path_rules.h"
+#include "shared/temporary_name.h"
 
 namespace korvane {
 
 namespace {
 
-std::string temporaryName(const std::string& fileName) {
-    static constexpr std::string_view kLetters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::atomic<std::uint64_t> counter = 0;
-    std::uint64_t bits =
-        static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (++counter << 40);
-    // splitmix64 finish, so that neighbouring seeds give unrelated names
-    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
-    bits ^= bits >> 31;
-    std::string name = fileName + ".";
-    for (int i = 0; i < 6; ++i) {
-        name += kLetters[bits % kLetters.size()];
-        bits /= kLetters.size();
-    }
-    return name;
+std::string temporaryNameNow(const std::string& target) {
+    return temporaryName(
+        target, static_cast<std::uint64_t>(::getpid()),
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
 [[noreturn]] void fail(int error) {
@@ -63,12 +49,11 @@ ReplacingFile::ReplacingFile(const std::string& target, Durability durability,
     s.target = *resolved;
     s.durability = durability;
     s.folder = directoryPart(s.target, PathStyle::Posix);
-    const std::string fileName = fileNamePart(s.target, PathStyle::Posix);
-    if (fileName.empty()) {
+    if (fileNamePart(s.target, PathStyle::Posix).empty()) {
         fail(EISDIR);
     }
     for (int attempt = 0; attempt < 100 && s.fd < 0; ++attempt) {
-        s.temporary = s.folder + temporaryName(fileName);
+        s.temporary = temporaryNameNow(s.target);
         // Mode 0666 lets the umask decide, as for any new file.
         s.fd = ::open(s.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (s.fd < 0 && errno != EEXIST) {

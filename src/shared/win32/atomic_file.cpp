@@ -1,17 +1,14 @@
-// Windows form of the file replacement: the same promises as the POSIX one, kept with a
-// named mutex in place of flock, and FlushFileBuffers and MoveFileExA in place of fsync and
-// rename.
+// Windows form of the settings writer: the same promises as the POSIX one, kept with a named
+// mutex in place of flock; the replacing file does the writing.
 #include "shared/atomic_file.h"
 
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <utility>
 
 #include "shared/path_rules.h"
-#include "shared/win32/file_replacement.h"
+#include "shared/replacing_file.h"
 
 namespace korvane {
 namespace {
@@ -21,14 +18,14 @@ class Handle {
     explicit Handle(HANDLE handle) : handle_(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
+    ~Handle() {
+        if (isOpen()) {
+            CloseHandle(handle_);
+        }
+    }
 
     HANDLE get() const { return handle_; }
     bool isOpen() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    bool close() {
-        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-        return handle == nullptr || handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
-    }
 
   private:
     HANDLE handle_;
@@ -55,18 +52,6 @@ std::optional<std::string> readAll(HANDLE file) {
         }
         text.append(buffer, got);
     }
-}
-
-bool writeAll(HANDLE file, std::string_view text) {
-    while (!text.empty()) {
-        const DWORD chunk = text.size() > (1U << 30) ? (1U << 30) : static_cast<DWORD>(text.size());
-        DWORD written = 0;
-        if (WriteFile(file, text.data(), chunk, &written, nullptr) == 0 || written == 0) {
-            return false;
-        }
-        text.remove_prefix(written);
-    }
-    return true;
 }
 
 // Only a file on disk is read: a pipe or a device in the file's place could block.
@@ -139,18 +124,6 @@ class FileLock {
     bool held_ = false;
 };
 
-HANDLE createTemporary(const std::string& path, std::string& createdName) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        createdName = win32::temporaryName(path);
-        const HANDLE file = CreateFileA(createdName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return file;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
 }  // namespace
 
 std::string readFileText(const std::string& path) {
@@ -177,7 +150,6 @@ bool replaceFileText(const std::string& path,
     }
 
     std::string oldText;
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     {
         Handle old(openForReading(path));
         if (old.isOpen()) {
@@ -191,39 +163,14 @@ bool replaceFileText(const std::string& path,
                 return false;
             }
             oldText = std::move(*text);
-            // The new file looks like the old one to Explorer: hidden stays hidden.
-            attributes = info.dwFileAttributes &
-                         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
             // A missing folder (ERROR_PATH_NOT_FOUND), a folder in the file's place, a file
             // held by another program: nothing to write into.
             return false;
         }
     }
-    const std::string newText = edit(oldText);
-
-    std::string temporary;
-    Handle file(createTemporary(path, temporary));
-    if (!file.isOpen()) {
-        return false;
-    }
-    bool done = writeAll(file.get(), newText) && FlushFileBuffers(file.get()) != 0;
-    done = file.close() && done;
-    if (done && attributes != FILE_ATTRIBUTE_NORMAL && attributes != 0) {
-        SetFileAttributesA(temporary.c_str(), attributes);
-    }
-    done = done && win32::moveIntoPlace(temporary, path,
-                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!done) {
-        DeleteFileA(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool replaceFileContent(const std::string& path, std::string_view content) {
-    return replaceFileText(path, [content](std::string_view) { return std::string(content); });
+    return !tryReplaceWhole(path, edit(oldText), Durability::Synced, Attributes::OfTarget)
+                .has_value();
 }
 
 }  // namespace korvane

@@ -4,11 +4,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
-#include "shared/win32/file_replacement.h"
+#include "shared/temporary_name.h"
 
 namespace korvane {
 
@@ -23,6 +22,32 @@ namespace {
         message.pop_back();
     }
     throw ReplaceError(message.empty() ? "error " + std::to_string(error) : message);
+}
+
+std::string temporaryNameNow(const std::string& target) {
+    return temporaryName(
+        target, GetCurrentProcessId(),
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
+// A reader (the other program, a virus scanner, an indexer) that has the file open for a
+// moment keeps it from being replaced; Wine even refuses while anyone has it open. Such a
+// moment is waited out, a file held longer counts as held by another program. The system's
+// error when it fails, else ERROR_SUCCESS.
+DWORD moveIntoPlace(const std::string& temporary, const std::string& target, DWORD flags) {
+    constexpr int kAttempts = 50;
+    constexpr DWORD kPauseMs = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(temporary.c_str(), target.c_str(), flags) != 0) {
+            return ERROR_SUCCESS;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == kAttempts) {
+            return error;
+        }
+        Sleep(kPauseMs);
+    }
 }
 
 }  // namespace
@@ -44,7 +69,7 @@ ReplacingFile::ReplacingFile(const std::string& target, Durability durability,
     s.durability = durability;
     s.attributes = attributes;
     for (int attempt = 0; attempt < 100 && s.file == INVALID_HANDLE_VALUE; ++attempt) {
-        s.temporary = win32::temporaryName(target);
+        s.temporary = temporaryNameNow(target);
         s.file = CreateFileA(s.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (s.file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
@@ -106,8 +131,8 @@ void ReplacingFile::commit() {
     }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING |
                         (s.durability == Durability::Synced ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!win32::moveIntoPlace(s.temporary, s.target, flags)) {
-        fail(GetLastError());
+    if (const DWORD error = moveIntoPlace(s.temporary, s.target, flags); error != ERROR_SUCCESS) {
+        fail(error);
     }
     s.temporary.clear();
 }

@@ -1,6 +1,7 @@
 #include "shared/user_folders.h"
 
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
+#include "shared/replacing_file.h"
 
 namespace korvane {
 
@@ -38,7 +39,7 @@ bool copyExamples(const std::string&, const std::string&) {
 
 bool refreshCopy(const std::string& source, const std::string& target) {
     const std::string content = readFileText(source);
-    return !content.empty() && replaceFileContent(target, content);
+    return !content.empty() && !tryReplaceWhole(target, content).has_value();
 }
 
 }  // namespace korvane
