@@ -34,7 +34,7 @@ void* allocateColumn(std::size_t bytes) {
     return ::operator new(bytes);
 }
 
-void freeColumn(void* memory, std::size_t bytes) noexcept {
+void freeColumn(void* memory, [[maybe_unused]] std::size_t bytes) noexcept {
 #ifdef __linux__
     if (bytes >= kLargeColumn) {
         std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc): it came from posix_memalign

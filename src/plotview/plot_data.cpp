@@ -30,14 +30,19 @@ PlotData::PlotData(std::string scaleName, std::string scaleType, bool complex,
       vectors_(std::move(vectors)),
       summaries_(vectors_.size() * static_cast<std::size_t>(panes())) {}
 
-void PlotData::reserve(std::size_t points) {
-    scale_.reserve(points);
+template <typename Each>
+void PlotData::forEachColumn(const Each& each) {
+    each(scale_);
     for (PlotVector& vector : vectors_) {
-        vector.real.reserve(points);
+        each(vector.real);
         if (complex_) {
-            vector.imaginary.reserve(points);
+            each(vector.imaginary);
         }
     }
+}
+
+void PlotData::reserve(std::size_t points) {
+    forEachColumn([points](Column& column) { column.reserve(points); });
 }
 
 void PlotData::append(const double* rows, std::size_t points) {
@@ -50,13 +55,7 @@ void PlotData::append(const double* rows, std::size_t points) {
 }
 
 void PlotData::resize(std::size_t points) {
-    scale_.resize(points);
-    for (PlotVector& vector : vectors_) {
-        vector.real.resize(points);
-        if (complex_) {
-            vector.imaginary.resize(points);
-        }
-    }
+    forEachColumn([points](Column& column) { column.resize(points); });
 }
 
 void PlotData::put(std::size_t at, const double* rows, std::size_t count) {

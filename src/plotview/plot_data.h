@@ -63,6 +63,9 @@ class PlotData {
     std::size_t pointAtOrAfter(double x) const;
 
   private:
+    // The scale's column, then each vector's (real, imaginary).
+    template <typename Each>
+    void forEachColumn(const Each& each);
     // The summaries of vector v's panes are series v * panes() + pane.
     std::size_t series() const { return summaries_.size(); }
     void summarizeSeries(std::size_t series, std::size_t first, std::size_t count);
