@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,12 +54,26 @@ void readEveryValue(Rawfile& file, const Plot& plot, std::uint64_t size) {
     for (std::size_t v = 0; v < plot.variables.size() && v < 64; ++v) {
         chosen.push_back(v);
     }
-    std::uint64_t points = 0;
-    file.read(plot, chosen, [&](const double*, std::size_t count) {
+    const std::size_t width = chosen.size() * plot.valueWidth();
+    std::vector<double> whole;
+    file.read(plot, chosen, [&](const double* values, std::size_t count) {
         check(count > 0, "no empty blocks");
-        points += count;
+        whole.insert(whole.end(), values, values + count * width);
     });
-    check(points == plot.completePoints, "every complete point handed on, no other");
+    check(whole.size() == plot.completePoints * width, "every complete point handed on, no other");
+    if (plot.form == DataForm::Binary && plot.completePoints > 1) {
+        // Two ranges that meet hand on what one whole read does, bit for bit (NaNs too).
+        std::vector<double> ranges;
+        const auto collect = [&](const double* values, std::size_t count) {
+            ranges.insert(ranges.end(), values, values + count * width);
+        };
+        const std::uint64_t split = plot.completePoints / 2;
+        file.read(plot, chosen, 0, split, collect);
+        file.read(plot, chosen, split, plot.completePoints, collect);
+        check(ranges.size() == whole.size() &&
+                  std::memcmp(ranges.data(), whole.data(), whole.size() * sizeof(double)) == 0,
+              "two ranges read what one whole read does");
+    }
 }
 
 }  // namespace

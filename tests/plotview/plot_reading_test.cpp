@@ -68,7 +68,9 @@ PlotData emptyData(const Plot& plot) {
 const std::vector<std::size_t> kChosen{0, 1, 2};
 
 bool sameBits(const korvane::plotview::Column& a, const korvane::plotview::Column& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    // An empty column may have no memory at all, which memcmp must not be given.
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 void expectSame(const PlotData& got, const PlotData& expected) {
