@@ -138,9 +138,7 @@ void PlotWindow::startReading() {
     std::error_code error;
     fileBytes = std::filesystem::file_size(request_.path, error);
     readingSize_ = QString::fromStdString(plotview::byteSizeText(error ? 0 : fileBytes));
-    totalPoints_->store(0);
     auto result = std::make_shared<ReadResult>();
-    pointsRead_->store(0);
     job_.start(
         [request = request_, result, read = pointsRead_,
          total = totalPoints_](const JobControl& job) {

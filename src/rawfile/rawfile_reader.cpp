@@ -82,7 +82,6 @@ class BlockBuilder {
         }
         filled_ = 0;
     }
-    std::size_t width() const { return width_; }
     std::size_t points() const { return points_; }
 
   private:
