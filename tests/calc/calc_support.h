@@ -38,7 +38,7 @@ inline const fs::path kServer = kProgramDir / "automation" / "Excel.Application"
 inline const fs::path kInspector = KORVANE_CALC_INSPECTOR;
 
 struct Captured {
-    int status = -1;  // exit status; -1 when it did not start or did not exit normally
+    int status = -1;  // exit status, 128 + the signal's number as a shell says it; -1: not started
     std::string output;
 };
 
@@ -74,7 +74,9 @@ inline Captured capture(const std::string& program, const std::vector<std::strin
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                        : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                              : -1;
     }
     close(pipeEnds[0]);
     return result;

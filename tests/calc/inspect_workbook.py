@@ -22,8 +22,10 @@ Values are Python's repr of the number, which reads back to the same double. Exi
 answers or the workbook is not open.
 """
 
+import faulthandler
 import importlib.machinery
 import importlib.util
+import os
 import sys
 import urllib.parse
 
@@ -149,4 +151,11 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    # A crash of the bridge shows where it happened, not just a signal.
+    faulthandler.enable()
+    status = main(sys.argv)
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # The bridge's own teardown at interpreter exit can crash while LibreOffice is still busy
+    # with the window it was shown: everything this script has to say is said by now.
+    os._exit(status)
