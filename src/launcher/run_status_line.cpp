@@ -8,7 +8,7 @@
 
 #include "gui/eliding_label.h"
 #include "gui/path_text.h"
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/path_rules.h"
 
 namespace korvane::launcher {

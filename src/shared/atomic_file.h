@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-// Its former home: readers of whole files include it still.
-#include "shared/file_text.h"
-
 namespace korvane {
 
 // The file a symbolic link finally points at (it need not exist yet); the path itself when

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/path_rules.h"
 #include "shared/text_encoding.h"
 #include "shared/text_rules.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/ini_file.h"
 #include "support/temp_folder.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/ini_file.h"
 #include "shared/settings.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "shared/atomic_file.h"
+#include "shared/file_text.h"
 #include "shared/search_path.h"
 
 namespace korvane {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "shared/file_text.h"
 #include "shared/path_rules.h"
 #include "shared/replacing_file.h"
 
