@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "shared/atomic_file.h"
 #include "shared/file_text.h"
+#include "shared/locked_file_edit.h"
 #include "shared/path_rules.h"
+#include "shared/replacing_file.h"
 #include "shared/text_encoding.h"
 #include "shared/text_rules.h"
 
@@ -72,7 +73,7 @@ void IniFile::writeString(std::string_view section, std::string_view key,
         return ini_text::withValue(old, inFileText(old, section), inFileText(old, key),
                                    inFileText(old, value));
     };
-    if (!target || !replaceFileText(*target, edit) || refused) {
+    if (!target || !editFileUnderLock(*target, edit) || refused) {
         throw SettingsWriteError(path_);
     }
 }

@@ -64,6 +64,10 @@ class ReplacingFile {
     std::string buffer_;
 };
 
+// The file a symbolic link finally points at (it need not exist yet); the path itself when
+// it is no link; nothing for a loop. Writing replaces that file, and so keeps the link.
+std::optional<std::string> linkTarget(std::string path);
+
 // The file (a link's target) replaced whole by `content` in one go. By default for files made
 // again at the next press or start (scripts, exports, copies): the rename alone, without
 // waiting for the disk, and the permissions of a new file. A write-protected file is replaced

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
-#include "shared/atomic_file.h"
 #include "shared/path_rules.h"
 #include "shared/temporary_name.h"
 
@@ -29,6 +29,26 @@ std::string temporaryNameNow(const std::string& target) {
 }
 
 }  // namespace
+
+std::optional<std::string> linkTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.front() != '/') {
+            target.insert(0, directoryPart(path, PathStyle::Posix));
+        }
+        path = std::move(target);
+    }
+    return std::nullopt;
+}
 
 struct ReplacingFile::System {
     std::string target;

@@ -52,6 +52,11 @@ DWORD moveIntoPlace(const std::string& temporary, const std::string& target, DWO
 
 }  // namespace
 
+// Links are the system's business here: MoveFileExA replaces what the path names.
+std::optional<std::string> linkTarget(std::string path) {
+    return path;
+}
+
 struct ReplacingFile::System {
     std::string target;
     std::string temporary;

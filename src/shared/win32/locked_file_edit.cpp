@@ -1,10 +1,11 @@
 // Windows form of the settings writer: the same promises as the POSIX one, kept with a named
 // mutex in place of flock; the replacing file does the writing.
-#include "shared/atomic_file.h"
+#include "shared/locked_file_edit.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "shared/file_text.h"
@@ -135,13 +136,8 @@ std::string readFileText(const std::string& path) {
     return readAll(file.get()).value_or(std::string());
 }
 
-// Links are the system's business here: MoveFileExA replaces what the path names.
-std::optional<std::string> linkTarget(std::string path) {
-    return path;
-}
-
-bool replaceFileText(const std::string& path,
-                     const std::function<std::string(std::string_view)>& edit) {
+bool editFileUnderLock(const std::string& path,
+                       const std::function<std::string(std::string_view)>& edit) {
     if (fileNamePart(path, PathStyle::Windows).empty()) {
         return false;
     }

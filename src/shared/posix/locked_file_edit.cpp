@@ -1,4 +1,4 @@
-#include "shared/atomic_file.h"
+#include "shared/locked_file_edit.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
+#include <optional>
 
 #include "shared/path_rules.h"
 #include "shared/replacing_file.h"
@@ -56,29 +56,8 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 }  // namespace
 
-// Writing replaces the file a link points at, and so keeps the link.
-std::optional<std::string> linkTarget(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return path;
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-            return std::nullopt;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        if (target.front() != '/') {
-            target.insert(0, directoryPart(path, PathStyle::Posix));
-        }
-        path = std::move(target);
-    }
-    return std::nullopt;
-}
-
-bool replaceFileText(const std::string& path,
-                     const std::function<std::string(std::string_view)>& edit) {
+bool editFileUnderLock(const std::string& path,
+                       const std::function<std::string(std::string_view)>& edit) {
     const std::string fileName = fileNamePart(path, PathStyle::Posix);
     std::string folder = directoryPart(path, PathStyle::Posix);
     if (folder.empty()) {
