@@ -10,11 +10,12 @@ namespace korvane {
 // unset, as execvp does.
 std::string searchPath();
 
-#ifndef _WIN32
-// Where a bare program name is looked for along a `:`-separated search path, in order: each
-// entry joined with `name`, an empty entry standing for the current folder ("./name"). The
-// one walk of the path that every program search here shares.
+// Where a bare program name is looked for along a POSIX `:`-separated search path, in order:
+// each entry joined with `name`, an empty entry standing for the current folder ("./name").
+// The one walk of the path that every program search here shares.
 std::vector<std::string> searchPathCandidates(std::string_view name, std::string_view path);
+
+#ifndef _WIN32
 
 // True for an existing regular file that this user may execute (a folder is no program).
 bool isExecutableFile(const std::string& path);

@@ -8,60 +8,17 @@
 #include <optional>
 #include <utility>
 
-#include "shared/file_text.h"
 #include "shared/path_rules.h"
 #include "shared/replacing_file.h"
+#include "shared/win32/disk_file.h"
 
 namespace korvane {
 namespace {
 
-class Handle {
-  public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (isOpen()) {
-            CloseHandle(handle_);
-        }
-    }
-
-    HANDLE get() const { return handle_; }
-    bool isOpen() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE handle_;
-};
-
-// Other programs may go on reading, writing and even replacing the file meanwhile.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-HANDLE openForReading(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::optional<std::string> readAll(HANDLE file) {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (ReadFile(file, buffer, sizeof buffer, &got, nullptr) == 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return text;
-        }
-        text.append(buffer, got);
-    }
-}
-
-// Only a file on disk is read: a pipe or a device in the file's place could block.
-bool isDiskFile(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != 0 &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+using win32::Handle;
+using win32::isDiskFile;
+using win32::openForReading;
+using win32::readAll;
 
 std::string fullPath(const std::string& path) {
     std::string full(MAX_PATH, '\0');
@@ -127,14 +84,6 @@ class FileLock {
 };
 
 }  // namespace
-
-std::string readFileText(const std::string& path) {
-    Handle file(openForReading(path));
-    if (!file.isOpen() || !isDiskFile(file.get())) {
-        return {};
-    }
-    return readAll(file.get()).value_or(std::string());
-}
 
 bool editFileUnderLock(const std::string& path,
                        const std::function<std::string(std::string_view)>& edit) {

@@ -14,10 +14,6 @@ UserFolders chooseUserFolders(const std::string& programDir, const FolderEnviron
     return {programDir, programDir, false, programDir, programDir + "examples\\"};
 }
 
-UserFolders userFolders(const std::string& programDir) {
-    return chooseUserFolders(programDir, {});
-}
-
 // The program folder is there already; a write into it reports its own failure.
 void makeSettingsFolder(const std::string&) {}
 

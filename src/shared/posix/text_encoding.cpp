@@ -1,3 +1,4 @@
+// On POSIX the programs' text is UTF-8 already.
 #include "shared/text_encoding.h"
 
 namespace korvane {
