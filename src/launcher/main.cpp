@@ -9,9 +9,9 @@
 #include "gui/system_help_viewer.h"
 #include "launcher/main_form.h"
 #include "launcher/transient_probe.h"
-#include "platform/executable_path.h"
 #include "platform/run_external.h"
 #include "platform/text_editor.h"
+#include "shared/executable_path.h"
 #include "shared/program_options.h"
 
 int main(int argc, char* argv[]) {

@@ -9,9 +9,9 @@
 #include "adapter.h"
 #include "control_script.h"
 #include "export_run.h"
-#include "platform/executable_path.h"
 #include "plot_run.h"
 #include "private_temp_dir.h"
+#include "shared/executable_path.h"
 #include "shared/file_text.h"
 #include "shared/search_path.h"
 

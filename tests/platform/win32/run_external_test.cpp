@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/executable_path.h"
+#include "shared/executable_path.h"
 #include "shared/path_rules.h"
 #include "support/temp_folder.h"
 

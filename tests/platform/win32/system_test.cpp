@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/executable_path.h"
 #include "platform/user_locale.h"
 #include "platform/win32/win_help.h"
+#include "shared/executable_path.h"
 #include "shared/path_rules.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/executable_path.h"
+#include "shared/executable_path.h"
 
 #include <unistd.h>
 
