@@ -7,8 +7,8 @@
 
 #include "adapter.h"
 #include "control_script.h"
+#include "ngspice_rawfile.h"
 #include "ngspice_run.h"
-#include "plot_data.h"
 #include "prepared_load.h"
 #include "private_temp_dir.h"
 #include "shared/file_text.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control_script.h"
-#include "plot_data.h"
+#include "ngspice_rawfile.h"
 
 namespace korvane::spice3 {
 

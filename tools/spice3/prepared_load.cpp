@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "plot_data.h"
+#include "ngspice_rawfile.h"
 
 namespace korvane::spice3 {
 
@@ -30,7 +30,7 @@ LoadOutcome prepareLoad(const std::string& scriptPath, const LoadRequest& reques
 std::string handToNgspice(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
                           const std::vector<std::size_t>& vectors, const std::string& folder) {
     const std::string data = folder + "/plot.raw";
-    writePlotRawfile(file, plot, names, vectors, data);
+    writeNgspiceRawfile(file, plot, names, vectors, data);
     return std::string(kLoadCommand) + " " + data;
 }
 

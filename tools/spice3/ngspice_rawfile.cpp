@@ -1,4 +1,4 @@
-#include "plot_data.h"
+#include "ngspice_rawfile.h"
 
 #include <algorithm>
 
@@ -33,8 +33,8 @@ std::vector<std::size_t> namedVectors(const rawfile::Plot& plot) {
     return chosen;
 }
 
-void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
-                      const std::vector<std::size_t>& vectors, const std::string& path) {
+void writeNgspiceRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
+                         const std::vector<std::size_t>& vectors, const std::string& path) {
     std::vector<rawfile::Variable> variables;
     variables.reserve(vectors.size());
     for (const std::size_t v : vectors) {

@@ -11,6 +11,9 @@
 
 namespace korvane::spice3 {
 
+// The rawfile the adapter hands ngspice in place of the user's: which vectors of the chosen
+// plot go in, and the standard binary file written with them.
+
 // Up to this much data (in ngspice's binary form) ngspice gets a whole plot, so that the
 // user's own commands in the terminal see every vector; above it only what the script names.
 inline constexpr std::uint64_t kWholePlotLimit = std::uint64_t{64} << 20;
@@ -27,7 +30,7 @@ std::vector<std::size_t> namedVectors(const rawfile::Plot& plot);
 
 // The chosen vectors (the scale first) of the plot's complete points as a standard binary
 // rawfile at `path`, streamed, each under its ngspice name. Throws rawfile::RawfileError.
-void writePlotRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
-                      const std::vector<std::size_t>& vectors, const std::string& path);
+void writeNgspiceRawfile(rawfile::Rawfile& file, const rawfile::Plot& plot, const PlotNames& names,
+                         const std::vector<std::size_t>& vectors, const std::string& path);
 
 }  // namespace korvane::spice3
