@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exit_codes.h"
 #include "shared/search_path.h"
 
 namespace korvane::spice3 {

@@ -15,18 +15,14 @@ inline constexpr const char* kTerminalSessionOption = "--terminal-session";
 
 Mode classify(const std::vector<std::string>& arguments);
 
-// Either a program to exec (full path and argument vector) or a message and exit status.
+// Either a program to exec (full path and argument vector) or a message and exit status
+// (exit_codes.h).
 struct Plan {
     std::string program;
     std::vector<std::string> argv;
     std::string message;
     int exitStatus = 0;
 };
-
-inline constexpr int kExitNotFound = 127;
-inline constexpr int kExitCannotStart = 126;
-inline constexpr int kExitNoTerminal = 1;
-inline constexpr int kExitUsage = 2;
 
 Plan plan(const std::vector<std::string>& arguments, std::string_view searchPath, bool hasDisplay);
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "adapter.h"
 #include "control_script.h"
 #include "direct_export.h"
+#include "exit_codes.h"
 #include "ngspice_rawfile.h"
 #include "ngspice_run.h"
 #include "prepared_load.h"

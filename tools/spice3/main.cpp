@@ -8,6 +8,7 @@
 
 #include "adapter.h"
 #include "control_script.h"
+#include "exit_codes.h"
 #include "export_run.h"
 #include "plot_run.h"
 #include "private_temp_dir.h"

@@ -9,8 +9,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "adapter.h"
-#include "export_run.h"
+#include "exit_codes.h"
 
 extern char** environ;
 
