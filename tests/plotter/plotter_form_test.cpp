@@ -149,7 +149,7 @@ class PlotterFormTest : public QObject {
     void withoutFileThePlotFileDialogOffersTheRememberedOne_data();
     void withoutFileThePlotFileDialogOffersTheRememberedOne();
     void cancelledPlotFileDialogClosesTheWindow();
-    void pickedNameThatIsNoFileShowsD0AndKeepsTheWindowOpen();
+    void pickedNameThatIsNoFileSaysFileNotFoundAndKeepsTheWindowOpen();
     void fileProblemsOfferAbortAndRetry_data();
     void fileProblemsOfferAbortAndRetry();
     void retryShowsThePlotFileDialogAgain();
@@ -189,8 +189,8 @@ class PlotterFormTest : public QObject {
 
     void thingsThatAreNoPlotFileLeadToThePlotFileDialog_data();
     void thingsThatAreNoPlotFileLeadToThePlotFileDialog();
-    void thingsThatAreNoPlotFilePickedInTheDialogGiveD0();
-    void unreadablePlotFileGivesD1();
+    void thingsThatAreNoPlotFilePickedInTheDialogSayFileNotFound();
+    void unreadablePlotFileSaysCouldNotOpenSelectNewFile();
     void pathsAndNamesOfAnyBytesAreKeptExactly();
     void plotFileHandlesAreClosedOnEveryPath();
 };
@@ -399,7 +399,7 @@ void PlotterFormTest::cancelledPlotFileDialogClosesTheWindow() {
     QVERIFY(plotter.setting("LastPlotFile", "File").empty());
 }
 
-void PlotterFormTest::pickedNameThatIsNoFileShowsD0AndKeepsTheWindowOpen() {
+void PlotterFormTest::pickedNameThatIsNoFileSaysFileNotFoundAndKeepsTheWindowOpen() {
     Plotter plotter;
     const std::string missing = plotter.path("nothing.out");
     plotter.dialogs.openAnswers = {missing};
@@ -997,7 +997,7 @@ void PlotterFormTest::thingsThatAreNoPlotFileLeadToThePlotFileDialog() {
     QVERIFY(form.closedByHandler());  // the dialog was cancelled
 }
 
-void PlotterFormTest::thingsThatAreNoPlotFilePickedInTheDialogGiveD0() {
+void PlotterFormTest::thingsThatAreNoPlotFilePickedInTheDialogSayFileNotFound() {
     for (const char* kind : {"directory", "fifo", "dangling link", "endless device"}) {
         Plotter plotter;
         const std::string path = makeNoPlotFile(kind, plotter.programDir);
@@ -1009,7 +1009,7 @@ void PlotterFormTest::thingsThatAreNoPlotFilePickedInTheDialogGiveD0() {
     }
 }
 
-void PlotterFormTest::unreadablePlotFileGivesD1() {
+void PlotterFormTest::unreadablePlotFileSaysCouldNotOpenSelectNewFile() {
     Plotter plotter;
     const std::string rawfile = plotter.rawfile("locked.out", 3, 3);
     std::filesystem::permissions(rawfile, std::filesystem::perms::none);
