@@ -15,6 +15,7 @@ packages=(
     clang libclang-rt-14-dev llvm
     g++-mingw-w64-x86-64 wine wine64 googletest
     locales
+    xvfb xauth dbus dbus-bin at-spi2-core python3-dbus
 )
 
 missing=()

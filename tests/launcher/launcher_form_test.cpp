@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -185,7 +184,6 @@ class LauncherFormTest : public QObject {
     void plotDuringARunStartsThePlotterOnTheGrowingRawfile();
     void stopEndsTheRunAndSaysWhatTheFileHolds();
     void aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip();
-    void statusLineReachesTheAccessibilityBus();
     void statusLineOfRealRuns();
     void endClosesTheWindowWithoutWriting();
 };
@@ -1599,28 +1597,6 @@ void LauncherFormTest::aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip() {
     QCOMPARE(status->text(), QString("amp.cir: started interactively"));
     QCOMPARE(status->shownText(), status->text());
     QCOMPARE(status->shownToolTip(), QString());
-    form.close();
-}
-
-void LauncherFormTest::statusLineReachesTheAccessibilityBus() {
-    Launcher launcher;
-    launcher.putSimulatorBeside();
-    launcher.starter.watchedEnding = std::nullopt;
-    const std::string deck = launcher.path("amp.cir");
-    writeFile(deck, "amp\n.tran 1u 10m\n");
-    launcher.simulatedTime = 5e-3;
-    TForm1& form = launcher.started({deck});
-    form.show();
-    QTRY_VERIFY((form.runStatus().refresh(), runProgress(launcher)->value() == 50));
-
-    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(runStatus(launcher));
-    QVERIFY(text != nullptr);
-    QCOMPARE(text->text(QAccessible::Name), runStatus(launcher)->text());
-    QVERIFY(text->text(QAccessible::Name).endsWith("(50 %)"));
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(runProgress(launcher));
-    QVERIFY(bar != nullptr && bar->valueInterface() != nullptr);
-    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 50);
-    QCOMPARE(bar->text(QAccessible::Name), QString("Simulated time"));
     form.close();
 }
 
