@@ -11,8 +11,9 @@
 namespace korvane {
 
 // Start results in the shell's numbering: above 32 means started (a start here returns
-// exactly kShellStarted), 32 and below are the shell's error codes. Callers act on
-// kShellFileNotFound only.
+// exactly kShellStarted), 32 and below are the shell's error codes. Callers act on whether
+// the program started (above kShellLastFailure) and whether it was missing
+// (kShellFileNotFound); the other codes only say why a start failed.
 inline constexpr int kShellOutOfMemory = 0;
 inline constexpr int kShellFileNotFound = 2;
 inline constexpr int kShellPathNotFound = 3;

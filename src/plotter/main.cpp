@@ -21,9 +21,10 @@ int main(int argc, char* argv[]) {
     {
         const korvane::ProgramDescription program{
             "wendrak", "RAWFILE",
-            "Lists the variables of the SPICE rawfile RAWFILE and plots the ticked ones\n"
-            "with ngspice or exports them to a spreadsheet; without RAWFILE it offers the\n"
-            "last rawfile in a file dialog.\n"};
+            "Lists the variables of the SPICE rawfile RAWFILE and plots the ticked ones in\n"
+            "a window of its own (\"plot here\"), with ngspice (\"plot SPICE\") or exports\n"
+            "them to a spreadsheet (\"plot EXCEL\"); without RAWFILE it offers the last\n"
+            "rawfile in a file dialog.\n"};
         if (const std::optional<int> status =
                 korvane::answerBeforeWindow({argv + 1, argv + argc}, program)) {
             return *status;

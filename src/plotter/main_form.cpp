@@ -79,7 +79,7 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     setProperty(kHelpContextProperty, 5);
     setWindowIcon(programIcon());
     createControls();
-    // A fixed border: the window keeps the size of its client area and menu.
+    // A fixed border: the window keeps the size of its client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // The client area keeps its layout; the margin keeps its edge controls (the file name,
     // the filter, the group box) off the window's border.
@@ -105,7 +105,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing ends the walk through the file at once.
+    // Closing asks the walk through the file to end and waits for its thread, so that
+    // nothing of it arrives after.
     walker_->stop();
     QMainWindow::closeEvent(event);
 }

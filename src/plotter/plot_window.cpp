@@ -125,7 +125,8 @@ PlotWindow::~PlotWindow() {
 }
 
 void PlotWindow::closeEvent(QCloseEvent* event) {
-    // Closing ends the read at once.
+    // Closing stops following the file, asks the read to end and waits for its thread, so
+    // that nothing of it arrives after.
     followTimer_->stop();
     progressTimer_->stop();
     following_ = false;

@@ -32,10 +32,10 @@ struct PlotRequest {
 };
 
 // A window of its own for ticked vectors of a plot. It shows at once and reads the data off
-// its thread, once (a large binary plot in ranges on every processor); closing it ends the
-// read. A plot of one point (an operating point) shows a table of its values instead of a
-// chart. While a simulator still writes the plot, the window reads what was appended every
-// half second and grows with it.
+// its thread, once (a large binary plot in ranges, a thread for each processor up to four);
+// closing it ends the read. A plot of one point (an operating point) shows a table of its
+// values instead of a chart. While a simulator still writes the plot, the window reads what
+// was appended every half second and grows with it.
 class PlotWindow final : public QWidget {
     Q_OBJECT
 

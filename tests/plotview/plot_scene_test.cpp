@@ -39,7 +39,7 @@ PlotData withSpike(std::size_t points, std::size_t spike) {
     return data;
 }
 
-// The top of the trace of vector `trace` in the first pane: the smallest y of its points.
+// The top of the trace of vector `name` in the first pane: the smallest y of its points.
 double highestPoint(const Scene& scene, const std::string& name) {
     double top = 1e9;
     for (const auto& trace : scene.traces) {

@@ -52,7 +52,8 @@ class RawfileNgspiceTest : public ::testing::TestWithParam<std::tuple<DeckCase, 
         ASSERT_FALSE(ngspice_.empty()) << "ngspice is not installed";
     }
 
-    // Runs ngspice in batch mode on `script`; its standard output.
+    // Runs ngspice with `arguments` (batch mode and a script, as the callers give them); its
+    // standard output.
     std::string ngspice(const std::vector<std::string>& arguments, const Environment& env = {}) {
         const auto outcome = runProgram(ngspice_, arguments, temp_.path(), temp_.path(), env);
         EXPECT_NE(outcome.exitStatus, -1) << outcome.errorText;
