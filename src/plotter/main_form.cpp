@@ -25,6 +25,7 @@
 #include "gui/off_thread_calls.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
+#include "gui/start_result.h"
 #include "gui/start_up_trigger.h"
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
@@ -639,14 +640,10 @@ std::string TForm1::selectionLine(std::string_view prefix) {
 }
 
 bool TForm1::simulatorStarted(std::string_view script) {
-    state_.LastRunResult = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
-                                                        state_.Folders.scratchDir);
-    if (state_.LastRunResult == kShellFileNotFound) {
-        showError(std::string(kSimulatorNotFound));
-        context_.application.terminate();
-        return false;
-    }
-    return true;
+    const int result = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
+                                                    state_.Folders.scratchDir);
+    return takeStartResult(result, std::string(kSimulatorNotFound), context_.dialogs,
+                           context_.application) != StartOutcome::ProgramMissing;
 }
 
 void TForm1::plot_sp_buttonClick() {
@@ -708,14 +705,12 @@ void TForm1::plot_ex_buttonClick() {
     // The spreadsheet starts only on an export that arrived, so that a failed one is told at
     // once and in the adapter's own words.
     auto watch = std::make_shared<RunWatch>(true);
-    state_.LastRunResult = context_.starter.RunWatched(
+    const int result = context_.starter.RunWatched(
         state_.SpicePath, {std::string(kExportScriptName)}, state_.Folders.exportDir, watch);
-    if (state_.LastRunResult == kShellFileNotFound) {
-        showError(std::string(kSimulatorNotFound));
-        context_.application.terminate();
-        return;
-    }
-    if (state_.LastRunResult > kShellLastFailure && !exportArrived(watch)) {
+    const StartOutcome outcome = takeStartResult(result, std::string(kSimulatorNotFound),
+                                                 context_.dialogs, context_.application);
+    if (outcome == StartOutcome::ProgramMissing ||
+        (outcome == StartOutcome::Started && !exportArrived(watch))) {
         return;
     }
     startSpreadsheet();
