@@ -13,23 +13,19 @@
 namespace korvane::launcher {
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool startsWithWord(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && equalsIgnoringCase(text.substr(0, word.size()), word);
 }
 
 std::string_view withoutLeadingBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
+    while (!text.empty() && isWhiteSpaceButNewline(text.front())) {
         text.remove_prefix(1);
     }
     return text;
 }
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.back())) {
+    while (!text.empty() && isWhiteSpaceButNewline(text.back())) {
         text.remove_suffix(1);
     }
     return text;
@@ -38,7 +34,7 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 // A line without what follows an inline comment (";" anywhere, "$" after a blank).
 std::string_view withoutInlineComment(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isBlank(line[i - 1])))) {
+        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isWhiteSpaceButNewline(line[i - 1])))) {
             return line.substr(0, i);
         }
     }
@@ -49,7 +45,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     for (const char c : text) {
-        if (isBlank(c) || c == ',' || c == '(' || c == ')' || c == '=') {
+        if (isWhiteSpaceButNewline(c) || c == ',' || c == '(' || c == ')' || c == '=') {
             if (!word.empty()) {
                 words.push_back(std::move(word));
                 word.clear();
@@ -137,7 +133,8 @@ std::optional<double> transientStopTime(std::string_view deck) {
             inControl = false;
         }
         if (inControl || !startsWithWord(line, ".tran") ||
-            (line.size() > 5 && !isBlank(line[5]) && line[5] != ',' && line[5] != '(')) {
+            (line.size() > 5 && !isWhiteSpaceButNewline(line[5]) && line[5] != ',' &&
+             line[5] != '(')) {
             continue;  // ".transient" or the like is not a transient card
         }
         std::string card(withoutInlineComment(line.substr(5)));

@@ -13,8 +13,7 @@ std::string plotChoiceLine(std::size_t plot) {
 }
 
 bool nameNeedsQuotes(std::string_view name) {
-    return std::any_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    return std::any_of(name.begin(), name.end(), isBlankOrControl);
 }
 
 std::vector<VectorWord> vectorWords(const std::vector<std::string>& names) {

@@ -10,19 +10,15 @@ namespace korvane::spice3 {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 size_t skipBlanks(std::string_view text, size_t pos) {
-    while (pos < text.size() && isBlank(text[pos])) {
+    while (pos < text.size() && isSpaceOrTab(text[pos])) {
         ++pos;
     }
     return pos;
 }
 
 size_t skipWord(std::string_view text, size_t pos) {
-    while (pos < text.size() && !isBlank(text[pos])) {
+    while (pos < text.size() && !isSpaceOrTab(text[pos])) {
         ++pos;
     }
     return pos;
@@ -88,7 +84,7 @@ std::optional<char> decimalSeparatorSetting(std::string_view line) {
         return std::nullopt;
     }
     pos += 3;
-    if (pos >= line.size() || !isBlank(line[pos])) {
+    if (pos >= line.size() || !isSpaceOrTab(line[pos])) {
         return std::nullopt;
     }
     pos = skipBlanks(line, pos);
@@ -274,8 +270,8 @@ RewrittenScript ControlScript::forNgspice(std::string_view dataDir, std::string_
         // One scale column first and a names line above the data.
         replaced[line.line] = "set wr_singlescale\nset wr_vecnames\n" +
                               std::string(text.substr(0, skipBlanks(text, 0))) + "wrdata " +
-                              job.dataFile + (rest.empty() || isBlank(rest.front()) ? "" : " ") +
-                              rest;
+                              job.dataFile +
+                              (rest.empty() || isSpaceOrTab(rest.front()) ? "" : " ") + rest;
         result.exports.push_back(std::move(job));
     }
     result.text = joinLines(replaced);

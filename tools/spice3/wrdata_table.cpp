@@ -12,22 +12,18 @@ namespace korvane::spice3 {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> result;
     size_t pos = 0;
     for (;;) {
-        while (pos < line.size() && isBlank(line[pos])) {
+        while (pos < line.size() && isSpaceOrTab(line[pos])) {
             ++pos;
         }
         if (pos == line.size()) {
             return result;
         }
         const size_t begin = pos;
-        while (pos < line.size() && !isBlank(line[pos])) {
+        while (pos < line.size() && !isSpaceOrTab(line[pos])) {
             ++pos;
         }
         result.push_back(line.substr(begin, pos - begin));
@@ -74,7 +70,7 @@ class NameSplitter {
   private:
     bool blanksUpTo(size_t begin, size_t end) const {
         return std::all_of(line_.begin() + static_cast<std::ptrdiff_t>(begin),
-                           line_.begin() + static_cast<std::ptrdiff_t>(end), isBlank);
+                           line_.begin() + static_cast<std::ptrdiff_t>(end), isSpaceOrTab);
     }
 
     bool splitFrom(size_t pos, size_t column) {
@@ -82,12 +78,13 @@ class NameSplitter {
             return pos == line_.size();
         }
         char& failed = failed_[pos * (columns_ + 1) + column];
-        if (failed || pos + 1 >= line_.size() || line_[pos] != ' ' || isBlank(line_[pos + 1])) {
+        if (failed || pos + 1 >= line_.size() || line_[pos] != ' ' ||
+            isSpaceOrTab(line_[pos + 1])) {
             failed = 1;
             return false;
         }
         for (size_t end = pos + 2; end <= line_.size(); ++end) {
-            if (isBlank(line_[end - 1])) {
+            if (isSpaceOrTab(line_[end - 1])) {
                 continue;
             }
             const size_t length = end - pos - 1;
