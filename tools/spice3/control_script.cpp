@@ -29,16 +29,6 @@ std::string firstWord(std::string_view line) {
     return lowerAscii(line.substr(begin, skipWord(line, begin) - begin));
 }
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> result;
-    for (size_t pos = skipBlanks(line, 0); pos < line.size(); pos = skipBlanks(line, pos)) {
-        const size_t end = skipWord(line, pos);
-        result.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return result;
-}
-
 struct ExwriteParts {
     std::string target;
     size_t after = 0;  // where the words after the file name begin
@@ -116,7 +106,7 @@ std::optional<size_t> plotChoice(std::string_view line, std::string* error) {
     if (pos >= line.size() || line[pos] != '*') {
         return std::nullopt;
     }
-    const std::vector<std::string_view> parts = words(line.substr(pos + 1));
+    const std::vector<std::string_view> parts = splitWords(line.substr(pos + 1));
     if (parts.size() < 2 || lowerAscii(parts[0]) != kPlotChoiceWords[0] ||
         lowerAscii(parts[1]) != kPlotChoiceWords[1]) {
         return std::nullopt;
@@ -142,20 +132,6 @@ bool ngspiceTakesLiterally(std::string_view path) {
 std::string misreadLoadText(const LoadRequest& load) {
     return "line " + std::to_string(load.line + 1) + ": ngspice cannot load " + load.path +
            ": it takes $ and ` in a file name for substitutions. Please rename it!";
-}
-
-std::vector<std::string_view> scriptWords(std::string_view line) {
-    std::vector<std::string_view> result;
-    for (size_t pos = skipBlanks(line, 0); pos < line.size(); pos = skipBlanks(line, pos)) {
-        size_t end = skipWord(line, pos);
-        if (line[pos] == '"') {
-            const size_t close = line.find('"', pos + 1);
-            end = close == std::string_view::npos ? line.size() : skipWord(line, close + 1);
-        }
-        result.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return result;
 }
 
 ControlScript::ControlScript(std::string_view text) {
@@ -319,8 +295,8 @@ std::optional<std::vector<PlainExport>> ControlScript::plainExports() const {
         PlainExport plain;
         plain.target = job->target;
         plain.decimalSeparator = job->decimalSeparator;
-        for (const std::string_view name :
-             scriptWords(std::string_view(lines_[control.line]).substr(job->after))) {
+        for (const std::string_view name : splitWords(
+                 std::string_view(lines_[control.line]).substr(job->after), QuotedWords::Kept)) {
             plain.names.emplace_back(name);
         }
         if (!job->valid || plain.names.empty()) {
