@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/engineering_text.h"
 #include "shared/text_rules.h"
 
 namespace korvane::launcher {
@@ -212,29 +213,9 @@ std::string causeText(const LogMessage& message) {
 }
 
 std::string formatSimulatedTime(double seconds) {
-    static constexpr std::array<std::pair<double, const char*>, 6> kPrefixes{{
-        {1, "s"},
-        {1e-3, "ms"},
-        {1e-6, "us"},
-        {1e-9, "ns"},
-        {1e-12, "ps"},
-        {1e-15, "fs"},
-    }};
-    const double magnitude = std::fabs(seconds);
-    if (magnitude == 0) {
-        return "0 s";
-    }
-    for (const auto& [scale, unit] : kPrefixes) {
-        if (magnitude >= scale || scale == kPrefixes.back().first) {
-            // Three significant digits, with a point whatever the locale, as in the deck.
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, seconds / scale,
-                                           std::chars_format::general, 3)
-                                 .ptr;
-            return std::string(text, end) + ' ' + unit;
-        }
-    }
-    return {};
+    // From femto to the plain second, as a transient's times run.
+    const EngineeringNumber number = engineeringNumber(seconds, 3, {-5, 0, true});
+    return number.digits + ' ' + std::string(number.prefix) + 's';
 }
 
 int TransientProgress::reached(double simulatedTime) {
