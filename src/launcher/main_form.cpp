@@ -116,11 +116,9 @@ void TForm1::createControls() {
         {newFile, &TForm1::NeuDatButtonClick}, {plot, &TForm1::PlotButtonClick},
         {edit, &TForm1::EditButtonClick},      {output, &TForm1::AusButtonClick},
         {log, &TForm1::Log_ButtonClick}};
-    for (const auto& [button, handler] : handlers) {
-        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
-            atHandlerEdge([this, button, handler] { (this->*handler)(button); });
-        });
-    }
+    connectClicks(this, handlers, [this](QPushButton* button, auto handler) {
+        atHandlerEdge([this, button, handler] { (this->*handler)(button); });
+    });
     connect(end, &QPushButton::clicked, this,
             [this] { atHandlerEdge([this] { PlotEnd_ButtonClick(); }); });
     Interaktiv_Button_ = interactive;

@@ -212,24 +212,19 @@ void TForm1::createControls() {
     connect(FilterEdit_, &QLineEdit::textChanged, this,
             [this] { atHandlerEdge([this] { FilterEditChange(); }); });
 
-    connect(quit, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { QuitButtonClick(); }); });
-    connect(newFile, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { NeuFileClick(); }); });
-    connect(PrevButton_, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { PrevButtonClick(); }); });
-    connect(NextButton_, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { NextButtonClick(); }); });
-    connect(all, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { allButtonClick(); }); });
-    connect(cancel, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { CancelbuttonClick(); }); });
-    connect(plotSpice, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { plot_sp_buttonClick(); }); });
-    connect(plotExcel, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { plot_ex_buttonClick(); }); });
-    connect(plotHere, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { plot_here_buttonClick(); }); });
+    const std::pair<QPushButton*, void (TForm1::*)()> handlers[] = {
+        {quit, &TForm1::QuitButtonClick},
+        {newFile, &TForm1::NeuFileClick},
+        {PrevButton_, &TForm1::PrevButtonClick},
+        {NextButton_, &TForm1::NextButtonClick},
+        {all, &TForm1::allButtonClick},
+        {cancel, &TForm1::CancelbuttonClick},
+        {plotSpice, &TForm1::plot_sp_buttonClick},
+        {plotExcel, &TForm1::plot_ex_buttonClick},
+        {plotHere, &TForm1::plot_here_buttonClick}};
+    connectClicks(this, handlers, [this](QPushButton* /*button*/, auto handler) {
+        atHandlerEdge([this, handler] { (this->*handler)(); });
+    });
 }
 
 QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
