@@ -16,6 +16,7 @@
 #include "gui/error_report.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
+#include "gui/start_result.h"
 #include "gui/start_up_trigger.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/ueber.h"
@@ -115,11 +116,9 @@ void TForm1::createControls() {
         {newFile, &TForm1::NeuDatButtonClick}, {plot, &TForm1::PlotButtonClick},
         {edit, &TForm1::EditButtonClick},      {output, &TForm1::AusButtonClick},
         {log, &TForm1::Log_ButtonClick}};
-    for (const auto& [button, handler] : handlers) {
-        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
-            atHandlerEdge([this, button, handler] { (this->*handler)(button); });
-        });
-    }
+    connectClicks(this, handlers, [this](QPushButton* button, auto handler) {
+        atHandlerEdge([this, button, handler] { (this->*handler)(button); });
+    });
     connect(end, &QPushButton::clicked, this,
             [this] { atHandlerEdge([this] { PlotEnd_ButtonClick(); }); });
     Interaktiv_Button_ = interactive;
@@ -266,12 +265,8 @@ void TForm1::BatchButtonClick(QObject* /*sender*/) {
     auto watch = std::make_shared<RunWatch>();
     const int result =
         context_.starter.RunWatched(state_.SpicePath, state_.BatchParams, state_.InputDir, watch);
-    if (result == kShellFileNotFound) {
-        showError(std::string(kSimulatorNotFound));
-        context_.application.terminate();
-        return;
-    }
-    if (result > kShellLastFailure) {
+    if (takeStartResult(result, std::string(kSimulatorNotFound), context_.dialogs,
+                        context_.application) == StartOutcome::Started) {
         runStatus_->watchBatchRun(state_.InputFile, results + ".out", results + ".log",
                                   std::move(watch));
     }
@@ -288,12 +283,8 @@ void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
 
     const int result = context_.starter.RunExternal(
         state_.SpicePath, {asArgument(state_.InputFile)}, directoryPart(state_.InputFile));
-    if (result == kShellFileNotFound) {
-        showError(state_.SpicePath + " not found!");
-        context_.application.terminate();
-        return;
-    }
-    if (result > kShellLastFailure) {
+    if (takeStartResult(result, state_.SpicePath + " not found!", context_.dialogs,
+                        context_.application) == StartOutcome::Started) {
         runStatus_->showInteractiveStart(state_.InputFile);
     }
 }

@@ -8,28 +8,25 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/engineering_text.h"
 #include "shared/text_rules.h"
 
 namespace korvane::launcher {
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool startsWithWord(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && equalsIgnoringCase(text.substr(0, word.size()), word);
 }
 
 std::string_view withoutLeadingBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
+    while (!text.empty() && isWhiteSpaceButNewline(text.front())) {
         text.remove_prefix(1);
     }
     return text;
 }
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.back())) {
+    while (!text.empty() && isWhiteSpaceButNewline(text.back())) {
         text.remove_suffix(1);
     }
     return text;
@@ -38,7 +35,7 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 // A line without what follows an inline comment (";" anywhere, "$" after a blank).
 std::string_view withoutInlineComment(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isBlank(line[i - 1])))) {
+        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isWhiteSpaceButNewline(line[i - 1])))) {
             return line.substr(0, i);
         }
     }
@@ -49,7 +46,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     for (const char c : text) {
-        if (isBlank(c) || c == ',' || c == '(' || c == ')' || c == '=') {
+        if (isWhiteSpaceButNewline(c) || c == ',' || c == '(' || c == ')' || c == '=') {
             if (!word.empty()) {
                 words.push_back(std::move(word));
                 word.clear();
@@ -137,7 +134,8 @@ std::optional<double> transientStopTime(std::string_view deck) {
             inControl = false;
         }
         if (inControl || !startsWithWord(line, ".tran") ||
-            (line.size() > 5 && !isBlank(line[5]) && line[5] != ',' && line[5] != '(')) {
+            (line.size() > 5 && !isWhiteSpaceButNewline(line[5]) && line[5] != ',' &&
+             line[5] != '(')) {
             continue;  // ".transient" or the like is not a transient card
         }
         std::string card(withoutInlineComment(line.substr(5)));
@@ -215,29 +213,9 @@ std::string causeText(const LogMessage& message) {
 }
 
 std::string formatSimulatedTime(double seconds) {
-    static constexpr std::array<std::pair<double, const char*>, 6> kPrefixes{{
-        {1, "s"},
-        {1e-3, "ms"},
-        {1e-6, "us"},
-        {1e-9, "ns"},
-        {1e-12, "ps"},
-        {1e-15, "fs"},
-    }};
-    const double magnitude = std::fabs(seconds);
-    if (magnitude == 0) {
-        return "0 s";
-    }
-    for (const auto& [scale, unit] : kPrefixes) {
-        if (magnitude >= scale || scale == kPrefixes.back().first) {
-            // Three significant digits, with a point whatever the locale, as in the deck.
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, seconds / scale,
-                                           std::chars_format::general, 3)
-                                 .ptr;
-            return std::string(text, end) + ' ' + unit;
-        }
-    }
-    return {};
+    // From femto to the plain second, as a transient's times run.
+    const EngineeringNumber number = engineeringNumber(seconds, 3, {-5, 0, true});
+    return number.digits + ' ' + std::string(number.prefix) + 's';
 }
 
 int TransientProgress::reached(double simulatedTime) {

@@ -4,15 +4,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "shared/text_rules.h"
+
 namespace korvane::plotter {
 namespace {
 
 constexpr std::string_view kVariableCountPrefix = "No. Variables:";
 constexpr std::string_view kPointCountPrefix = "No. Points:";
-
-bool isControlOrBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 // Whole lines, taken from a small buffer so that little is read beyond the list's end.
 class LineReader {
@@ -102,10 +100,10 @@ std::string variableName(std::string_view trimmed) {
 std::string trimControls(const std::string& line) {
     std::size_t begin = 0;
     std::size_t end = line.size();
-    while (begin < end && isControlOrBlank(line[begin])) {
+    while (begin < end && isBlankOrControl(line[begin])) {
         ++begin;
     }
-    while (end > begin && isControlOrBlank(line[end - 1])) {
+    while (end > begin && isBlankOrControl(line[end - 1])) {
         --end;
     }
     return line.substr(begin, end - begin);

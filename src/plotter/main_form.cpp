@@ -25,6 +25,7 @@
 #include "gui/off_thread_calls.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
+#include "gui/start_result.h"
 #include "gui/start_up_trigger.h"
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
@@ -212,24 +213,19 @@ void TForm1::createControls() {
     connect(FilterEdit_, &QLineEdit::textChanged, this,
             [this] { atHandlerEdge([this] { FilterEditChange(); }); });
 
-    connect(quit, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { QuitButtonClick(); }); });
-    connect(newFile, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { NeuFileClick(); }); });
-    connect(PrevButton_, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { PrevButtonClick(); }); });
-    connect(NextButton_, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { NextButtonClick(); }); });
-    connect(all, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { allButtonClick(); }); });
-    connect(cancel, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { CancelbuttonClick(); }); });
-    connect(plotSpice, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { plot_sp_buttonClick(); }); });
-    connect(plotExcel, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { plot_ex_buttonClick(); }); });
-    connect(plotHere, &QPushButton::clicked, this,
-            [this] { atHandlerEdge([this] { plot_here_buttonClick(); }); });
+    const std::pair<QPushButton*, void (TForm1::*)()> handlers[] = {
+        {quit, &TForm1::QuitButtonClick},
+        {newFile, &TForm1::NeuFileClick},
+        {PrevButton_, &TForm1::PrevButtonClick},
+        {NextButton_, &TForm1::NextButtonClick},
+        {all, &TForm1::allButtonClick},
+        {cancel, &TForm1::CancelbuttonClick},
+        {plotSpice, &TForm1::plot_sp_buttonClick},
+        {plotExcel, &TForm1::plot_ex_buttonClick},
+        {plotHere, &TForm1::plot_here_buttonClick}};
+    connectClicks(this, handlers, [this](QPushButton* /*button*/, auto handler) {
+        atHandlerEdge([this, handler] { (this->*handler)(); });
+    });
 }
 
 QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
@@ -640,14 +636,10 @@ std::string TForm1::selectionLine(std::string_view prefix) {
 }
 
 bool TForm1::simulatorStarted(std::string_view script) {
-    state_.LastRunResult = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
-                                                        state_.Folders.scratchDir);
-    if (state_.LastRunResult == kShellFileNotFound) {
-        showError(std::string(kSimulatorNotFound));
-        context_.application.terminate();
-        return false;
-    }
-    return true;
+    const int result = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
+                                                    state_.Folders.scratchDir);
+    return takeStartResult(result, std::string(kSimulatorNotFound), context_.dialogs,
+                           context_.application) != StartOutcome::ProgramMissing;
 }
 
 void TForm1::plot_sp_buttonClick() {
@@ -709,14 +701,12 @@ void TForm1::plot_ex_buttonClick() {
     // The spreadsheet starts only on an export that arrived, so that a failed one is told at
     // once and in the adapter's own words.
     auto watch = std::make_shared<RunWatch>(true);
-    state_.LastRunResult = context_.starter.RunWatched(
+    const int result = context_.starter.RunWatched(
         state_.SpicePath, {std::string(kExportScriptName)}, state_.Folders.exportDir, watch);
-    if (state_.LastRunResult == kShellFileNotFound) {
-        showError(std::string(kSimulatorNotFound));
-        context_.application.terminate();
-        return;
-    }
-    if (state_.LastRunResult > kShellLastFailure && !exportArrived(watch)) {
+    const StartOutcome outcome = takeStartResult(result, std::string(kSimulatorNotFound),
+                                                 context_.dialogs, context_.application);
+    if (outcome == StartOutcome::ProgramMissing ||
+        (outcome == StartOutcome::Started && !exportArrived(watch))) {
         return;
     }
     startSpreadsheet();

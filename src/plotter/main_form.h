@@ -65,7 +65,6 @@ struct PlotterState {
     VariableList VariableGrid;
     // The plots of the file found so far, in file order, and the one listed.
     PlotList Plots;
-    int LastRunResult = 0;
 };
 
 // The plotter's main window, `Form1`.

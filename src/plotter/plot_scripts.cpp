@@ -5,6 +5,7 @@
 
 #include "shared/replacing_file.h"
 #include "shared/script_words.h"
+#include "shared/text_rules.h"
 
 namespace korvane::plotter {
 namespace {
@@ -16,10 +17,6 @@ constexpr std::size_t kPlotSelectionLine = 5;
 constexpr std::size_t kExportSeparatorLine = 3;
 constexpr std::size_t kExportLoadLine = 4;
 constexpr std::size_t kExportSelectionLine = 5;
-
-bool isBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
     while (!text.empty() && isBlankOrControl(text.back())) {

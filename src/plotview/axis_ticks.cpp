@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plotview/number_text.h"
+#include "shared/engineering_text.h"
 
 namespace korvane::plotview {
 

@@ -9,10 +9,6 @@ namespace korvane::plotview {
 // export writes, so a value read off the window is the value in the file.
 std::string shortestText(double value);
 
-// A value in engineering notation with an SI prefix and at most `digits` significant digits,
-// trailing zeros dropped: "10m", "2.5k", "100n", "0", "-1.25u".
-std::string engineeringText(double value, int digits = 3);
-
 // A count with thousands grouped by commas: "1,542,732".
 std::string groupedCount(std::uint64_t count);
 

@@ -9,6 +9,7 @@
 
 #include "rawfile/char_stream.h"
 #include "rawfile/rawfile_error.h"
+#include "shared/text_rules.h"
 
 namespace korvane::rawfile {
 
@@ -24,10 +25,6 @@ bool isFiller(char c) {
     return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0';
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 std::string lowercase(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
@@ -39,10 +36,10 @@ std::string lowercase(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
+    while (!text.empty() && isSpaceTabOrReturn(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && isBlank(text.back())) {
+    while (!text.empty() && isSpaceTabOrReturn(text.back())) {
         text.remove_suffix(1);
     }
     return text;
@@ -123,7 +120,7 @@ std::uint64_t parseCount(std::string_view value, const std::string& what) {
 
 Variable parseVariable(std::string_view line, std::uint64_t expected, const std::string& where) {
     std::size_t pos = 0;
-    while (pos < line.size() && isBlank(line[pos])) {
+    while (pos < line.size() && isSpaceTabOrReturn(line[pos])) {
         ++pos;
     }
     std::uint64_t index = 0;
@@ -144,13 +141,13 @@ Variable parseVariable(std::string_view line, std::uint64_t expected, const std:
         typeField = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
     } else {
         rest = trim(rest);
-        const auto blank = std::find_if(rest.begin(), rest.end(), isBlank);
+        const auto blank = std::find_if(rest.begin(), rest.end(), isSpaceTabOrReturn);
         variable.name = std::string(rest.begin(), blank);
         typeField = rest.substr(static_cast<std::size_t>(blank - rest.begin()));
     }
     typeField = trim(typeField);
     // Extra fields after the type (grid=3, dims=1) say nothing the reader needs.
-    const auto typeEnd = std::find_if(typeField.begin(), typeField.end(), isBlank);
+    const auto typeEnd = std::find_if(typeField.begin(), typeField.end(), isSpaceTabOrReturn);
     variable.type = std::string(typeField.begin(), typeEnd);
     if (variable.type.empty()) {
         throw RawfileError(where + "variable line " + std::to_string(expected + 1) + " (\"" +

@@ -13,16 +13,14 @@ namespace ini_text {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// The profile functions take vertical tabs and form feeds for blanks too.
-constexpr std::string_view kBlanks = " \t\v\f";
 constexpr std::string_view kLineBreak = "\r\n";
 
 std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
+    const auto first = text.find_first_not_of(kSettingsBlanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    return text.substr(first, text.find_last_not_of(kSettingsBlanks) - first + 1);
 }
 
 // One pair of double or of single quotes goes, as the profile functions drop either.
@@ -143,13 +141,10 @@ struct Document {
     }
 };
 
-bool isBlank(char c) {
-    return kBlanks.find(c) != std::string_view::npos;
-}
-
 // The text after "=" that reads back as exactly `value`.
 std::string storedForm(std::string_view value) {
-    const bool losesBlanks = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    const bool losesBlanks =
+        !value.empty() && (isSettingsBlank(value.front()) || isSettingsBlank(value.back()));
     if (losesBlanks || unquoted(value).size() != value.size()) {
         return "\"" + std::string(value) + "\"";
     }

@@ -12,9 +12,29 @@ std::string plotChoiceLine(std::size_t plot) {
            std::to_string(plot);
 }
 
+std::vector<std::string_view> splitWords(std::string_view line, QuotedWords quoted) {
+    // Where the run of blanks (or of other bytes) that begins at `pos` ends.
+    const auto skip = [line](std::size_t pos, bool blanks) {
+        while (pos < line.size() && isSpaceOrTab(line[pos]) == blanks) {
+            ++pos;
+        }
+        return pos;
+    };
+    std::vector<std::string_view> words;
+    for (std::size_t pos = skip(0, true); pos < line.size(); pos = skip(pos, true)) {
+        std::size_t end = skip(pos, false);
+        if (quoted == QuotedWords::Kept && line[pos] == '"') {
+            const std::size_t close = line.find('"', pos + 1);
+            end = close == std::string_view::npos ? line.size() : skip(close + 1, false);
+        }
+        words.push_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
 bool nameNeedsQuotes(std::string_view name) {
-    return std::any_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    return std::any_of(name.begin(), name.end(), isBlankOrControl);
 }
 
 std::vector<VectorWord> vectorWords(const std::vector<std::string>& names) {

@@ -21,6 +21,20 @@ inline constexpr std::string_view kSeparatorVariable = "dez_sep";
 inline constexpr std::string_view kCommaSeparator = "komma";
 inline constexpr std::string_view kPointSeparator = "punkt";
 
+// How a line's words are split at its blanks (space and tab) when a word begins with a
+// double quote.
+enum class QuotedWords {
+    // The quote is a byte like any other: the word ends at the next blank.
+    Split,
+    // As ngspice's own reading: the word runs to the closing quote and on to the next blank,
+    // or to the line's end when no quote closes it.
+    Kept,
+};
+
+// The words of a line, in order, without the blanks between them.
+std::vector<std::string_view> splitWords(std::string_view line,
+                                         QuotedWords quoted = QuotedWords::Split);
+
 // "* rawfile plot N": the comment that chooses plot N (from 1) of the loaded rawfile.
 std::string plotChoiceLine(std::size_t plot);
 

@@ -11,6 +11,26 @@ char lowerAscii(char c) {
 
 }  // namespace
 
+bool isSettingsBlank(char c) {
+    return kSettingsBlanks.find(c) != std::string_view::npos;
+}
+
+bool isSpaceOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isSpaceTabOrReturn(char c) {
+    return isSpaceOrTab(c) || c == '\r';
+}
+
+bool isWhiteSpaceButNewline(char c) {
+    return isSpaceTabOrReturn(c) || c == '\v' || c == '\f';
+}
+
+bool isBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lowerAscii(x) == lowerAscii(y);

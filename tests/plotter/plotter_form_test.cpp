@@ -664,7 +664,7 @@ void PlotterFormTest::headersListingOtherCountsThanDeclared() {
 void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator() {
     Plotter plotter;
     const std::string rawfile = plotter.rawfile("amp run.out", 85, 85);
-    TForm1& form = plotter.started({rawfile});
+    plotter.started({rawfile});
     plotter.box(3)->setChecked(true);
     plotter.box(1)->setChecked(true);
     plotter.click("NextButton");
@@ -681,7 +681,7 @@ void PlotterFormTest::plotSpiceWritesTheScriptOfEveryPageAndStartsTheSimulator()
     QCOMPARE(plotter.starter.starts[0].fileName, plotter.path("spice3"));
     QCOMPARE(plotter.starter.starts[0].arguments, std::vector<std::string>{"Wendrak_In.inp"});
     QCOMPARE(plotter.starter.starts[0].dir, plotter.programDir);
-    QCOMPARE(form.state().LastRunResult, korvane::kShellStarted);
+    QCOMPARE(plotter.application.terminateRequests, 0);
 
     plotter.click("plot_sp_button");  // each press starts one more simulator
     QCOMPARE(plotter.starter.starts.size(), std::size_t{2});
@@ -741,7 +741,7 @@ void PlotterFormTest::plotSpiceWithSimulatorMissingEndsTheProgram() {
     verifyMessage(plotter.dialogs, 0, MessageType::Error,
                   "Spice3.exe not found !\rPlease correct korvane.ini !", {MessageButton::Abort});
     QCOMPARE(plotter.application.terminateRequests, 1);
-    QCOMPARE(plotter.form->state().LastRunResult, korvane::kShellFileNotFound);
+    QCOMPARE(plotter.dialogs.messages.size(), std::size_t{1});
 }
 
 void PlotterFormTest::plotSpiceRefusesARawfilePathItCannotQuote() {

@@ -10,28 +10,8 @@
 #include "plotview/number_text.h"
 
 using korvane::plotview::byteSizeText;
-using korvane::plotview::engineeringText;
 using korvane::plotview::groupedCount;
 using korvane::plotview::shortestText;
-
-TEST(EngineeringText, PrefixesAndDigits) {
-    const struct {
-        double value;
-        int digits;
-        const char* text;
-    } cases[] = {
-        {0.01, 3, "10m"},        {2500, 3, "2.5k"},
-        {1e-7, 3, "100n"},       {0, 3, "0"},
-        {-1.25e-6, 3, "-1.25u"}, {1, 3, "1"},
-        {999.96, 3, "1k"},       {1.5e9, 3, "1.5G"},
-        {123456, 3, "123k"},     {0.0012345, 5, "1.2345m"},
-        {-0.5, 3, "-500m"},      {1e-30, 3, "1e-30"},
-        {4.2e-3, 2, "4.2m"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(engineeringText(c.value, c.digits), c.text) << c.value;
-    }
-}
 
 TEST(ShortestText, ReadsBackAsTheSameDouble) {
     EXPECT_EQ(shortestText(0.1), "0.1");

@@ -22,6 +22,7 @@
 #endif
 
 #include "shared/settings.h"
+#include "support/ini_read_cases.h"
 #include "support/temp_folder.h"
 #ifndef _WIN32
 #include "support/unprivileged.h"
@@ -87,86 +88,21 @@ std::string escaped(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-struct ParseCase {
-    std::string name;
-    std::string content;
-    std::string section;
-    std::string key;
-    std::string expected;
-};
+using testing::IniReadCase;
 
-std::ostream& operator<<(std::ostream& out, const ParseCase& c) {
-    return out << c.name;
-}
-
-class IniParseTest : public ::testing::TestWithParam<ParseCase> {
+class IniParseTest : public ::testing::TestWithParam<IniReadCase> {
   protected:
     TempFolder dir;
 };
 
 TEST_P(IniParseTest, ReadsTheValueFromAFileOnDisk) {
-    const ParseCase& c = GetParam();
+    const IniReadCase& c = GetParam();
     const std::string path = dir.file("korvane.ini");
     writeFile(path, c.content);
-    EXPECT_EQ(escaped(IniFile(path).readString(c.section, c.key)), escaped(c.expected));
+    EXPECT_EQ(escaped(IniFile(path).readString(c.section, c.key)), escaped(c.value));
 }
 
-std::vector<ParseCase> parseCases() {
-    const std::string longValue(5000, 'v');
-    return {
-        {"LetterCaseIgnored", "[spicepfad]\npfad=X", "SpicePfad", "Pfad", "X"},
-        {"BlanksAroundSectionName", "  [ \tSpicePfad \t]  \nPfad=X", "SpicePfad", "Pfad", "X"},
-        {"BlanksAroundKeyAndValue", "[S]\n \tPfad \t= \tX Y \t\n", "S", "Pfad", "X Y"},
-        {"BlanksAroundAskedNames", "[S]\nk=1\n", " S\t", "\tk ", "1"},
-        {"BlanksInsideKey", "[S]\nmy key = v\n", "S", "my key", "v"},
-        {"QuotesDropped", "[S]\nk=\"  a b \"\n", "S", "k", "  a b "},
-        {"OnlyOnePairOfQuotesDropped", "[S]\nk=\"\"x\"\"\n", "S", "k", "\"x\""},
-        {"QuotesInsideBlanksDropped", "[S]\nk=  \"x\"  \n", "S", "k", "x"},
-        {"EmptyQuotes", "[S]\nk=\"\"\n", "S", "k", ""},
-        {"LoneQuoteKept", "[S]\nk=\"\n", "S", "k", "\""},
-        {"QuoteOnlyAtStartKept", "[S]\nk=\"abc\n", "S", "k", "\"abc"},
-        {"QuoteInsideKept", "[S]\nk=a\"b\"\n", "S", "k", "a\"b\""},
-        {"SingleQuotesDropped", "[S]\nk= ' a b ' \n", "S", "k", " a b "},
-        {"MixedQuotesKept", "[S]\nk='x\"\n", "S", "k", "'x\""},
-        {"LoneSingleQuoteKept", "[S]\nk='\n", "S", "k", "'"},
-        {"VerticalTabAndFormFeedAreBlanks", "[\vS\f]\n\fk\v=\v x\f\n", "S", "k", "x"},
-        {"OtherControlCharactersKept", "[S]\nk=\x1Cx\x01\n", "S", "k", "\x1Cx\x01"},
-        {"EqualsInValue", "[S]\nk=a=b\n", "S", "k", "a=b"},
-        {"FirstOfEqualKeysWins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
-        {"FirstOfEqualSectionsWins", "[S]\na=1\n[T]\n[s]\na=2\n", "S", "a", "1"},
-        {"SecondEqualSectionIgnored", "[S]\na=1\n[T]\n[s]\nb=3\n", "S", "b", ""},
-        {"ByteOrderMarkIgnored", "\xEF\xBB\xBF[S]\nk=1", "S", "k", "1"},
-        {"CommentLinesIgnored", "[S]\n;k=1\n \t;k=2\nk=3\n", "S", "k", "3"},
-        {"CrLfLines", "[S]\r\nk=1\r\nj=2\r\n", "S", "k", "1"},
-        {"CrLfSectionLine", "[S]\r\nk=1\r\n", "S", "k", "1"},
-        {"LoneCrEndsALine", "[S]\r\nk=a\rb=2\r\n", "S", "k", "a"},
-        {"LoneCrLines", "[S]\rk=1\rj=2\r", "S", "j", "2"},
-        {"CrCrLfIsTwoLineEnds", "[S]\r\r\nk=1\r\r\n", "S", "k", "1"},
-        {"LastLineWithoutBreak", "[S]\nk=1", "S", "k", "1"},
-        {"KeyWithoutEqualsIsEmpty", "[S]\nflag\nk=1\n", "S", "flag", ""},
-        {"KeyWithoutEqualsStillCounts", "[S]\nk\nk=1\n", "S", "k", ""},
-        {"LinesBeforeFirstSectionBelongNowhere", "k=1\n[S]\nj=2\n", "S", "k", ""},
-        {"LinesBeforeFirstSectionNotInEmptyName", "k=1\n[S]\n", "", "k", ""},
-        {"KeyOfNextSectionNotTaken", "[S]\n[T]\nk=1\n", "S", "k", ""},
-        {"TextAfterClosingBracketIgnored", "[S] ; note\nk=1\n", "S", "k", "1"},
-        {"NameRunsToLastBracket", "[a]b]\nk=1\n", "a]b", "k", "1"},
-        {"NoClosingBracketIsNoSection", "[S]\nk=1\n[T\nk=2\n", "T", "k", ""},
-        {"NoClosingBracketStaysInSection", "[S]\n[T\nk=1\n", "S", "k", "1"},
-        {"KeyPrefixDoesNotMatch", "[S]\nkey=1\n", "S", "k", ""},
-        {"MissingSection", "[S]\nk=1\n", "T", "k", ""},
-        {"EmptyFile", "", "S", "k", ""},
-        {"LongValueReadWhole", "[S]\nk=" + longValue + "\nj=1\n", "S", "k", longValue},
-        {"NulEndsTheValue", "[S]\nk=a \0b\nj=2\n"s, "S", "k", "a "},
-        {"NulEndsTheValueBeforeQuotesGo", "[S]\nk=\"a\0b\"\n"s, "S", "k", "\"a"},
-        {"NulEndsTheKey", "[S]\nk\0x=1\n"s, "S", "k", "1"},
-        {"BlankBeforeNulLeavesTheKey", "[S]\nk\f\0x=1\n"s, "S", "k", "1"},
-        {"NulEndsTheSectionName", "[S\0x]\nk=1\n"s, "S", "k", "1"},
-        {"NulLinesDoNotStopReading", "[S]\n\0\0\0\n\xFF\xFE\x01\nj=2\n"s, "S", "j", "2"},
-        {"NulBeforeBracketIsNoSection", "[S]\n\0[T]\nj=2\n"s, "S", "j", "2"},
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(IniFile, IniParseTest, ::testing::ValuesIn(parseCases()),
+INSTANTIATE_TEST_SUITE_P(IniFile, IniParseTest, ::testing::ValuesIn(testing::ourIniReadCases()),
                          [](const auto& info) { return info.param.name; });
 
 class IniFileTest : public ::testing::Test {

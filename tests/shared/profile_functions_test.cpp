@@ -14,6 +14,7 @@
 #include "shared/ini_file.h"
 #include "shared/settings.h"
 #include "shared/text_rules.h"
+#include "support/ini_read_cases.h"
 #include "support/temp_folder.h"
 
 namespace korvane {
@@ -152,25 +153,15 @@ std::string ourSetting(const std::string& path, const std::string& section,
 // ---------------------------------------------------------------------------------------------
 // Reading: both give the same
 
-struct ReadCase {
-    const char* name;
-    std::string content;
-    std::string section;
-    std::string key;
-    std::string value;
-};
+using testing::IniReadCase;
 
-std::ostream& operator<<(std::ostream& out, const ReadCase& c) {
-    return out << c.name;
-}
-
-class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {
+class ProfileReadTest : public ::testing::TestWithParam<IniReadCase> {
   protected:
     ProfileFolder folder_;
 };
 
 TEST_P(ProfileReadTest, OurReaderGivesWhatTheProfileFunctionsGive) {
-    const ReadCase& c = GetParam();
+    const IniReadCase& c = GetParam();
     const std::string path = folder_.newFile(c.content);
     EXPECT_EQ(escaped(profileValue(path, c.section, c.key)), escaped(c.value))
         << "the profile functions read otherwise than this table says";
@@ -180,77 +171,9 @@ TEST_P(ProfileReadTest, OurReaderGivesWhatTheProfileFunctionsGive) {
               escaped(profileSetting(path, c.section, c.key)));
 }
 
-std::vector<ReadCase> readCases() {
-    const std::string longValue(5000, 'v');
-    return {
-        {"LetterCaseOfNames", "[spicepfad]\r\npfad=X\r\n", "SpicePfad", "Pfad", "X"},
-        {"LetterCaseOfValueKept", "[S]\r\nk=C:\\Spice\\SPICE3.exe\r\n", "s", "K",
-         "C:\\Spice\\SPICE3.exe"},
-        {"BlanksAroundSectionName", "  [ \tSpicePfad \t]  \nPfad=X", "SpicePfad", "Pfad", "X"},
-        {"BlanksAroundKeyAndValue", "[S]\n \tPfad \t= \tX Y \t\n", "S", "Pfad", "X Y"},
-        {"BlanksInsideNamesAndValue", "[My Section]\nmy key = C:\\My Circuits\\amp.cir\n",
-         "my section", "MY KEY", "C:\\My Circuits\\amp.cir"},
-        {"VerticalTabAndFormFeedAreBlanks", "[\vS\f]\n\fk\v=\v x\f\n", "S", "k", "x"},
-        {"OtherControlCharactersAreNoBlanks", "[S]\nk=\x1Cx\x01\n", "S", "k", "\x1Cx\x01"},
-        {"NoBreakSpaceIsNoBlank", "[S]\nk=\xA0x\xA0\n", "S", "k", "\xA0x\xA0"},
-        {"DoubleQuotesDropped", "[S]\nk=\"  a b \"\n", "S", "k", "  a b "},
-        {"SingleQuotesDropped", "[S]\nk= ' a b ' \n", "S", "k", " a b "},
-        {"OnlyOnePairOfQuotesDropped", "[S]\nk=\"\"x\"\"\n", "S", "k", "\"x\""},
-        {"EmptyQuotes", "[S]\nk=\"\"\n", "S", "k", ""},
-        {"LoneQuoteKept", "[S]\nk=\"\n", "S", "k", "\""},
-        {"LoneSingleQuoteKept", "[S]\nk='\n", "S", "k", "'"},
-        {"MixedQuotesKept", "[S]\nk='x\"\n", "S", "k", "'x\""},
-        {"QuoteOnlyAtStartKept", "[S]\nk=\"abc\n", "S", "k", "\"abc"},
-        {"QuotedThenTextKept", "[S]\nk=\"a\" b\n", "S", "k", "\"a\" b"},
-        {"EqualsInValue", "[S]\nk=a=b\n", "S", "k", "a=b"},
-        {"SemicolonInValueKept", "[S]\nk=a ; b\n", "S", "k", "a ; b"},
-        {"EmptyValue", "[S]\nk=\nj=1\n", "S", "k", ""},
-        {"FirstOfEqualKeysWins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
-        {"KeyWithoutEqualsFoundEmpty", "[S]\nk\nk=1\n", "S", "k", ""},
-        {"KeyWithoutEqualsNotListed", "[S]\nflag\n[T\nk=1\n", "S", "k", "1"},
-        {"FirstOfEqualSectionsWins", "[S]\na=1\n[T]\n[s]\na=2\n", "S", "a", "1"},
-        {"SecondOfEqualSectionsIgnored", "[S]\na=1\n[T]\n[s]\nb=3\n", "S", "b", ""},
-        {"KeyOfNextSectionNotTaken", "[S]\n[T]\nk=1\n", "S", "k", ""},
-        {"KeyPrefixDoesNotMatch", "[S]\nkey=1\n", "S", "k", ""},
-        {"LinesBeforeFirstSectionBelongToNoNamedSection", "k=1\n[S]\nj=2\n", "S", "k", ""},
-        {"TextAfterClosingBracketIgnored", "[S] ; note\nk=1\n", "S", "k", "1"},
-        {"NameRunsToLastBracket", "[a]b]\nk=1\n", "a]b", "k", "1"},
-        {"NoClosingBracketIsNoSection", "[S]\nk=1\n[T\nk=2\n", "T", "k", ""},
-        {"CommentLinesIgnored", "[S]\n;k=1\n \t;k=2\nk=3\n;d=4\n", "S", "k", "3"},
-        {"HashIsNoComment", "[S]\n#k=1\nk=2\n", "S", "#k", "1"},
-        {"ByteOrderMarkIgnored", "\xEF\xBB\xBF[S]\nk=1", "S", "k", "1"},
-        // These two expect the ANSI code page 1252, Wine's for an English locale.
-        {"Utf8FileGivesAnsiText", "\xEF\xBB\xBF[S]\nk=C:\\\xC3\x84rger\n", "S", "k",
-         "C:\\\xC4rger"},
-        {"Utf8FileMatchesAnsiNames", "\xEF\xBB\xBF[\xC3\x84]\n\xC3\xA4=1\n", "\xC4", "\xE4", "1"},
-        {"AnsiBytesKept", "[S]\nk=C:\\\xC4rger\\\x81\x8D\x8F\x90\x9D\n", "S", "k",
-         "C:\\\xC4rger\\\x81\x8D\x8F\x90\x9D"},
-        {"CrLfLines", "[S]\r\nk=1\r\nj=2\r\n", "S", "j", "2"},
-        {"LfLines", "[S]\nk=1\nj=2\n", "S", "j", "2"},
-        {"CrLines", "[S]\rk=1\rj=2\r", "S", "j", "2"},
-        {"MixedLineEnds", "[S]\r\nk=1\r\n\rj=2\n", "S", "j", "2"},
-        {"LoneCrEndsALine", "[S]\r\nk=a\rb=2\r\n", "S", "k", "a"},
-        {"CrCrLfIsTwoLineEnds", "[S]\r\r\nk=1\r\r\n", "S", "k", "1"},
-        {"LastLineWithoutBreak", "[S]\nk=1", "S", "k", "1"},
-        {"BlankLinesInSection", "[S]\n\n \t\nk=1\n", "S", "k", "1"},
-        {"EmptyFile", "", "S", "k", ""},
-        {"MissingSection", "[S]\nk=1\n", "T", "k", ""},
-        {"LongValue", "[S]\nk=" + longValue + "\nj=1\n", "S", "k", longValue},
-        {"LongLineBeforeKey", "[S]\nx=" + std::string(70000, 'w') + "\nj=1\n", "S", "j", "1"},
-        {"NulEndsTheValue", "[S]\nk=a \0b\nj=2\n"s, "S", "k", "a "},
-        {"NulEndsTheValueBeforeQuotesGo", "[S]\nk=\"a\0b\"\n"s, "S", "k", "\"a"},
-        {"NulEndsTheKey", "[S]\nk\0x=1\n"s, "S", "k", "1"},
-        {"NulEndsTheSectionName", "[S\0x]\nk=1\n"s, "S", "k", "1"},
-        {"NulLinesAreNoKeys", "[S]\n\0\0\0\n\xFF\xFE\x01\n\0[T]\nj=2\n"s, "S", "j", "2"},
-        {"TheSettingsFileOfAFirstRun",
-         "[SpicePfad]\r\nPfad=C:\\spice\\spice3.exe\r\n[LastFile]\r\nFile=C:\\work\\amp.cir\r\n"
-         "[LastPlotFile]\r\nFile=C:\\work\\amp.out\r\n",
-         "LastPlotFile", "File", "C:\\work\\amp.out"},
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(Profile, ProfileReadTest, ::testing::ValuesIn(readCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileReadTest,
+                         ::testing::ValuesIn(testing::profileIniReadCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Reading: the differences we keep, each with what both sides give

@@ -10,19 +10,15 @@ namespace korvane::spice3 {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 size_t skipBlanks(std::string_view text, size_t pos) {
-    while (pos < text.size() && isBlank(text[pos])) {
+    while (pos < text.size() && isSpaceOrTab(text[pos])) {
         ++pos;
     }
     return pos;
 }
 
 size_t skipWord(std::string_view text, size_t pos) {
-    while (pos < text.size() && !isBlank(text[pos])) {
+    while (pos < text.size() && !isSpaceOrTab(text[pos])) {
         ++pos;
     }
     return pos;
@@ -31,16 +27,6 @@ size_t skipWord(std::string_view text, size_t pos) {
 std::string firstWord(std::string_view line) {
     const size_t begin = skipBlanks(line, 0);
     return lowerAscii(line.substr(begin, skipWord(line, begin) - begin));
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> result;
-    for (size_t pos = skipBlanks(line, 0); pos < line.size(); pos = skipBlanks(line, pos)) {
-        const size_t end = skipWord(line, pos);
-        result.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return result;
 }
 
 struct ExwriteParts {
@@ -88,7 +74,7 @@ std::optional<char> decimalSeparatorSetting(std::string_view line) {
         return std::nullopt;
     }
     pos += 3;
-    if (pos >= line.size() || !isBlank(line[pos])) {
+    if (pos >= line.size() || !isSpaceOrTab(line[pos])) {
         return std::nullopt;
     }
     pos = skipBlanks(line, pos);
@@ -120,7 +106,7 @@ std::optional<size_t> plotChoice(std::string_view line, std::string* error) {
     if (pos >= line.size() || line[pos] != '*') {
         return std::nullopt;
     }
-    const std::vector<std::string_view> parts = words(line.substr(pos + 1));
+    const std::vector<std::string_view> parts = splitWords(line.substr(pos + 1));
     if (parts.size() < 2 || lowerAscii(parts[0]) != kPlotChoiceWords[0] ||
         lowerAscii(parts[1]) != kPlotChoiceWords[1]) {
         return std::nullopt;
@@ -146,20 +132,6 @@ bool ngspiceTakesLiterally(std::string_view path) {
 std::string misreadLoadText(const LoadRequest& load) {
     return "line " + std::to_string(load.line + 1) + ": ngspice cannot load " + load.path +
            ": it takes $ and ` in a file name for substitutions. Please rename it!";
-}
-
-std::vector<std::string_view> scriptWords(std::string_view line) {
-    std::vector<std::string_view> result;
-    for (size_t pos = skipBlanks(line, 0); pos < line.size(); pos = skipBlanks(line, pos)) {
-        size_t end = skipWord(line, pos);
-        if (line[pos] == '"') {
-            const size_t close = line.find('"', pos + 1);
-            end = close == std::string_view::npos ? line.size() : skipWord(line, close + 1);
-        }
-        result.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return result;
 }
 
 ControlScript::ControlScript(std::string_view text) {
@@ -274,8 +246,8 @@ RewrittenScript ControlScript::forNgspice(std::string_view dataDir, std::string_
         // One scale column first and a names line above the data.
         replaced[line.line] = "set wr_singlescale\nset wr_vecnames\n" +
                               std::string(text.substr(0, skipBlanks(text, 0))) + "wrdata " +
-                              job.dataFile + (rest.empty() || isBlank(rest.front()) ? "" : " ") +
-                              rest;
+                              job.dataFile +
+                              (rest.empty() || isSpaceOrTab(rest.front()) ? "" : " ") + rest;
         result.exports.push_back(std::move(job));
     }
     result.text = joinLines(replaced);
@@ -323,8 +295,8 @@ std::optional<std::vector<PlainExport>> ControlScript::plainExports() const {
         PlainExport plain;
         plain.target = job->target;
         plain.decimalSeparator = job->decimalSeparator;
-        for (const std::string_view name :
-             scriptWords(std::string_view(lines_[control.line]).substr(job->after))) {
+        for (const std::string_view name : splitWords(
+                 std::string_view(lines_[control.line]).substr(job->after), QuotedWords::Kept)) {
             plain.names.emplace_back(name);
         }
         if (!job->valid || plain.names.empty()) {

@@ -34,10 +34,6 @@ bool isPlainWord(std::string_view path);
 // backquoted commands even inside double quotes.
 bool ngspiceTakesLiterally(std::string_view path);
 
-// The words of a line as ngspice's own reading splits it: at blanks, but a word that begins
-// with a double quote runs to the closing one.
-std::vector<std::string_view> scriptWords(std::string_view line);
-
 // The rawfile a script loads, which the adapter reads itself: the control block holds one
 // load "FILE" (or load FILE), and may choose a plot other than the file's first.
 struct LoadRequest {

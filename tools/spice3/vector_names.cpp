@@ -40,7 +40,7 @@ PlotNames::PlotNames(const rawfile::Plot& plot) {
         }
         std::string base = names[v];
         for (char& c : base) {
-            if (static_cast<unsigned char>(c) <= 32) {
+            if (isBlankOrControl(c)) {
                 c = '_';
             }
         }

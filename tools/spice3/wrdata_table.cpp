@@ -6,33 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "shared/script_words.h"
 #include "shared/text_rules.h"
 
 namespace korvane::spice3 {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> result;
-    size_t pos = 0;
-    for (;;) {
-        while (pos < line.size() && isBlank(line[pos])) {
-            ++pos;
-        }
-        if (pos == line.size()) {
-            return result;
-        }
-        const size_t begin = pos;
-        while (pos < line.size() && !isBlank(line[pos])) {
-            ++pos;
-        }
-        result.push_back(line.substr(begin, pos - begin));
-    }
-}
 
 bool isNumber(std::string_view token) {
     double value = 0;
@@ -74,7 +53,7 @@ class NameSplitter {
   private:
     bool blanksUpTo(size_t begin, size_t end) const {
         return std::all_of(line_.begin() + static_cast<std::ptrdiff_t>(begin),
-                           line_.begin() + static_cast<std::ptrdiff_t>(end), isBlank);
+                           line_.begin() + static_cast<std::ptrdiff_t>(end), isSpaceOrTab);
     }
 
     bool splitFrom(size_t pos, size_t column) {
@@ -82,12 +61,13 @@ class NameSplitter {
             return pos == line_.size();
         }
         char& failed = failed_[pos * (columns_ + 1) + column];
-        if (failed || pos + 1 >= line_.size() || line_[pos] != ' ' || isBlank(line_[pos + 1])) {
+        if (failed || pos + 1 >= line_.size() || line_[pos] != ' ' ||
+            isSpaceOrTab(line_[pos + 1])) {
             failed = 1;
             return false;
         }
         for (size_t end = pos + 2; end <= line_.size(); ++end) {
-            if (isBlank(line_[end - 1])) {
+            if (isSpaceOrTab(line_[end - 1])) {
                 continue;
             }
             const size_t length = end - pos - 1;
@@ -121,14 +101,14 @@ Conversion convertWrdata(std::string_view data, char decimalSeparator,
     std::optional<std::string_view> namesLine;
     std::vector<std::vector<std::string_view>> rows;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (words(lines[i]).empty()) {
+        if (splitWords(lines[i]).empty()) {
             continue;
         }
         if (!namesLine) {
             namesLine = lines[i];
             continue;
         }
-        std::vector<std::string_view> fields = words(lines[i]);
+        std::vector<std::string_view> fields = splitWords(lines[i]);
         if (!std::all_of(fields.begin(), fields.end(), isNumber)) {
             result.error =
                 "line " + std::to_string(i + 1) + " of ngspice's data is no row of numbers";
@@ -153,7 +133,7 @@ Conversion convertWrdata(std::string_view data, char decimalSeparator,
     }
     if (!names) {
         // Another layout: names without blanks still tell the columns apart.
-        const std::vector<std::string_view> plain = words(*namesLine);
+        const std::vector<std::string_view> plain = splitWords(*namesLine);
         if (plain.size() == columns) {
             names.emplace(plain.begin(), plain.end());
         }

@@ -1,0 +1,50 @@
+#include "gui/start_result.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/run_external.h"
+#include "support/recording_fakes.h"
+
+namespace korvane {
+namespace {
+
+using testing::RecordingApplication;
+using testing::RecordingDialogs;
+
+TEST(TakeStartResult, OnlyAMissingProgramIsToldAndEndsTheApplication) {
+    const struct {
+        int result;
+        StartOutcome outcome;
+    } cases[] = {
+        {kShellStarted, StartOutcome::Started},
+        {kShellLastFailure + 1, StartOutcome::Started},
+        {42, StartOutcome::Started},
+        {kShellFileNotFound, StartOutcome::ProgramMissing},
+        {kShellLastFailure, StartOutcome::NotStarted},
+        {kShellOutOfMemory, StartOutcome::NotStarted},
+        {kShellPathNotFound, StartOutcome::NotStarted},
+        {kShellAccessDenied, StartOutcome::NotStarted},
+        {kShellBadFormat, StartOutcome::NotStarted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        // Modal dialogs cannot be answered here: the user's side is recorded.
+        RecordingDialogs dialogs;
+        RecordingApplication application;
+        EXPECT_EQ(takeStartResult(c.result, "spice3 not found!", dialogs, application), c.outcome);
+        const bool missing = c.outcome == StartOutcome::ProgramMissing;
+        EXPECT_EQ(application.terminateRequests, missing ? 1 : 0);
+        ASSERT_EQ(dialogs.messages.size(), missing ? 1U : 0U);
+        if (missing) {
+            EXPECT_EQ(dialogs.messages[0].type, MessageType::Error);
+            EXPECT_EQ(dialogs.messages[0].text, "spice3 not found!");
+            EXPECT_EQ(dialogs.messages[0].buttons, std::vector{MessageButton::Abort});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane

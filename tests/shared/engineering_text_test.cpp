@@ -1,0 +1,67 @@
+#include "shared/engineering_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <string>
+
+namespace korvane {
+namespace {
+
+TEST(EngineeringText, PrefixesAndDigits) {
+    const struct {
+        double value;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {0.01, 3, "10m"},        {2500, 3, "2.5k"},
+        {1e-7, 3, "100n"},       {0, 3, "0"},
+        {-1.25e-6, 3, "-1.25u"}, {1, 3, "1"},
+        {999.96, 3, "1k"},       {1.5e9, 3, "1.5G"},
+        {123456, 3, "123k"},     {0.0012345, 5, "1.2345m"},
+        {-0.5, 3, "-500m"},      {1e-30, 3, "1e-30"},
+        {4.2e-3, 2, "4.2m"},     {1.5e27, 3, "1.5e+27"},
+        {120000, 2, "120k"},     {std::numeric_limits<double>::infinity(), 3, "inf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engineeringText(c.value, c.digits), c.text) << c.value;
+    }
+}
+
+// A narrower range, as simulated seconds take it: femto up to the plain unit, and beyond them
+// the nearest end's prefix.
+TEST(EngineeringNumber, ARangeKeepsItsEndsPrefixBeyondIt) {
+    const PrefixRange seconds{-5, 0, true};
+    const struct {
+        double value;
+        const char* digits;
+        const char* prefix;
+    } cases[] = {
+        {0, "0", ""},        {1.5, "1.5", ""},     {10e-3, "10", "m"},    {123.456e-6, "123", "u"},
+        {2e-9, "2", "n"},    {4.2e-3, "4.2", "m"}, {3e-18, "0.003", "f"}, {1500, "1.5e+03", ""},
+        {-2e-12, "-2", "p"}, {0.99996, "1", ""},
+    };
+    for (const auto& c : cases) {
+        const EngineeringNumber number = engineeringNumber(c.value, 3, seconds);
+        EXPECT_EQ(number.digits, c.digits) << c.value;
+        EXPECT_EQ(number.prefix, c.prefix) << c.value;
+    }
+}
+
+// The toolkit sets the user's locale; a number written here keeps the point all the same.
+TEST(EngineeringText, PointWhateverTheLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma here";
+    }
+    const std::string texts[] = {engineeringText(2500), engineeringText(1.5e-30),
+                                 engineeringNumber(1500, 3, {-5, 0, true}).digits};
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(texts[0], "2.5k");
+    EXPECT_EQ(texts[1], "1.5e-30");
+    EXPECT_EQ(texts[2], "1.5e+03");
+}
+
+}  // namespace
+}  // namespace korvane
