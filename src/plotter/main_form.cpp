@@ -34,6 +34,7 @@
 #include "plotter/plot_scripts.h"
 #include "plotter/plot_window.h"
 #include "plotter/plotter_texts.h"
+#include "rawfile/growing_rawfile.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
@@ -304,7 +305,7 @@ void TForm1::startUp() {
         return;
     }
     PlotStream_ = ReadOnlyFile::openExclusive(state_.PlotFile);
-    if (!PlotStream_ && simulatorStillWriting(state_.PlotFile)) {
+    if (!PlotStream_ && rawfile::readableWhileWritten(state_.PlotFile)) {
         PlotStream_ = ReadOnlyFile::openShared(state_.PlotFile);
     }
     if (!PlotStream_) {
@@ -323,22 +324,6 @@ void TForm1::startUp() {
     writeSetting(state_.Folders, kLastPlotFileSection, kFileKey, state_.PlotFile);
     showClosingSteps();
     startPlotWalk();
-}
-
-// A rawfile that a simulator is writing while we look: a plot whose count is not final yet
-// holds complete points. Such a file is read as far as it goes; any other file that someone
-// holds open for writing is refused, as it may be anything half written.
-bool TForm1::simulatorStillWriting(const std::string& path) {
-    try {
-        bool writing = false;
-        rawfile::Rawfile(path).walk([&writing](const rawfile::Plot& plot) {
-            writing = plot.declaredPoints == 0 && plot.completePoints > 0;
-            return !writing;
-        });
-        return writing;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // Rawfiles of other simulators (headers in UTF-16, plots without a title, ...) that the

@@ -129,7 +129,6 @@ class TForm1 : public QMainWindow {
     void showBoxes(const PageBoxes& boxes);
     void listVariables(const std::vector<std::string>& names, int declaredVariables);
     bool listOtherSimulatorsPlot();
-    static bool simulatorStillWriting(const std::string& path);
     void startPlotWalk();
     void plotFound(const rawfile::Plot& plot);
     void plotWalkEnded(const std::string& problem);
