@@ -6,13 +6,20 @@
 #include <system_error>
 #include <utility>
 
-#include "rawfile/rawfile_reader.h"
 #include "shared/text_rules.h"
 
 namespace korvane::launcher {
 
+namespace {
+
+bool timeScale(const rawfile::Plot& plot) {
+    return !plot.variables.empty() && equalsIgnoringCase(plot.variables.front().type, "time");
+}
+
+}  // namespace
+
 TransientProbe::TransientProbe(std::string rawfile, FileThereNow fileThereNow)
-    : rawfile_(std::move(rawfile)) {
+    : rawfile_(std::move(rawfile)), follower_(rawfile_) {
     if (fileThereNow == FileThereNow::IsAnEarlierRun) {
         earlier_ = markOf(rawfile_);
     }
@@ -31,14 +38,6 @@ TransientProbe::FileMark TransientProbe::markOf(const std::string& path) {
     return mark;
 }
 
-void TransientProbe::forget() {
-    plot_.reset();
-    plotEnded_ = false;
-    nextOffset_ = 0;
-    nextIndex_ = 0;
-    reached_.reset();
-}
-
 RawfileSeen TransientProbe::look(const std::atomic<bool>* stop) {
     if (earlier_) {
         // Truncating or replacing the file changes its time of writing, appending its size.
@@ -47,70 +46,47 @@ RawfileSeen TransientProbe::look(const std::atomic<bool>* stop) {
         }
         earlier_.reset();
     }
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(rawfile_, error);
-    if (error) {
-        forget();
-        return {};
-    }
-    if (plot_ && size < plot_->dataEnd) {
-        forget();  // cut back: written anew from the start
-    }
+    // An ASCII plot hands its scale over as it is read; a binary one is read at its end.
+    std::optional<double> last;
     try {
-        rawfile::Rawfile file(rawfile_);
-        for (;;) {
-            if (!plot_ || plotEnded_) {
-                std::optional<rawfile::Plot> next = file.plotAt(nextOffset_, nextIndex_);
-                if (!next) {
-                    break;  // the next plot's header has not begun yet
-                }
-                plot_ = std::move(next);
-                plotEnded_ = false;
+        follower_.look(
+            [&](const rawfile::Plot& plot) {
                 reached_.reset();
-            }
-            rawfile::Plot& plot = *plot_;
-            const bool timeScale =
-                !plot.variables.empty() && equalsIgnoringCase(plot.variables.front().type, "time");
-            // An ASCII plot hands its scale over as it is read; a binary one is read at its end.
-            std::optional<double> last;
-            const bool ascii = plot.form == rawfile::DataForm::Ascii;
-            plotEnded_ = file.readAppended(
-                plot, timeScale && ascii ? std::vector<std::size_t>{0} : std::vector<std::size_t>{},
-                [&](const double* values, std::size_t points) {
+                last.reset();
+                return timeScale(plot) && plot.form == rawfile::DataForm::Ascii
+                           ? std::vector<std::size_t>{0}
+                           : std::vector<std::size_t>{};
+            },
+            [&](const rawfile::Plot& plot, const double* values, std::size_t points) {
+                if (timeScale(plot) && plot.form == rawfile::DataForm::Ascii) {
                     last = values[(points - 1) * plot.valueWidth()];
-                },
-                stop);
-            if (timeScale) {
-                if (!ascii) {
-                    last = file.lastScaleValue(plot);
                 }
-                if (last && std::isfinite(*last)) {
-                    reached_ = std::fabs(*last);
-                }
-            }
-            if (!plotEnded_) {
-                break;
-            }
-            nextOffset_ = plot.dataEnd;
-            nextIndex_ = plot.index + 1;
-        }
+            },
+            stop);
     } catch (const std::exception&) {
         // A header in the middle of being written reads at a later look; a file that changed
         // under us is read again from its start.
-        if (!plotEnded_) {
-            forget();
-            return {};
-        }
     }
-    if (!plot_ || (stop != nullptr && stop->load())) {
+    const std::optional<rawfile::Plot>& plot = follower_.plot();
+    if (!plot || (stop != nullptr && stop->load())) {
         return {};
     }
     // A later analysis (an .ac after the .tran) means the transient has ended.
-    const bool timeScale =
-        !plot_->variables.empty() && equalsIgnoringCase(plot_->variables.front().type, "time");
+    if (timeScale(*plot)) {
+        if (plot->form != rawfile::DataForm::Ascii) {
+            try {
+                last = follower_.lastScaleValue();
+            } catch (const std::exception&) {
+                last.reset();  // cut back under us: the next look reads it again
+            }
+        }
+        if (last && std::isfinite(*last)) {
+            reached_ = std::fabs(*last);
+        }
+    }
     RawfileSeen seen;
-    seen.points = plot_->completePoints;
-    if (timeScale && seen.points > 0) {
+    seen.points = plot->completePoints;
+    if (timeScale(*plot) && seen.points > 0) {
         seen.simulatedTime = reached_;
     }
     return seen;

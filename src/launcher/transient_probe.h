@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "rawfile/growing_rawfile.h"
 #include "rawfile/plot.h"
 
 namespace korvane::launcher {
@@ -44,16 +45,13 @@ class TransientProbe {
         bool operator==(const FileMark&) const = default;
     };
     static FileMark markOf(const std::string& path);
-    void forget();
 
     std::string rawfile_;
     // The earlier run's file, passed over until the file changes.
     std::optional<FileMark> earlier_;
-    // The plot being followed, and where the next one will begin.
-    std::optional<rawfile::Plot> plot_;
-    bool plotEnded_ = false;
-    std::uint64_t nextOffset_ = 0;
-    std::size_t nextIndex_ = 0;
+    // The file's plots, followed as they are written.
+    rawfile::RawfileFollower follower_;
+    // The time the followed plot has reached, when its scale is time.
     std::optional<double> reached_;
 };
 

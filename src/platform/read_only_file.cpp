@@ -25,4 +25,9 @@ ReadOnlyFile::~ReadOnlyFile() {
     }
 }
 
+bool heldOpenForWriting(const std::string& path) {
+    return ReadOnlyFile::openShared(path).has_value() &&
+           !ReadOnlyFile::openExclusive(path).has_value();
+}
+
 }  // namespace korvane

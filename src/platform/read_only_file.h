@@ -32,4 +32,8 @@ class ReadOnlyFile {
     int descriptor_ = -1;
 };
 
+// Another program holds the file open for writing (a simulator still writing it). False when
+// the file cannot be opened at all, and where the system cannot tell.
+bool heldOpenForWriting(const std::string& path);
+
 }  // namespace korvane

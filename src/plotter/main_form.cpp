@@ -58,16 +58,6 @@ QString latin1(std::string_view text) {
 // How often a plot file still being written is looked at for growth.
 constexpr int kGrowthLookMs = 1000;
 
-// The header scanner reads the plot file through this.
-class PlotFileSource final : public ByteSource {
-  public:
-    explicit PlotFileSource(ReadOnlyFile& file) : file_(file) {}
-    long read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
-
-  private:
-    ReadOnlyFile& file_;
-};
-
 }  // namespace
 
 TForm1::TForm1(PlotterContext context, QWidget* parent)
@@ -255,10 +245,6 @@ void TForm1::showPlotFile() {
     Edit1_->setText(pathToText(state_.PlotFile));
 }
 
-std::string TForm1::readSetting(std::string_view section, std::string_view key) {
-    return korvane::readSetting(Memo1_, state_.Folders.settingsDir, section, key);
-}
-
 void TForm1::go() {
     atHandlerEdge([this] { startUp(); });
 }
@@ -272,99 +258,94 @@ void TForm1::resetBoxes() {
 }
 
 void TForm1::startUp() {
-    resetBoxes();
-    walker_->stop();
-    growthTimer_->stop();
-    walked_ = {};
-    state_.Plots.clear();
-    PlotChooser_->clear();
-    PlotChooser_->setEnabled(false);
+    for (;;) {
+        resetBoxes();
+        walker_->stop();
+        growthTimer_->stop();
+        PlotChooser_->clear();
+        PlotChooser_->setEnabled(false);
+        const StartOutcome outcome = answerQuestions(tracker_.start());
+        switch (outcome.step) {
+            case StartStep::AskSimulator:
+            case StartStep::AskPlotFile:
+                return;  // the plot-file dialog was cancelled: the window has closed
+            case StartStep::FileNotFound:
+                context_.dialogs.showMessage(MessageType::Error,
+                                             "file " + state_.PlotFile + " not found",
+                                             {MessageButton::Abort});
+                return;
+            case StartStep::CannotOpen:
+            case StartStep::Empty:
+            case StartStep::BadHeader:
+                if (anotherFileWanted(outcome)) {
+                    continue;
+                }
+                return;
+            case StartStep::Listed:
+                listVariables(outcome.listing.names, outcome.listing.declaredVariables);
+                showClosingSteps();
+                startPlotWalk();
+                return;
+        }
+        return;
+    }
+}
 
-    state_.SpicePath = readSetting(kSimulatorSection, kSimulatorKey);
-    if (state_.SpicePath.empty()) {
+StartOutcome TForm1::answerQuestions(StartOutcome outcome) {
+    if (outcome.step == StartStep::AskSimulator) {
         OpenDialog2_.title = kSimulatorDialogTitle;
         // Where the simulator adapter is installed, beside the programs.
         OpenDialog2_.initialDir = state_.ProgramDir;
+        std::optional<std::string> chosen;
         if (context_.dialogs.executeOpenDialog(OpenDialog2_)) {
-            state_.SpicePath = OpenDialog2_.fileName;
+            chosen = OpenDialog2_.fileName;
         }
-        writeSetting(state_.Folders, kSimulatorSection, kSimulatorKey, state_.SpicePath);
+        outcome = tracker_.simulatorChosen(chosen);
     }
-
-    if (state_.PlotFile.empty() || !isExistingFile(state_.PlotFile)) {
-        if (!choosePlotFile()) {
-            return;
+    if (outcome.step == StartStep::AskPlotFile) {
+        OpenDialog1_.initialDir = state_.PlotDir;
+        OpenDialog1_.title = kPlotFileDialogTitle;
+        OpenDialog1_.fileName = state_.PlotFile;
+        if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
+            closeWindow();
+            return outcome;
+        }
+        outcome = tracker_.plotFileChosen(OpenDialog1_.fileName);
+        if (outcome.step != StartStep::FileNotFound) {
+            showPlotFile();
         }
     }
-
-    if (!testOpenPassed()) {
-        return;
-    }
-    PlotStream_ = ReadOnlyFile::openExclusive(state_.PlotFile);
-    if (!PlotStream_ && simulatorStillWriting(state_.PlotFile)) {
-        PlotStream_ = ReadOnlyFile::openShared(state_.PlotFile);
-    }
-    if (!PlotStream_) {
-        offerOtherFile(FileProblem::CannotOpen);
-        return;
-    }
-    PlotFileSource source(*PlotStream_);
-    const HeaderScan scan = scanHeader(source);
-    if (scan.succeeded) {
-        applyScan(scan);
-    } else if (!listOtherSimulatorsPlot()) {
-        offerOtherFile(FileProblem::BadHeader, scan.reason);
-        return;
-    }
-    PlotStream_.reset();
-    writeSetting(state_.Folders, kLastPlotFileSection, kFileKey, state_.PlotFile);
-    showClosingSteps();
-    startPlotWalk();
+    return outcome;
 }
 
-// A rawfile that a simulator is writing while we look: a plot whose count is not final yet
-// holds complete points. Such a file is read as far as it goes; any other file that someone
-// holds open for writing is refused, as it may be anything half written.
-bool TForm1::simulatorStillWriting(const std::string& path) {
-    try {
-        bool writing = false;
-        rawfile::Rawfile(path).walk([&writing](const rawfile::Plot& plot) {
-            writing = plot.declaredPoints == 0 && plot.completePoints > 0;
-            return !writing;
-        });
-        return writing;
-    } catch (const std::exception&) {
-        return false;
+bool TForm1::anotherFileWanted(const StartOutcome& outcome) {
+    std::string text;
+    if (outcome.step == StartStep::CannotOpen) {
+        text = "Could not open " + state_.PlotFileShort + ",\r\rselect new file !";
+    } else if (outcome.step == StartStep::Empty) {
+        text = state_.PlotFileShort + ": file empty,\r\rselect new file !";
+    } else {
+        text = state_.PlotFileShort + ": " + outcome.reason + "\r\rSelect new file !";
     }
-}
-
-// Rawfiles of other simulators (headers in UTF-16, plots without a title, ...) that the
-// header scan refuses: the reader lists their first plot.
-bool TForm1::listOtherSimulatorsPlot() {
-    try {
-        rawfile::Rawfile file(state_.PlotFile);
-        const rawfile::Plot first = file.plot(0);
-        // A plot without one complete point has nothing to plot: the scan's refusal stands.
-        if (first.completePoints == 0) {
-            return false;
-        }
-        listVariables(listedNames(first), static_cast<int>(first.variables.size()));
+    const MessageButton answer = context_.dialogs.showMessage(
+        MessageType::Error, text, {MessageButton::Abort, MessageButton::Retry});
+    if (answer == MessageButton::Retry) {
+        tracker_.askForAnotherFile();
         return true;
-    } catch (const std::exception&) {
-        return false;
     }
+    tracker_.abandon();
+    closeWindow();
+    return false;
 }
 
 void TForm1::startPlotWalk() {
-    walked_ = fileStamp(state_.PlotFile);
-    state_.Plots.walkStarted();
     walker_->start(
-        state_.PlotFile, [this](const rawfile::Plot& plot) { plotFound(plot); },
+        tracker_.walkStarting(), [this](const rawfile::Plot& plot) { plotFound(plot); },
         [this](const std::string& problem) { plotWalkEnded(problem); });
 }
 
 void TForm1::plotFound(const rawfile::Plot& plot) {
-    const PlotList::Change change = state_.Plots.found(plot);
+    const PlotList::Change change = tracker_.plotFound(plot);
     const QString entry = QString::fromStdString(state_.Plots.entryText(plot.index));
     const int row = static_cast<int>(plot.index);
     if (change == PlotList::Change::Added) {
@@ -384,23 +365,19 @@ void TForm1::plotFound(const rawfile::Plot& plot) {
 }
 
 void TForm1::plotWalkEnded(const std::string& problem) {
-    state_.Plots.walkEnded(problem);
+    // A simulator still writing the file (its last count not final) adds points and plots.
+    const bool growing = tracker_.walkEnded(problem);
     if (!problem.empty()) {
         // The plots before it stay usable; the list says where it stopped.
         PlotChooser_->setToolTip(QString::fromStdString(problem));
     }
-    // A simulator still writing the file (its last count not final) adds points and plots.
-    if (state_.Plots.growing()) {
+    if (growing) {
         growthTimer_->start();
     }
 }
 
 void TForm1::walkAgainIfGrown() {
-    if (walker_->walking()) {
-        return;
-    }
-    const FileStamp now = fileStamp(state_.PlotFile);
-    if (now.size < 0 || now == walked_) {
+    if (walker_->walking() || !tracker_.grownSinceWalk()) {
         return;
     }
     growthTimer_->stop();
@@ -422,78 +399,7 @@ void TForm1::FilterEditChange() {
     showPage();
 }
 
-bool TForm1::choosePlotFile() {
-    state_.PlotFile = readSetting(kLastPlotFileSection, kFileKey);
-    state_.PlotDir = directoryPart(state_.PlotFile);
-    OpenDialog1_.initialDir = state_.PlotDir;
-    OpenDialog1_.title = kPlotFileDialogTitle;
-    OpenDialog1_.fileName = state_.PlotFile;
-    if (!context_.dialogs.executeOpenDialog(OpenDialog1_)) {
-        closeWindow();
-        return false;
-    }
-    state_.PlotFile = OpenDialog1_.fileName;
-    if (!isExistingFile(state_.PlotFile)) {
-        context_.dialogs.showMessage(MessageType::Error, "file " + state_.PlotFile + " not found",
-                                     {MessageButton::Abort});
-        return false;
-    }
-    state_.PlotFileShort = fileNamePart(state_.PlotFile);
-    showPlotFile();
-    return true;
-}
-
-bool TForm1::testOpenPassed() {
-    std::optional<ReadOnlyFile> file = ReadOnlyFile::openShared(state_.PlotFile);
-    if (!file) {
-        offerOtherFile(FileProblem::CannotOpen);
-        return false;
-    }
-    // Empty means at most one byte: the position after reading one is at or past the end.
-    char bytes[2];
-    const long first = file->read(bytes, 1);
-    const long second = first == 1 ? file->read(bytes + 1, 1) : 0;
-    file.reset();
-    if (first < 0 || second < 0 || second == 0) {
-        offerOtherFile(FileProblem::Empty);
-        return false;
-    }
-    return true;
-}
-
-void TForm1::offerOtherFile(FileProblem problem, const std::string& reason) {
-    std::string text;
-    switch (problem) {
-        case FileProblem::CannotOpen:
-            text = "Could not open " + state_.PlotFileShort + ",\r\rselect new file !";
-            break;
-        case FileProblem::Empty:
-            text = state_.PlotFileShort + ": file empty,\r\rselect new file !";
-            break;
-        case FileProblem::BadHeader:
-            text = state_.PlotFileShort + ": " + reason + "\r\rSelect new file !";
-            break;
-    }
-    const MessageButton answer = context_.dialogs.showMessage(
-        MessageType::Error, text, {MessageButton::Abort, MessageButton::Retry});
-    PlotStream_.reset();
-    if (answer == MessageButton::Retry) {
-        state_.PlotFile.clear();
-        startUp();
-        return;
-    }
-    writeSetting(state_.Folders, kLastPlotFileSection, kFileKey, state_.PlotFile);
-    closeWindow();
-}
-
-void TForm1::applyScan(const HeaderScan& scan) {
-    listVariables(scan.names, scan.declaredVariables);
-}
-
 void TForm1::listVariables(const std::vector<std::string>& names, int declaredVariables) {
-    if (state_.Plots.empty()) {
-        state_.Plots.setFirstListing({names, declaredVariables});
-    }
     state_.VariableGrid.load(names, declaredVariables);
     const bool paged = state_.VariableGrid.pageCount() > 1;
     PrevButton_->setVisible(paged);
@@ -536,7 +442,7 @@ void TForm1::closeWindow() {
 void TForm1::NeuFileClick() {
     resetBoxes();
     state_.VariableGrid.clearFirstPage();
-    state_.PlotFile.clear();
+    tracker_.askForAnotherFile();
     startUp();
 }
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "gui/user_dialogs.h"
-#include "platform/read_only_file.h"
 #include "plotter/header_scanner.h"
+#include "plotter/plot_file_tracker.h"
 #include "plotter/plot_list.h"
 #include "plotter/plot_walker.h"
+#include "plotter/system_plot_file_opener.h"
 #include "plotter/variable_list.h"
 #include "rawfile/plot.h"
 #include "shared/file_checks.h"
@@ -52,19 +53,14 @@ struct PlotterContext {
     std::string workingDirectory = {};
 };
 
-struct PlotterState {
+// The plot file, the simulator and the plots found (the tracker's), and the form's own.
+struct PlotterState : PlotFileState {
     std::string ProgramDir;
     // Where korvane.ini and the scratch files (scripts, export, workbook copy) live.
     UserFolders Folders;
     std::string HelpFile;
-    std::string PlotFile;
-    std::string PlotFileShort;
-    std::string PlotDir;
-    std::string SpicePath;
     // The variables with their ticks, and the page shown.
     VariableList VariableGrid;
-    // The plots of the file found so far, in file order, and the one listed.
-    PlotList Plots;
 };
 
 // The plotter's main window, `Form1`.
@@ -119,16 +115,13 @@ class TForm1 : public QMainWindow {
     void atHandlerEdge(Handler&& handler);
 
     void startUp();
-    bool choosePlotFile();
-    enum class FileProblem { CannotOpen, Empty, BadHeader };
-    void offerOtherFile(FileProblem problem, const std::string& reason = {});
-    bool testOpenPassed();
-    void applyScan(const HeaderScan& scan);
+    // Asks for the simulator or the plot file where start-up needs them.
+    StartOutcome answerQuestions(StartOutcome outcome);
+    // Offers another file for one that cannot be plotted; true when the user wants to retry.
+    bool anotherFileWanted(const StartOutcome& outcome);
     void showClosingSteps();
     void showBoxes(const PageBoxes& boxes);
     void listVariables(const std::vector<std::string>& names, int declaredVariables);
-    bool listOtherSimulatorsPlot();
-    static bool simulatorStillWriting(const std::string& path);
     void startPlotWalk();
     void plotFound(const rawfile::Plot& plot);
     void plotWalkEnded(const std::string& problem);
@@ -148,7 +141,6 @@ class TForm1 : public QMainWindow {
     bool exportArrived(const std::shared_ptr<RunWatch>& watch);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
-    std::string readSetting(std::string_view section, std::string_view key);
 
     PlotterContext context_;
     PlotterState state_;
@@ -157,8 +149,10 @@ class TForm1 : public QMainWindow {
     OpenDialog OpenDialog2_;
     std::vector<std::string> Memo3_;
     std::vector<std::string> Memo4_;
-    std::optional<ReadOnlyFile> PlotStream_;
     bool closedByHandler_ = false;
+    UserSettings settings_{Memo1_, state_.Folders};
+    SystemPlotFileOpener opener_;
+    PlotFileTracker tracker_{state_, settings_, opener_};
 
     QLineEdit* Edit1_ = nullptr;
     QGroupBox* GroupBox1_ = nullptr;
@@ -173,7 +167,6 @@ class TForm1 : public QMainWindow {
     PlotWalker* walker_ = nullptr;
     // Looks whether a file still being written has grown, to walk it again.
     QTimer* growthTimer_ = nullptr;
-    FileStamp walked_;
 };
 
 }  // namespace plotter

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "plotter/header_scanner.h"
+#include "rawfile/growing_rawfile.h"
 
 namespace korvane::plotter {
 namespace {
@@ -77,7 +78,7 @@ void PlotList::walkStarted() {
 }
 
 bool PlotList::growing() const {
-    return !plots_.empty() && plots_.back().declaredPoints == 0;
+    return !plots_.empty() && rawfile::countNotFinal(plots_.back());
 }
 
 bool PlotList::choose(std::size_t index) {

@@ -24,6 +24,7 @@
 #include "plotview/plot_reading.h"
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
+#include "rawfile/growing_rawfile.h"
 #include "rawfile/rawfile_reader.h"
 
 namespace korvane::plotter {
@@ -33,10 +34,14 @@ struct PlotWindow::ReadResult {
     std::vector<std::size_t> chosen;
     rawfile::Plot plot;
     std::string problem;
-    // Another program held the file open for writing when the read began.
+    // Another program held the file open for writing when the first read began.
+    bool heldForWriting = false;
+    // A simulator still wrote the plot when the read of what was appended began.
     bool stillWritten = false;
-    // Points appended since the last read, as the reader hands them.
+    // Points appended since the last read, as the reader hands them, and the follower that
+    // read them.
     std::vector<double> rows;
+    std::optional<rawfile::RawfileFollower> follower;
 };
 
 namespace {
@@ -45,16 +50,6 @@ namespace {
 constexpr int kFollowMilliseconds = 500;
 // How often the status follows a read under way.
 constexpr int kProgressMilliseconds = 100;
-
-bool stillWritten(const std::string& path) {
-    return ReadOnlyFile::openShared(path).has_value() &&
-           !ReadOnlyFile::openExclusive(path).has_value();
-}
-
-// The count in the header is not final, or more points are declared than there are.
-bool unfinished(const rawfile::Plot& plot) {
-    return plot.declaredPoints == 0 || plot.completePoints < plot.declaredPoints;
-}
 
 }  // namespace
 
@@ -144,7 +139,7 @@ void PlotWindow::startReading() {
         [request = request_, result, read = pointsRead_,
          total = totalPoints_](const JobControl& job) {
             try {
-                result->stillWritten = stillWritten(request.path);
+                result->heldForWriting = heldOpenForWriting(request.path);
                 rawfile::Plot plot = rawfile::Rawfile(request.path).plot(request.plot);
                 total->store(plot.completePoints);
                 std::vector<plotview::PlotVector> vectors;
@@ -188,9 +183,9 @@ void PlotWindow::showResult(ReadResult& result) {
     }
     data_ = std::move(result.data);
     chosen_ = result.chosen;
-    followed_ = result.plot;
+    follower_.emplace(request_.path, result.plot, &heldOpenForWriting);
     const std::size_t points = data_->points();
-    following_ = points > 1 && unfinished(result.plot) && result.stillWritten;
+    following_ = points > 1 && rawfile::stillWritten(result.plot, result.heldForWriting);
     showStatus(result, false);
     if (points == 1) {
         canvas_->hide();
@@ -243,25 +238,24 @@ void PlotWindow::showStatus(const ReadResult& result, bool followed) {
 }
 
 void PlotWindow::readAppended() {
-    if (!data_ || !following_) {
+    if (!data_ || !following_ || !follower_) {
         return;
     }
     auto result = std::make_shared<ReadResult>();
     job_.start(
-        [path = request_.path, chosen = chosen_, plot = followed_,
-         result](const JobControl& job) mutable {
+        [follower = *follower_, chosen = chosen_, result](const JobControl& job) mutable {
             try {
-                // Looked at first: once no program writes the file, what is read is final.
-                result->stillWritten = stillWritten(path);
                 // Only what was appended since the last look is read.
-                const std::size_t width = chosen.size() * plot.valueWidth();
-                rawfile::Rawfile(path).readAppended(
-                    plot, chosen,
-                    [&](const double* values, std::size_t points) {
+                const rawfile::RawfileFollower::Look look = follower.look(
+                    [&chosen](const rawfile::Plot&) { return chosen; },
+                    [&](const rawfile::Plot& plot, const double* values, std::size_t points) {
+                        const std::size_t width = chosen.size() * plot.valueWidth();
                         result->rows.insert(result->rows.end(), values, values + points * width);
                     },
                     job.stopFlag());
-                result->plot = plot;
+                result->stillWritten = look.stillWritten;
+                result->plot = *follower.plot();
+                result->follower = std::move(follower);
             } catch (const std::exception& failure) {
                 result->problem = failure.what();
             }
@@ -275,7 +269,7 @@ void PlotWindow::appendResult(ReadResult& result) {
         status_->setText(QString::fromStdString(result.problem));
         return;
     }
-    followed_ = result.plot;
+    follower_ = std::move(result.follower);
     const std::size_t width = chosen_.size() * (data_->complex() ? 2 : 1);
     if (!result.rows.empty()) {
         data_->append(result.rows.data(), result.rows.size() / width);
@@ -284,7 +278,7 @@ void PlotWindow::appendResult(ReadResult& result) {
         canvas_->update();
         showReadout();
     }
-    following_ = unfinished(result.plot) && result.stillWritten;
+    following_ = result.stillWritten;
     showStatus(result, true);
     if (following_) {
         followTimer_->start();

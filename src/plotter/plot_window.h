@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/background_job.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
+#include "rawfile/growing_rawfile.h"
 #include "rawfile/plot.h"
 
 class QLabel;
@@ -92,7 +94,7 @@ class PlotWindow final : public QWidget {
     // The variables read, the scale first, as the reader takes them.
     std::vector<std::size_t> chosen_;
     // The plot as far as it has been read, for reading only what is appended to it.
-    rawfile::Plot followed_;
+    std::optional<rawfile::RawfileFollower> follower_;
     std::function<QString()> askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

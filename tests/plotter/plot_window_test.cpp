@@ -506,43 +506,68 @@ void PlotWindowTest::plotHereOpensWindowsOfTheTickedVariables() {
 }
 
 void PlotWindowTest::followsARunningSimulationUntilItEnds() {
+    // The rawfile as a simulator writes it: the count 0 until the run ends, the points
+    // appended as they are computed, the file held open for writing meanwhile.
     TempFolder folder;
-    const auto deck = folder.path() / "long.cir";
     const auto raw = folder.path() / "long.raw";
-    writeLongTransient(deck, "200m");
-    BatchRun run(deck, raw);
-    QVERIFY(run.started());
-    QTRY_VERIFY_WITH_TIMEOUT(completePoints(raw) > 1000, 60000);
+    const std::string head =
+        "Title: long transient\nDate: Wed Dec 16 01:58:03  2026\nPlotname: Transient Analysis\n"
+        "Flags: real\nNo. Variables: 3\nNo. Points: 0      \nVariables:\n\t0\ttime\ttime\n"
+        "\t1\tv(in)\tvoltage\n\t2\tv(out)\tvoltage\nBinary:\n";
+    const auto points = [](std::size_t first, std::size_t last) {
+        std::string bytes;
+        for (std::size_t i = first; i < last; ++i) {
+            const double x = static_cast<double>(i);
+            bytes += doubles({x * 1e-6, std::sin(x * 1e-3), x * 0.5});
+        }
+        return bytes;
+    };
+    writeBytes(raw, head + points(0, 2000));
+    std::ofstream writer(raw, std::ios::binary | std::ios::app);
     auto open = openAndRead({raw.string(), 0, {2}});  // v(out)
     PlotWindow& window = *open.window;
     QTRY_VERIFY_WITH_TIMEOUT(window.data() != nullptr, kReadTimeout);
-    if (!window.following()) {
-        QSKIP("the run ended before the window had read the file");
-    }
+    QVERIFY(window.following());
+    QCOMPARE(window.data()->points(), std::size_t{2000});
     QVERIFY2(text(window, "Status").endsWith(QStringLiteral(" points so far")),
              qPrintable(text(window, "Status")));
-    // At the whole-plot view the x axis grows with the data.
+    // At the whole-plot view the x axis grows with the data; half a point waits for its rest.
     const double firstEnd = window.data()->scale().back();
-    QTRY_VERIFY_WITH_TIMEOUT(window.data()->scale().back() > firstEnd, 30000);
+    const std::string next = points(2000, 3000);
+    writer << next.substr(0, next.size() - 12) << std::flush;
+    QTRY_VERIFY_WITH_TIMEOUT(window.data()->points() == 2999, 10000);
+    QVERIFY(window.data()->scale().back() > firstEnd);
     QVERIFY(window.view()->axisRange().second > firstEnd);
     // Zoomed, the view stays where it is.
     window.view()->zoomAt(100, 4.0);
     const auto zoomed = window.view()->axisRange();
-    const std::size_t before = window.data()->points();
-    QTRY_VERIFY_WITH_TIMEOUT(window.data()->points() > before || !window.following(), 30000);
+    writer << next.substr(next.size() - 12) << points(3000, 4000) << std::flush;
+    QTRY_VERIFY_WITH_TIMEOUT(window.data()->points() == 4000, 10000);
+    QVERIFY(window.following());
     QCOMPARE(window.view()->axisRange(), zoomed);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 120000);
-    QCOMPARE(window.data()->scale().back(), 0.2);
+    // The run ends: the writer lets the file go and the count is put in, in place.
+    writer.close();
+    {
+        std::fstream out(raw, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(head.find("0      ")));
+        out << "4000";
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 10000);
+    QCOMPARE(window.data()->scale().back(), 3999e-6);
     QCOMPARE(window.data()->points(), completePoints(raw));
     QVERIFY2(text(window, "Status").endsWith(QStringLiteral(" points; the run has ended")),
              qPrintable(text(window, "Status")));
+    // Nothing more is read once it has stopped following.
+    QTest::qWait(700);
+    QVERIFY(!window.reading());
+    QCOMPARE(window.data()->points(), std::size_t{4000});
     // What was read in pieces is what one read of the finished file gives.
     std::vector<double> whole;
     rawfile::Rawfile file(raw.string());
     file.read(file.plot(0), {0, 2}, [&](const double* values, std::size_t count) {
         whole.insert(whole.end(), values, values + 2 * count);
     });
-    for (std::size_t i = 0; i < window.data()->points(); i += 997) {
+    for (std::size_t i = 0; i < window.data()->points(); i += 97) {
         QCOMPARE(window.data()->scale()[i], whole[2 * i]);
         QCOMPARE(window.data()->vectors()[0].real[i], whole[2 * i + 1]);
     }
