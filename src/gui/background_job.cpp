@@ -63,3 +63,60 @@ void BackgroundJob::start(Work work, std::function<void()> finished) {
 }
 
 }  // namespace korvane
+
+namespace korvane {
+
+OrderedWorker::OrderedWorker(QObject* context) : context_(context), thread_([this] { serve(); }) {}
+
+OrderedWorker::~OrderedWorker() {
+    *alive_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void OrderedWorker::enqueue(std::function<void()> task) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void OrderedWorker::handBack(std::function<void()> step) {
+    QMetaObject::invokeMethod(
+        context_,
+        [alive = alive_, step = std::move(step)] {
+            if (*alive) {
+                step();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void OrderedWorker::serve() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) {
+                break;
+            }
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+    // The calls not begun go here, on this thread, with what they hold.
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard lock(mutex_);
+        dropped.swap(queue_);
+    }
+}
+
+}  // namespace korvane

@@ -2,9 +2,16 @@
 
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace korvane {
 
@@ -63,6 +70,98 @@ class BackgroundJob {
     std::shared_ptr<JobControl::State> state_;
     std::thread thread_;
     bool running_ = false;
+};
+
+// What a call on the ordered worker came to: its value, or what it threw, thrown again where
+// it is taken.
+template <typename T>
+class CallOutcome {
+  public:
+    template <typename Call>
+    static CallOutcome of(Call& call) {
+        CallOutcome outcome;
+        try {
+            outcome.value_.emplace(call());
+        } catch (...) {
+            outcome.error_ = std::current_exception();
+        }
+        return outcome;
+    }
+    bool failed() const { return error_ != nullptr; }
+    T take() {
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        return std::move(*value_);
+    }
+
+  private:
+    std::optional<T> value_;
+    std::exception_ptr error_;
+};
+
+template <>
+class CallOutcome<void> {
+  public:
+    template <typename Call>
+    static CallOutcome of(Call& call) {
+        CallOutcome outcome;
+        try {
+            call();
+        } catch (...) {
+            outcome.error_ = std::current_exception();
+        }
+        return outcome;
+    }
+    bool failed() const { return error_ != nullptr; }
+    void take() const {
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+  private:
+    std::exception_ptr error_;
+};
+
+// Runs calls on one thread of its own, one after the other in the order they were given, and
+// hands each outcome back on the thread of a context object (the window that asked). One
+// thread for all, since some objects (COM's) must be used on the thread that made them, and a
+// server may expect its calls in order from one client. An outcome is dropped once the context
+// or the worker is gone. Its destruction waits for the call under way, drops the calls not
+// begun and joins the thread; whatever a call holds is let go on that thread. Keep it a member
+// of the context.
+class OrderedWorker {
+  public:
+    explicit OrderedWorker(QObject* context);
+    ~OrderedWorker();
+    OrderedWorker(const OrderedWorker&) = delete;
+    OrderedWorker& operator=(const OrderedWorker&) = delete;
+
+    // Queues `call`; `done` gets its CallOutcome on the context's thread.
+    template <typename Call, typename Done>
+    void call(Call call, Done done) {
+        using Result = std::invoke_result_t<Call&>;
+        enqueue([this, call = std::move(call), done = std::move(done)]() mutable {
+            auto outcome = std::make_shared<CallOutcome<Result>>(CallOutcome<Result>::of(call));
+            handBack([done = std::move(done), outcome]() mutable { done(*outcome); });
+        });
+    }
+
+  private:
+    void enqueue(std::function<void()> task);
+    // Queues `step` on the context's thread, to run while the context and this worker live.
+    void handBack(std::function<void()> step);
+    void serve();
+
+    QObject* context_;
+    // Cleared, on the context's thread, when the worker goes.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace korvane

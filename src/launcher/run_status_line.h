@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gui/background_job.h"
-#include "launcher/run_report.h"
+#include "launcher/batch_run.h"
 #include "launcher/transient_probe.h"
 #include "platform/run_external.h"
 
@@ -25,9 +25,9 @@ namespace korvane::launcher {
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// The launcher's status line: how the latest batch run started from the window is going
-// and how it went, and a button that stops it. It looks at the run now and then and never
-// waits for it.
+// The launcher's status line: shows what the latest batch run started from the window says of
+// itself, and a button that stops it. It has the run look at its files now and then, off the
+// window's thread, and never waits for it.
 class RunStatusLine final : public QObject {
     Q_OBJECT
 
@@ -58,12 +58,11 @@ class RunStatusLine final : public QObject {
     void runningChanged(bool running);
 
   private:
-    struct Run;
     void show(const std::string& text, const std::string& tooltip = {});
-    void showRunning();
-    void finish(const ProgramEnding& ending);
-    void lookAtRawfile();
-    void seen(const RawfileSeen& seen);
+    void showStatus(const RunStatus& status);
+    // Has the run read what it reads (`read`) off the window's thread, then shows its status.
+    void readInJob(void (BatchRun::*read)(const std::atomic<bool>*));
+    void forgetRun();
     void setRunning(bool running);
 
     ElidingLabel* text_;
@@ -72,8 +71,8 @@ class RunStatusLine final : public QObject {
     QTimer timer_;
     SteadyClock clock_;
     RawfileFollower follower_;
-    std::unique_ptr<Run> run_;
-    // Reads the rawfile off the window's thread, one look at a time.
+    std::shared_ptr<BatchRun> run_;
+    // The run's reading, off the window's thread, one look at a time.
     BackgroundJob looks_{this};
 };
 

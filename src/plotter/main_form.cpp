@@ -1,6 +1,7 @@
 #include "plotter/main_form.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include "gui/controls.h"
 #include "gui/eliding_combo_box.h"
 #include "gui/error_report.h"
-#include "gui/off_thread_calls.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
 #include "gui/start_result.h"
@@ -30,7 +30,6 @@
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
 #include "platform/run_external.h"
-#include "plotter/off_thread_automation.h"
 #include "plotter/page_layout.h"
 #include "plotter/plot_scripts.h"
 #include "plotter/plot_window.h"
@@ -59,6 +58,11 @@ QString latin1(std::string_view text) {
 constexpr int kGrowthLookMs = 1000;
 
 }  // namespace
+
+// The spreadsheet's objects: made, used and let go on the worker's thread only.
+struct TForm1::SpreadsheetSession {
+    std::unique_ptr<AutomationObject> application;
+};
 
 TForm1::TForm1(PlotterContext context, QWidget* parent)
     : QMainWindow(parent), context_(std::move(context)) {
@@ -93,6 +97,12 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
 
 TForm1::~TForm1() {
     walker_->stop();
+    setPlotExcelRunning(false);
+    // The spreadsheet goes on the thread that made it, once the call under way is back.
+    if (spreadsheet_) {
+        plotExcelWorker_.call([session = std::move(spreadsheet_)] { session->application.reset(); },
+                              [](CallOutcome<void>& /*released*/) {});
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -511,14 +521,44 @@ std::string TForm1::exportPath(std::string_view name) {
     return state_.Folders.exportDir + std::string(name);
 }
 
-bool TForm1::exportArrived(const std::shared_ptr<RunWatch>& watch) {
-    OffThreadCalls calls;
-    const std::optional<ProgramEnding> ending =
-        calls.run([&watch] { return watch->waitForEnding(); });
+template <typename Call, typename Done>
+void TForm1::plotExcelStep(Call call, Done done) {
+    setPlotExcelRunning(true);
+    plotExcelWorker_.call(std::move(call), [this, done = std::move(done)](auto& outcome) {
+        setPlotExcelRunning(false);
+        atHandlerEdge([&] { done(outcome); });
+    });
+}
+
+// While a call is out: the busy cursor, and the form's controls off, so that no second press
+// starts anything; the window repaints and can be closed meanwhile.
+void TForm1::setPlotExcelRunning(bool running) {
+    if (running == plotExcelRunning_) {
+        return;
+    }
+    plotExcelRunning_ = running;
+    centralWidget()->setEnabled(!running);
+    if (running) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TForm1::awaitExport(const std::shared_ptr<RunWatch>& watch) {
+    plotExcelStep([watch] { return watch->waitForEnding(); },
+                  [this, watch](CallOutcome<std::optional<ProgramEnding>>& outcome) {
+                      if (exportArrived(outcome.take(), *watch)) {
+                          startSpreadsheet();
+                      }
+                  });
+}
+
+bool TForm1::exportArrived(const std::optional<ProgramEnding>& ending, const RunWatch& watch) {
     if (!ending || (ending->exited && ending->code == 0)) {
         return true;
     }
-    std::string reason = watch->errorOutput();
+    std::string reason = watch.errorOutput();
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
         reason.pop_back();
     }
@@ -569,6 +609,9 @@ void TForm1::plot_sp_buttonClick() {
 }
 
 void TForm1::plot_ex_buttonClick() {
+    if (plotExcelRunning_) {
+        return;
+    }
     const std::string separator = context_.decimalSeparator();
     std::string separatorCommand = separatorLine(separator);
     if (separatorCommand.empty()) {
@@ -611,8 +654,11 @@ void TForm1::plot_ex_buttonClick() {
         state_.SpicePath, {std::string(kExportScriptName)}, state_.Folders.exportDir, watch);
     const StartOutcome outcome = takeStartResult(result, std::string(kSimulatorNotFound),
                                                  context_.dialogs, context_.application);
-    if (outcome == StartOutcome::ProgramMissing ||
-        (outcome == StartOutcome::Started && !exportArrived(watch))) {
+    if (outcome == StartOutcome::ProgramMissing) {
+        return;
+    }
+    if (outcome == StartOutcome::Started) {
+        awaitExport(watch);  // the spreadsheet follows an export that arrived
         return;
     }
     startSpreadsheet();
@@ -651,31 +697,70 @@ void TForm1::plot_here_buttonClick() {
     window->show();
 }
 
-// The calls may take minutes on a long run, so they go off the event loop's thread, and the
-// window stays alive meanwhile; the dialogs are still shown here, in the same order.
+// The calls may take minutes on a long run, so they go to the worker, one step after the
+// other, and the window stays alive meanwhile; the dialogs are still shown here, in the same
+// order.
 void TForm1::startSpreadsheet() {
-    OffThreadAutomation automation(context_.automation);
-    std::unique_ptr<AutomationObject> application;
-    try {
-        application = automation.createObject(std::string(kSpreadsheetClass));
-    } catch (const AutomationError&) {
-        showError(std::string(kCouldNotStartSpreadsheet));
-        return;
-    }
-    try {
-        const std::unique_ptr<AutomationObject> workbooks =
-            application->getObject(std::string(kWorkbooksMember));
-        workbooks->call("Open", {state_.Folders.exportDir + std::string(kWorkbookName)});
-    } catch (const AutomationError&) {
-        showError(std::string(kCouldNotStartWorkbook));
-        throw;  // its own text follows in the error report
-    }
-    try {
-        application->call("Run", {std::string(kWorkbookMacro)});
-        application->setProperty("Visible", true);
-    } catch (const AutomationError&) {
-        // The spreadsheet is there and tells its own story; nothing to add.
-    }
+    spreadsheet_ = std::make_shared<SpreadsheetSession>();
+    plotExcelStep(
+        [session = spreadsheet_, &automation = context_.automation] {
+            session->application = automation.createObject(std::string(kSpreadsheetClass));
+        },
+        [this](CallOutcome<void>& outcome) {
+            if (outcome.failed()) {
+                spreadsheet_.reset();  // nothing was made
+            }
+            try {
+                outcome.take();
+            } catch (const AutomationError&) {
+                showError(std::string(kCouldNotStartSpreadsheet));
+                return;
+            }
+            openWorkbook();
+        });
+}
+
+void TForm1::openWorkbook() {
+    plotExcelStep(
+        [session = spreadsheet_, workbook = state_.Folders.exportDir + std::string(kWorkbookName)] {
+            const std::unique_ptr<AutomationObject> workbooks =
+                session->application->getObject(std::string(kWorkbooksMember));
+            workbooks->call("Open", {workbook});
+        },
+        [this](CallOutcome<void>& outcome) {
+            try {
+                outcome.take();
+            } catch (const AutomationError&) {
+                showError(std::string(kCouldNotStartWorkbook));
+                // Its own text follows in the error report.
+                releaseSpreadsheet(std::current_exception());
+                return;
+            } catch (...) {
+                releaseSpreadsheet(std::current_exception());
+                return;
+            }
+            runWorkbookMacro();
+        });
+}
+
+void TForm1::runWorkbookMacro() {
+    plotExcelStep(
+        [session = std::move(spreadsheet_)] {
+            const std::unique_ptr<AutomationObject> application = std::move(session->application);
+            try {
+                application->call("Run", {std::string(kWorkbookMacro)});
+                application->setProperty("Visible", true);
+            } catch (const AutomationError&) {
+                // The spreadsheet is there and tells its own story; nothing to add.
+            }
+        },
+        [](CallOutcome<void>& outcome) { outcome.take(); });
+}
+
+// Lets the spreadsheet go, then reports `failure`.
+void TForm1::releaseSpreadsheet(std::exception_ptr failure) {
+    plotExcelStep([session = std::move(spreadsheet_)] { session->application.reset(); },
+                  [failure](CallOutcome<void>& /*released*/) { std::rethrow_exception(failure); });
 }
 
 }  // namespace korvane::plotter

@@ -2,12 +2,14 @@
 
 #include <QMainWindow>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/background_job.h"
 #include "gui/user_dialogs.h"
 #include "plotter/header_scanner.h"
 #include "plotter/plot_file_tracker.h"
@@ -33,6 +35,7 @@ namespace korvane {
 class Automation;
 class HelpViewer;
 class ProgramStarter;
+struct ProgramEnding;
 class RunWatch;
 
 namespace plotter {
@@ -82,6 +85,8 @@ class TForm1 : public QMainWindow {
     bool closedByHandler() const { return closedByHandler_; }
     // A walk through the file for its plots is under way.
     bool plotWalkRunning() const { return walker_->walking(); }
+    // "plot EXCEL" waits for the export or the spreadsheet; the form's controls are off.
+    bool plotExcelRunning() const { return plotExcelRunning_; }
 
     void FormCreate();
     // Start-up; runs at the first activation, and again for "new file" and Retry.
@@ -132,13 +137,22 @@ class TForm1 : public QMainWindow {
     void showPlotFile();
     std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
+    // "plot EXCEL" after the export's start: each call on the worker, each outcome handled
+    // here, which then hands the worker the next.
+    template <typename Call, typename Done>
+    void plotExcelStep(Call call, Done done);
+    void setPlotExcelRunning(bool running);
+    void awaitExport(const std::shared_ptr<RunWatch>& watch);
     void startSpreadsheet();
+    void openWorkbook();
+    void runWorkbookMacro();
+    void releaseSpreadsheet(std::exception_ptr failure);
     void writeExportSource();
     std::string scratchPath(std::string_view name);
     std::string exportPath(std::string_view name);
-    // Waits, with the window alive, for the export the simulator adapter was started on;
-    // false, after saying why, when it failed.
-    bool exportArrived(const std::shared_ptr<RunWatch>& watch);
+    // Whether the export the simulator adapter was started on arrived; false, after saying
+    // why, when it failed.
+    bool exportArrived(const std::optional<ProgramEnding>& ending, const RunWatch& watch);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
 
@@ -167,6 +181,10 @@ class TForm1 : public QMainWindow {
     PlotWalker* walker_ = nullptr;
     // Looks whether a file still being written has grown, to walk it again.
     QTimer* growthTimer_ = nullptr;
+    struct SpreadsheetSession;
+    std::shared_ptr<SpreadsheetSession> spreadsheet_;
+    bool plotExcelRunning_ = false;
+    OrderedWorker plotExcelWorker_{this};
 };
 
 }  // namespace plotter

@@ -80,6 +80,8 @@ void CalcPlotTest::plotExcelDrawsTheTickedVariablesInCalc() {
     form.findChild<QCheckBox*>("CheckBox3")->setChecked(true);  // v(out)
     form.findChild<QCheckBox*>("CheckBox4")->setChecked(true);  // i(v1)
     form.findChild<QPushButton*>("plot_ex_button")->click();
+    // The export and the spreadsheet's calls go on off the window's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.plotExcelRunning(), 300000);
     QVERIFY2(dialogs.messages.empty(),
              dialogs.messages.empty() ? "" : dialogs.messages[0].text.c_str());
 
@@ -159,6 +161,8 @@ void CalcPlotTest::anAcPlotIsDrawnInDecibelsOverALogarithmicFrequency() {
     }
     QVERIFY(ticked);
     form.findChild<QPushButton*>("plot_ex_button")->click();
+    // The export and the spreadsheet's calls go on off the window's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.plotExcelRunning(), 300000);
     QVERIFY2(dialogs.messages.empty(),
              dialogs.messages.empty() ? "" : dialogs.messages[0].text.c_str());
 

@@ -1364,8 +1364,9 @@ void LauncherFormTest::statusLineFollowsABatchRunToItsEnd() {
     TForm1& form = launcher.started({deck});
     QCOMPARE(launcher.starter.starts.size(), std::size_t{1});
     QVERIFY(launcher.starter.starts[0].watch != nullptr);
-    QCOMPARE(runStatus(launcher)->text(),
-             QString("amp.cir: running, 0 s, 0 s of 10 ms simulated (0 %)"));
+    // The deck is read off the window's thread too.
+    QTRY_COMPARE(runStatus(launcher)->text(),
+                 QString("amp.cir: running, 0 s, 0 s of 10 ms simulated (0 %)"));
     QVERIFY(runProgress(launcher)->isVisible() || !form.isVisible());
     QCOMPARE(runProgress(launcher)->value(), 0);
 
@@ -1387,7 +1388,9 @@ void LauncherFormTest::statusLineFollowsABatchRunToItsEnd() {
     launcher.now += std::chrono::seconds(2);
     launcher.starter.starts[0].watch->end({true, 0});
     form.runStatus().refresh();
-    QCOMPARE(runStatus(launcher)->text(), QString("amp.cir: finished in 5 s, 0 errors, 1 warning"));
+    // The listing is read off the window's thread.
+    QTRY_COMPARE(runStatus(launcher)->text(),
+                 QString("amp.cir: finished in 5 s, 0 errors, 1 warning"));
     QCOMPARE(runStatus(launcher)->toolTip(), QString("Warning: r1: resistance to low"));
     QCOMPARE(runProgress(launcher)->value(), 100);
     // Ended: nothing changes any more.
@@ -1424,7 +1427,7 @@ void LauncherFormTest::statusLineShowsAFailedRunAndItsFirstError() {
         launcher.now += std::chrono::milliseconds(1500);
         launcher.starter.starts[0].watch->end(c.ending);
         form.runStatus().refresh();
-        QCOMPARE(runStatus(launcher)->text(), c.text);
+        QTRY_COMPARE(runStatus(launcher)->text(), c.text);
         QCOMPARE(runStatus(launcher)->toolTip(),
                  QString("Error on line 3 or its substitute:\n    d1 in out nosuchmodel\n"
                          "    could not find a valid modelname\nERROR: fatal\n"
@@ -1590,7 +1593,7 @@ void LauncherFormTest::aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip() {
               "Error: no such vector v(nowhere)\n");
     launcher.starter.starts[0].watch->end({true, 1});
     form.runStatus().refresh();
-    QCOMPARE(status->shownToolTip(), status->text() + "\n\nError: no such vector v(nowhere)");
+    QTRY_COMPARE(status->shownToolTip(), status->text() + "\n\nError: no such vector v(nowhere)");
     // Short texts are shown whole, with the tooltip as it is.
     launcher.edit1()->setText(QString::fromStdString(launcher.makeDeck("amp.cir")));
     launcher.click("Interaktiv_Button");

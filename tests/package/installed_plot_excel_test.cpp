@@ -78,6 +78,8 @@ void InstalledPlotExcelTest::plotExcelDrawsFromTheUsersOwnFolder() {
              dialogs.messages.empty() ? "" : dialogs.messages[0].text.c_str());
     form.findChild<QCheckBox*>("CheckBox3")->setChecked(true);  // v(out)
     form.findChild<QPushButton*>("plot_ex_button")->click();
+    // The export and the spreadsheet's calls go on off the window's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.plotExcelRunning(), 300000);
     QVERIFY2(dialogs.messages.empty(),
              dialogs.messages.empty() ? "" : dialogs.messages[0].text.c_str());
 

@@ -79,8 +79,10 @@ struct SharedInstall {
         form->findChild<QCheckBox*>("CheckBox2")->setChecked(true);
         return *form;
     }
+    // "plot EXCEL" goes on off the window's thread: the click waits for its end.
     void click(const char* name) const {
         QTest::mouseClick(form->findChild<QPushButton*>(name), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !form->plotExcelRunning(); }, 30000));
     }
 };
 

@@ -94,8 +94,10 @@ struct Plotter {
     Widget* control(const char* name) const {
         return form->findChild<Widget*>(name);
     }
+    // "plot EXCEL" goes on off the window's thread: the click waits for its end.
     void click(const char* name) const {
         QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !form->plotExcelRunning(); }, 30000));
     }
     QStringList captions() const {
         QStringList result;
@@ -933,6 +935,7 @@ void PlotterFormTest::plotExcelExportsARealRunThenFindsNoSpreadsheet() {
     form.findChild<QCheckBox*>("CheckBox3")->setChecked(true);  // v(out)
     form.findChild<QCheckBox*>("CheckBox4")->setChecked(true);  // i(v1)
     form.findChild<QPushButton*>("plot_ex_button")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.plotExcelRunning(), 60000);
 
     QCOMPARE(dialogs.messages.size(), std::size_t{1});
     QCOMPARE(dialogs.messages[0].text, std::string("Could not start Microsoft Excel !"));

@@ -148,6 +148,8 @@ void SpreadsheetWaitTest::theWindowStaysAliveAndIgnoresItsButtonsWhileTheMacroRu
     });
     pressRunning = true;
     QTest::mouseClick(plotter.button("plot_ex_button"), Qt::LeftButton);
+    // The calls go on off the window's thread; the press is through when they are.
+    QVERIFY(QTest::qWaitFor([&] { return !plotter.form->plotExcelRunning(); }, 20000));
     pressRunning = false;
 
     QVERIFY2(heardDuringPress, "the event loop did not turn while the macro ran");
@@ -183,13 +185,23 @@ void SpreadsheetWaitTest::closingTheWindowDuringTheWaitLeavesNothingRunning() {
     // the window while the macro runs, which ends that loop.
     QTimer::singleShot(
         0, [&] { QTest::mouseClick(plotter.button("plot_ex_button"), Qt::LeftButton); });
-    QTimer::singleShot(600, [&] { plotter.form->close(); });
+    QTimer macroAsked;
+    macroAsked.setInterval(20);
+    QObject::connect(&macroAsked, &QTimer::timeout, [&] {
+        if (plotter.requestsStartingWith("CALL 1 Run") > 0) {
+            macroAsked.stop();
+            plotter.form->close();
+        }
+    });
+    macroAsked.start();
     QElapsedTimer clock;
     clock.start();
     QApplication::exec();
     QApplication::setQuitOnLastWindowClosed(quitOnClose);
 
     QVERIFY(!plotter.form->isVisible());
+    // As in the program, the window goes once the event loop has ended.
+    plotter.form.reset();
     // The calls were seen through, not left hanging, and the server has gone with them.
     QCOMPARE(plotter.requestsStartingWith("PUT "), 1L);
     QCOMPARE(plotter.requestsStartingWith("RELEASE "), 2L);
