@@ -30,6 +30,10 @@ ButtonLook buttonLook(MessageButton button) {
             return {QStringLiteral("&Abbrechen"), QMessageBox::RejectRole};
         case MessageButton::Retry:
             return {QStringLiteral("&Wiederholen"), QMessageBox::AcceptRole};
+        case MessageButton::Yes:
+            return {QStringLiteral("&Ja"), QMessageBox::YesRole};
+        case MessageButton::No:
+            return {QStringLiteral("&Nein"), QMessageBox::NoRole};
         case MessageButton::Ok:
             break;
     }
@@ -59,10 +63,17 @@ QString qtFileFilter(const std::string& filter) {
 
 MessageButton QtUserDialogs::showMessage(MessageType type, const std::string& text,
                                          const std::vector<MessageButton>& buttons) {
-    const bool isError = type == MessageType::Error;
-    QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Warning,
-                    QString::fromLatin1(isError ? kErrorTitle : kWarningTitle), messageText(text),
-                    QMessageBox::NoButton, owner_);
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    const char* title = kWarningTitle;
+    if (type == MessageType::Error) {
+        icon = QMessageBox::Critical;
+        title = kErrorTitle;
+    } else if (type == MessageType::Confirmation) {
+        icon = QMessageBox::Question;
+        title = kConfirmationTitle;
+    }
+    QMessageBox box(icon, QString::fromLatin1(title), messageText(text), QMessageBox::NoButton,
+                    owner_);
     std::vector<std::pair<QAbstractButton*, MessageButton>> added;
     for (MessageButton button : buttons) {
         const ButtonLook look = buttonLook(button);

@@ -11,6 +11,8 @@ namespace korvane {
 // Message boxes carry the toolkit's German standard titles and button captions.
 inline constexpr const char* kErrorTitle = "Fehler";
 inline constexpr const char* kWarningTitle = "Warnung";
+// Latin-1, as the titles are shown.
+inline constexpr const char* kConfirmationTitle = "Best\xe4tigen";
 
 // The Qt filter text for a filter in the form "description|patterns|...".
 QString qtFileFilter(const std::string& filter);

@@ -4,14 +4,14 @@
 
 namespace korvane {
 
-StartOutcome takeStartResult(int result, const std::string& missingText, UserDialogs& dialogs,
+ProgramStart takeStartResult(int result, const std::string& missingText, UserDialogs& dialogs,
                              ApplicationControl& application) {
     if (result == kShellFileNotFound) {
         dialogs.showMessage(MessageType::Error, missingText, {MessageButton::Abort});
         application.terminate();
-        return StartOutcome::ProgramMissing;
+        return ProgramStart::ProgramMissing;
     }
-    return result > kShellLastFailure ? StartOutcome::Started : StartOutcome::NotStarted;
+    return result > kShellLastFailure ? ProgramStart::Started : ProgramStart::NotStarted;
 }
 
 }  // namespace korvane

@@ -7,7 +7,7 @@
 namespace korvane {
 
 // What a form makes of the code a program start returned (RunExternal's numbering).
-enum class StartOutcome {
+enum class ProgramStart {
     Started,
     // A failure other than a missing program: nothing is said, as it never was.
     NotStarted,
@@ -17,7 +17,7 @@ enum class StartOutcome {
 
 // Sorts a start's code; a missing program is told as an error with `missingText` and ends
 // the application once the handler returned.
-StartOutcome takeStartResult(int result, const std::string& missingText, UserDialogs& dialogs,
+ProgramStart takeStartResult(int result, const std::string& missingText, UserDialogs& dialogs,
                              ApplicationControl& application);
 
 }  // namespace korvane

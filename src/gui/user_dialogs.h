@@ -5,8 +5,9 @@
 
 namespace korvane {
 
-enum class MessageType { Error, Warning };
-enum class MessageButton { Abort, Retry, Ok };
+// A confirmation asks a question; its buttons are Yes and No.
+enum class MessageType { Error, Warning, Confirmation };
+enum class MessageButton { Abort, Retry, Ok, Yes, No };
 
 // A file-open dialog as a form keeps it: its settings persist between showings, and the
 // file chosen last stays as the preset name of the next showing.

@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVariant>
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "gui/context_help.h"
@@ -245,9 +249,13 @@ void TForm1::showError(const std::string& text) {
     context_.dialogs.showMessage(MessageType::Error, text, {MessageButton::Abort});
 }
 
-void TForm1::BatchButtonClick(QObject* /*sender*/) {
+void TForm1::BatchButtonClick(QObject* sender) {
     if (!isExistingFile(state_.InputFile)) {
         showError("file " + state_.InputFile + " not found");
+        return;
+    }
+    if (!noRunWritesTheResults(state_.InputDir + baseName(state_.InputFile),
+                               [this, sender] { BatchButtonClick(sender); })) {
         return;
     }
     putIntoEdit1(state_.InputFile);
@@ -266,15 +274,21 @@ void TForm1::BatchButtonClick(QObject* /*sender*/) {
     const int result =
         context_.starter.RunWatched(state_.SpicePath, state_.BatchParams, state_.InputDir, watch);
     if (takeStartResult(result, std::string(kSimulatorNotFound), context_.dialogs,
-                        context_.application) == StartOutcome::Started) {
+                        context_.application) == ProgramStart::Started) {
+        batchRuns_.push_back({results, watch});
+        statusRun_ = watch;
         runStatus_->watchBatchRun(state_.InputFile, results + ".out", results + ".log",
                                   std::move(watch));
     }
 }
 
-void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
+void TForm1::Interaktiv_ButtonClick(QObject* sender) {
     if (!isExistingFile(state_.InputFile)) {
         showError("file " + state_.InputFile + " not found");
+        return;
+    }
+    if (!noRunWritesTheResults(directoryPart(state_.InputFile) + baseName(state_.InputFile),
+                               [this, sender] { Interaktiv_ButtonClick(sender); })) {
         return;
     }
     writeSetting(state_.Folders, kLastFileSection, kFileKey, state_.InputFile);
@@ -284,9 +298,58 @@ void TForm1::Interaktiv_ButtonClick(QObject* /*sender*/) {
     const int result = context_.starter.RunExternal(
         state_.SpicePath, {asArgument(state_.InputFile)}, directoryPart(state_.InputFile));
     if (takeStartResult(result, state_.SpicePath + " not found!", context_.dialogs,
-                        context_.application) == StartOutcome::Started) {
+                        context_.application) == ProgramStart::Started) {
         runStatus_->showInteractiveStart(state_.InputFile);
     }
+}
+
+namespace {
+
+bool sameResults(const std::string& a, const std::string& b) {
+    return std::filesystem::path(a).lexically_normal() ==
+           std::filesystem::path(b).lexically_normal();
+}
+
+// How often the wait for a stopped run looks whether it has ended.
+constexpr std::chrono::milliseconds kRunEndLook{20};
+
+}  // namespace
+
+bool TForm1::noRunWritesTheResults(const std::string& results, std::function<void()> startAgain) {
+    std::erase_if(batchRuns_,
+                  [](const StartedRun& run) { return run.watch->ending().has_value(); });
+    const auto running =
+        std::find_if(batchRuns_.begin(), batchRuns_.end(),
+                     [&](const StartedRun& run) { return sameResults(run.results, results); });
+    if (running == batchRuns_.end()) {
+        return true;
+    }
+    // Two simulators writing one rawfile and one listing would leave neither run's results.
+    const std::string text = fileNamePart(state_.InputFile) +
+                             " is still running in batch mode and writing " +
+                             fileNamePart(results) + ".out.\r\rStop that run and start anew?";
+    if (context_.dialogs.showMessage(MessageType::Confirmation, text,
+                                     {MessageButton::No, MessageButton::Yes}) !=
+        MessageButton::Yes) {
+        return false;
+    }
+    const std::shared_ptr<RunWatch> watch = running->watch;
+    if (watch == statusRun_ && runStatus_->running()) {
+        runStatus_->stopRun();
+    } else {
+        watch->stop();
+    }
+    runEndWait_.start(
+        [watch](const JobControl& job) {
+            while (!job.stopRequested() && !watch->ending()) {
+                std::this_thread::sleep_for(kRunEndLook);
+            }
+        },
+        [this, startAgain = std::move(startAgain)] {
+            runStatus_->refresh();
+            atHandlerEdge(startAgain);
+        });
+    return false;
 }
 
 void TForm1::NeuDatButtonClick(QObject* sender) {

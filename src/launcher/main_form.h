@@ -2,9 +2,11 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/background_job.h"
 #include "gui/user_dialogs.h"
 #include "launcher/run_status_line.h"
 #include "platform/text_editor.h"
@@ -108,6 +110,10 @@ class TForm1 : public QMainWindow {
     // Says in the status line what keeps the run from writing a result; true when nothing does.
     bool resultsWritable(const std::string& results);
     bool storedSimulatorPasses() const;
+    // Whether a start of the deck whose results are `results` may go on now. While a batch
+    // run started here still writes them, asks whether to stop it: on yes it is stopped as
+    // Stop does, and `startAgain` runs once it has ended.
+    bool noRunWritesTheResults(const std::string& results, std::function<void()> startAgain);
     void putIntoEdit1(const std::string& path);
     void showError(const std::string& text);
     std::string readSetting(std::string_view section, std::string_view key);
@@ -123,6 +129,17 @@ class TForm1 : public QMainWindow {
     // The bytes last put into Edit1 from code, so that a path the widget cannot show
     // exactly still reaches InputFile unchanged.
     std::string edit1Path_;
+    // Batch runs started here that may still go, by the results (path without extension)
+    // they write, and the one the status line follows.
+    struct StartedRun {
+        std::string results;
+        std::shared_ptr<RunWatch> watch;
+    };
+    std::vector<StartedRun> batchRuns_;
+    std::shared_ptr<RunWatch> statusRun_;
+    // Waits, off the window's thread, for a stopped run's end before the new start; last, so
+    // that its thread is joined before the members it uses go.
+    BackgroundJob runEndWait_{this};
 };
 
 }  // namespace korvane

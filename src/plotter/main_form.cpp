@@ -585,7 +585,7 @@ bool TForm1::simulatorStarted(std::string_view script) {
     const int result = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
                                                     state_.Folders.scratchDir);
     return takeStartResult(result, std::string(kSimulatorNotFound), context_.dialogs,
-                           context_.application) != StartOutcome::ProgramMissing;
+                           context_.application) != ProgramStart::ProgramMissing;
 }
 
 void TForm1::plot_sp_buttonClick() {
@@ -652,12 +652,12 @@ void TForm1::plot_ex_buttonClick() {
     auto watch = std::make_shared<RunWatch>(true);
     const int result = context_.starter.RunWatched(
         state_.SpicePath, {std::string(kExportScriptName)}, state_.Folders.exportDir, watch);
-    const StartOutcome outcome = takeStartResult(result, std::string(kSimulatorNotFound),
+    const ProgramStart outcome = takeStartResult(result, std::string(kSimulatorNotFound),
                                                  context_.dialogs, context_.application);
-    if (outcome == StartOutcome::ProgramMissing) {
+    if (outcome == ProgramStart::ProgramMissing) {
         return;
     }
-    if (outcome == StartOutcome::Started) {
+    if (outcome == ProgramStart::Started) {
         awaitExport(watch);  // the spreadsheet follows an export that arrived
         return;
     }

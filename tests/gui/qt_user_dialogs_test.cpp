@@ -77,6 +77,11 @@ void QtUserDialogsTest::messageBoxesShowTheTextAndReturnTheButtonPressed_data() 
     const int abort = static_cast<int>(MessageButton::Abort);
     const int retry = static_cast<int>(MessageButton::Retry);
     const int ok = static_cast<int>(MessageButton::Ok);
+    const int confirmation = static_cast<int>(MessageType::Confirmation);
+    const int yes = static_cast<int>(MessageButton::Yes);
+    const int no = static_cast<int>(MessageButton::No);
+    const QStringList noYes{"&Ja", "&Nein"};
+    const int question = QMessageBox::Question;
     const QStringList abortRetry{"&Abbrechen", "&Wiederholen"};
     const int critical = QMessageBox::Critical;
     QTest::newRow("error, abort clicked")
@@ -102,6 +107,13 @@ void QtUserDialogsTest::messageBoxesShowTheTextAndReturnTheButtonPressed_data() 
     QTest::newRow("warning, OK by Escape")
         << warning << QList<int>{ok} << "Escape"
         << "Warnung" << static_cast<int>(QMessageBox::Warning) << QStringList{"OK"} << ok;
+    // A question whose "yes" ends something: any way out but the yes button means no.
+    QTest::newRow("question, yes clicked") << confirmation << QList<int>{no, yes} << "&Ja"
+                                           << "Best\u00e4tigen" << question << noYes << yes;
+    QTest::newRow("question, no clicked") << confirmation << QList<int>{no, yes} << "&Nein"
+                                          << "Best\u00e4tigen" << question << noYes << no;
+    QTest::newRow("question, Escape says no") << confirmation << QList<int>{no, yes} << "Escape"
+                                              << "Best\u00e4tigen" << question << noYes << no;
 }
 
 void QtUserDialogsTest::messageBoxesShowTheTextAndReturnTheButtonPressed() {

@@ -17,17 +17,17 @@ using testing::RecordingDialogs;
 TEST(TakeStartResult, OnlyAMissingProgramIsToldAndEndsTheApplication) {
     const struct {
         int result;
-        StartOutcome outcome;
+        ProgramStart outcome;
     } cases[] = {
-        {kShellStarted, StartOutcome::Started},
-        {kShellLastFailure + 1, StartOutcome::Started},
-        {42, StartOutcome::Started},
-        {kShellFileNotFound, StartOutcome::ProgramMissing},
-        {kShellLastFailure, StartOutcome::NotStarted},
-        {kShellOutOfMemory, StartOutcome::NotStarted},
-        {kShellPathNotFound, StartOutcome::NotStarted},
-        {kShellAccessDenied, StartOutcome::NotStarted},
-        {kShellBadFormat, StartOutcome::NotStarted},
+        {kShellStarted, ProgramStart::Started},
+        {kShellLastFailure + 1, ProgramStart::Started},
+        {42, ProgramStart::Started},
+        {kShellFileNotFound, ProgramStart::ProgramMissing},
+        {kShellLastFailure, ProgramStart::NotStarted},
+        {kShellOutOfMemory, ProgramStart::NotStarted},
+        {kShellPathNotFound, ProgramStart::NotStarted},
+        {kShellAccessDenied, ProgramStart::NotStarted},
+        {kShellBadFormat, ProgramStart::NotStarted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
@@ -35,7 +35,7 @@ TEST(TakeStartResult, OnlyAMissingProgramIsToldAndEndsTheApplication) {
         RecordingDialogs dialogs;
         RecordingApplication application;
         EXPECT_EQ(takeStartResult(c.result, "spice3 not found!", dialogs, application), c.outcome);
-        const bool missing = c.outcome == StartOutcome::ProgramMissing;
+        const bool missing = c.outcome == ProgramStart::ProgramMissing;
         EXPECT_EQ(application.terminateRequests, missing ? 1 : 0);
         ASSERT_EQ(dialogs.messages.size(), missing ? 1U : 0U);
         if (missing) {

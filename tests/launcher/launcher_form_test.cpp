@@ -27,6 +27,7 @@
 #include "gui/qt_help_viewer.h"
 #include "launcher/main_form.h"
 #include "launcher/transient_probe.h"
+#include "rawfile/rawfile_reader.h"
 #include "shared/ini_file.h"
 #include "support/proc_info.h"
 #include "support/qt_test_main.h"
@@ -185,6 +186,7 @@ class LauncherFormTest : public QObject {
     void stopEndsTheRunAndSaysWhatTheFileHolds();
     void aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip();
     void statusLineOfRealRuns();
+    void aSecondStartOfARunningDeckAsksWhetherToStopTheFirst();
     void endClosesTheWindowWithoutWriting();
 };
 
@@ -1467,12 +1469,16 @@ void LauncherFormTest::laterStartsReplaceWhatTheStatusLineShows() {
     form.runStatus().refresh();
     QCOMPARE(runStatus(launcher)->text(), QString("second.cir: running, 0 s"));
 
+    // Another deck started interactively (the same one would first ask about its batch run).
+    const std::string third = launcher.makeDeck("third.cir");
+    form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(third));
     launcher.click("Interaktiv_Button");
-    QCOMPARE(runStatus(launcher)->text(), QString("second.cir: started interactively"));
+    QVERIFY(launcher.dialogs.messages.empty());
+    QCOMPARE(runStatus(launcher)->text(), QString("third.cir: started interactively"));
     launcher.starter.starts[1].watch->end({true, 0});
     launcher.now += std::chrono::seconds(5);
     form.runStatus().refresh();
-    QCOMPARE(runStatus(launcher)->text(), QString("second.cir: started interactively"));
+    QCOMPARE(runStatus(launcher)->text(), QString("third.cir: started interactively"));
 }
 
 void LauncherFormTest::plotDuringARunStartsThePlotterOnTheGrowingRawfile() {
@@ -1606,6 +1612,22 @@ void LauncherFormTest::aLongStatusIsCutVisiblyWithTheWholeTextInItsTooltip() {
 namespace {
 
 // The pid of the running program whose command line holds `text`, or 0.
+std::vector<pid_t> processesWithArgument(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string commandLine = readFile(entry.path().string() + "/cmdline");
+        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+        if (commandLine.find(text) != std::string::npos && commandLine.find("ngspice") == 0) {
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return found;
+}
+
 pid_t processWithArgument(const std::string& text) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -1735,6 +1757,105 @@ void LauncherFormTest::statusLineOfRealRuns() {
             30000);
     }
     QVERIFY(dialogs.messages.empty());
+}
+
+// Two simulators on one deck would write one rawfile and one listing at once: a second start
+// asks first, and only one run is ever left writing them.
+void LauncherFormTest::aSecondStartOfARunningDeckAsksWhetherToStopTheFirst() {
+    QTemporaryDir folder;
+    const std::string programDir = folder.path().toStdString() + "/";
+    QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + "spice3",
+                        QString::fromStdString(programDir) + "spice3"));
+    korvane::SystemProgramStarter starter;
+    RecordingDialogs dialogs;
+    RecordingApplication application;
+    RecordingHelp help;
+    const std::string deck = programDir + "twice.cir";
+    const std::string other = programDir + "other.cir";
+    const char* longRun =
+        "long\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n.tran 1n 100m\n.end\n";
+    writeFile(deck, longRun);
+    writeFile(other, longRun);
+    TForm1 form(LauncherContext{programDir + "korvane",
+                                {deck},
+                                starter,
+                                dialogs,
+                                application,
+                                help,
+                                [] {
+                                    return korvane::TextEditorChoice{"true", {"true"}};
+                                },
+                                {},
+                                {},
+                                korvane::launcher::followRunRawfile});
+    form.go();
+    const auto status = [&form] { return form.findChild<QLabel*>("RunStatus")->text(); };
+    auto* batch = form.findChild<QPushButton*>("BatchButton");
+    auto* interactive = form.findChild<QPushButton*>("Interaktiv_Button");
+    auto* bar = form.findChild<QProgressBar*>("RunProgress");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 30000);
+    const std::vector<pid_t> first = processesWithArgument(deck);
+    QCOMPARE(first.size(), std::size_t{1});
+
+    // No, to either start: the run goes on alone, and the status line still speaks of it.
+    for (QPushButton* button : {batch, interactive}) {
+        dialogs.messageAnswers = {MessageButton::No};
+        const std::size_t asked = dialogs.messages.size();
+        button->click();
+        QCOMPARE(dialogs.messages.size(), asked + 1);
+        const korvane::testing::ShownMessage& question = dialogs.messages.back();
+        QCOMPARE(question.type, MessageType::Confirmation);
+        QCOMPARE(question.buttons,
+                 (std::vector<MessageButton>{MessageButton::No, MessageButton::Yes}));
+        QCOMPARE(question.text,
+                 std::string("twice.cir is still running in batch mode and writing twice.out.\r\r"
+                             "Stop that run and start anew?"));
+        QTest::qWait(300);
+        QCOMPARE(processesWithArgument(deck), first);
+        QVERIFY2(status().startsWith("twice.cir: running"), qPrintable(status()));
+    }
+
+    // A run of another deck is not asked about and leaves this one running.
+    form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(other));
+    const std::size_t askedBefore = dialogs.messages.size();
+    batch->click();
+    QCOMPARE(dialogs.messages.size(), askedBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(processesWithArgument(other).size() == 1, 30000);
+    QCOMPARE(processesWithArgument(deck), first);
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("other.cir: running"), 30000);
+
+    // Yes: the first run is stopped and has ended before the new one starts, which then writes
+    // the rawfile alone; the deck is shorter now, so its rawfile tells whose it is.
+    writeFile(deck, "short\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n.tran 10u 2m\n.end\n");
+    form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(deck));
+    dialogs.messageAnswers = {MessageButton::Yes};
+    batch->click();
+    QCOMPARE(dialogs.messages.size(), askedBefore + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!korvane::testing::procStat(first.front()).has_value() ||
+                                 processesWithArgument(deck) != first,
+                             30000);
+    QVERIFY(processesWithArgument(deck).size() <= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("twice.cir: finished"), 60000);
+    QVERIFY(processesWithArgument(deck).empty());
+    std::size_t plots = 0;
+    korvane::rawfile::Plot plot;
+    korvane::rawfile::Rawfile(programDir + "twice.out")
+        .walk([&](const korvane::rawfile::Plot& found) {
+            ++plots;
+            plot = found;
+            return true;
+        });
+    QCOMPARE(plots, std::size_t{1});
+    QCOMPARE(plot.completePoints, plot.declaredPoints);
+    const std::optional<double> reached =
+        korvane::launcher::transientTimeReached(programDir + "twice.out");
+    QVERIFY(reached.has_value());
+    QCOMPARE(*reached, 2e-3);
+    QCOMPARE(application.terminateRequests, 0);
+
+    // The other deck's run was left alone all along.
+    QCOMPARE(processesWithArgument(other).size(), std::size_t{1});
+    kill(processesWithArgument(other).front(), SIGTERM);
 }
 
 KORVANE_QTEST_MAIN(LauncherFormTest)
