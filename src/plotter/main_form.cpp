@@ -34,7 +34,6 @@
 #include "plotter/plot_scripts.h"
 #include "plotter/plot_window.h"
 #include "plotter/plotter_texts.h"
-#include "rawfile/rawfile_reader.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
 #include "shared/simulator.h"
