@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     ngspice xterm procps
     libreoffice-calc python3-uno libreoffice-script-provider-python
-    fonts-liberation2 fontconfig
+    fonts-liberation2 fontconfig librsvg2-bin
     desktop-file-utils shared-mime-info appstream man-db
     dpkg-dev lintian debootstrap
     clang libclang-rt-14-dev llvm

@@ -1,5 +1,6 @@
 #include "plotter/plot_window.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,15 +8,18 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/read_only_file.h"
@@ -26,6 +30,7 @@
 #include "plotview/readout.h"
 #include "rawfile/growing_rawfile.h"
 #include "rawfile/rawfile_reader.h"
+#include "shared/replacing_file.h"
 
 namespace korvane::plotter {
 
@@ -50,6 +55,44 @@ namespace {
 constexpr int kFollowMilliseconds = 500;
 // How often the status follows a read under way.
 constexpr int kProgressMilliseconds = 100;
+
+const QString kPngFilter = QStringLiteral("PNG picture (*.png)");
+const QString kSvgFilter = QStringLiteral("SVG picture (*.svg)");
+
+// "png" of "PNG picture (*.png)"; empty for a filter of another form.
+QString extensionOf(const QString& filter) {
+    const qsizetype from = filter.lastIndexOf(QStringLiteral("(*."));
+    const qsizetype to = filter.lastIndexOf(QLatin1Char(')'));
+    return from < 0 || to < from + 3 ? QString() : filter.mid(from + 3, to - from - 3);
+}
+
+bool savable(const QString& extension) {
+    return extension == QStringLiteral("png") || extension == QStringLiteral("svg");
+}
+
+// The name a choice saves under: a name without an extension gets the chosen type's. Empty
+// with `refusal` set when the name has an extension no picture is saved as.
+QString pictureFileName(const PictureChoice& choice, QString& refusal) {
+    const QFileInfo info(choice.fileName);
+    const QString extension = info.suffix().toLower();
+    if (extension.isEmpty()) {
+        const QString added = extensionOf(choice.filter).toLower();
+        const QString name = choice.fileName.endsWith(QLatin1Char('.'))
+                                 ? choice.fileName + added
+                                 : choice.fileName + QLatin1Char('.') + added;
+        if (savable(added)) {
+            return name;
+        }
+    } else if (savable(extension)) {
+        return choice.fileName;
+    }
+    refusal = QStringLiteral(
+                  "%1 cannot be saved: a picture is saved as PNG or SVG, so its "
+                  "name ends in .png or .svg, or has no extension and takes the "
+                  "chosen type's.")
+                  .arg(info.fileName());
+    return {};
+}
 
 }  // namespace
 
@@ -106,11 +149,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressMilliseconds);
     connect(progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
-    askFileName_ = [this] {
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("Save picture"), QString(),
-            QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
-    };
+    askFileName_ = [this](const QString& refusal) { return askInDialog(refusal); };
     showProgress();
     progressTimer_->start();
 }
@@ -291,39 +330,76 @@ void PlotWindow::showReadout() {
     }
 }
 
+QStringList PlotWindow::pictureFilters() {
+    return {kPngFilter, kSvgFilter};
+}
+
+PictureChoice PlotWindow::askInDialog(const QString& refusal) {
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Save picture"), refusal);
+    }
+    QFileDialog dialog(this, QStringLiteral("Save picture"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(pictureFilters());
+    // The dialog adds the chosen type's extension itself where it can, and then asks
+    // before replacing that file.
+    dialog.setDefaultSuffix(extensionOf(kPngFilter));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return {dialog.selectedFiles().front(), dialog.selectedNameFilter()};
+}
+
 bool PlotWindow::save(const QString& fileName) {
     if (!data_ || !view_) {
         return false;
     }
     const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (!savable(suffix)) {
+        return false;
+    }
     const plotview::Scene scene = canvas_->scene();
-    bool saved = false;
+    QByteArray bytes;
     if (suffix == QStringLiteral("svg")) {
-        QSaveFile file(fileName);
-        const std::string svg = plotview::svgDocument(scene);
-        saved = file.open(QIODevice::WriteOnly) &&
-                file.write(svg.data(), static_cast<qint64>(svg.size())) ==
-                    static_cast<qint64>(svg.size()) &&
-                file.commit();
-    } else if (suffix == QStringLiteral("png")) {
+        bytes = QByteArray::fromStdString(plotview::svgDocument(scene));
+    } else {
         QImage image(scene.width, scene.height, QImage::Format_RGB32);
         QPainter painter(&image);
         paintScene(painter, scene);
         painter.end();
-        saved = image.save(fileName, "PNG");
-    } else {
-        status_->setText(QStringLiteral("Not saved: the name must end in .png or .svg"));
-        return false;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            status_->setText(
+                QStringLiteral("Could not save %1: the picture could not be made").arg(fileName));
+            return false;
+        }
     }
-    status_->setText(saved ? QStringLiteral("Saved %1").arg(fileName)
-                           : QStringLiteral("Could not save %1").arg(fileName));
-    return saved;
+    // Whole or not at all: a full disk leaves the file that was there.
+    const std::optional<std::string> failure =
+        tryReplaceWhole(QFile::encodeName(fileName).toStdString(),
+                        std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+    status_->setText(failure ? QStringLiteral("Could not save %1: %2")
+                                   .arg(fileName, QString::fromStdString(*failure))
+                             : QStringLiteral("Saved %1").arg(fileName));
+    return !failure;
 }
 
 void PlotWindow::saveButtonClick() {
-    const QString fileName = askFileName_();
-    if (!fileName.isEmpty()) {
-        save(fileName);
+    QString refusal;
+    for (;;) {
+        const PictureChoice choice = askFileName_(refusal);
+        if (choice.fileName.isEmpty()) {
+            return;
+        }
+        refusal.clear();
+        const QString fileName = pictureFileName(choice, refusal);
+        if (!fileName.isEmpty()) {
+            save(fileName);
+            return;
+        }
     }
 }
 

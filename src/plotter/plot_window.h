@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <cstddef>
@@ -33,6 +35,13 @@ struct PlotRequest {
     std::vector<std::size_t> variables;
 };
 
+// What "Save…" is told: the name typed, and the file type chosen in the dialog (one of
+// PlotWindow::pictureFilters()), whose extension a name without one gets.
+struct PictureChoice {
+    QString fileName;
+    QString filter;
+};
+
 // A window of its own for ticked vectors of a plot. It shows at once and reads the data off
 // its thread, once (a large binary plot in ranges, a thread for each processor up to four);
 // closing it ends the read. A plot of one point (an operating point) shows a table of its
@@ -58,12 +67,17 @@ class PlotWindow final : public QWidget {
     plotview::PlotView* view() { return view_.get(); }
     PlotCanvas* canvas() const { return canvas_; }
 
-    // Saves the chart as PNG or SVG by the name's extension; false (and the status says why)
-    // when it cannot.
+    // Saves the chart as PNG or SVG by the name's extension, whole or not at all; false when
+    // it cannot: the status says why, but for a name of another extension, which it leaves
+    // alone.
     bool save(const QString& fileName);
-    // Asks for the name "Save…" saves under; empty when the user cancels. A dialog unless
-    // replaced.
-    void setFileNameAsker(std::function<QString()> ask) { askFileName_ = std::move(ask); }
+    // Asks where "Save…" saves; an empty name when the user cancels. `refusal` is empty at
+    // first, else why the last answer was refused, to be shown before asking again. A file
+    // dialog unless replaced.
+    using FileNameAsker = std::function<PictureChoice(const QString& refusal)>;
+    void setFileNameAsker(FileNameAsker ask) { askFileName_ = std::move(ask); }
+    // The file types "Save…" offers, the first chosen at first.
+    static QStringList pictureFilters();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +92,7 @@ class PlotWindow final : public QWidget {
     void showStatus(const ReadResult& result, bool followed);
     void showReadout();
     void saveButtonClick();
+    PictureChoice askInDialog(const QString& refusal);
 
     PlotRequest request_;
     std::unique_ptr<plotview::PlotData> data_;
@@ -95,7 +110,7 @@ class PlotWindow final : public QWidget {
     std::vector<std::size_t> chosen_;
     // The plot as far as it has been read, for reading only what is appended to it.
     std::optional<rawfile::RawfileFollower> follower_;
-    std::function<QString()> askFileName_;
+    FileNameAsker askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     // The points of the plot being read, once its header is read.

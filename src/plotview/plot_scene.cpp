@@ -257,6 +257,14 @@ std::string svgDocument(const Scene& scene) {
     for (const ScenePath& trace : scene.traces) {
         std::string d;
         for (const auto& part : trace.parts) {
+            if (part.size() == 1) {
+                // A sample alone between gaps: a path of one point draws nothing, so it gets
+                // a stub as long as the pixel the screen sets for it and a little more,
+                // which a smoothing renderer spreads over two.
+                d += std::string(d.empty() ? "M" : " M") + number(part[0].x - 0.75) + " " +
+                     number(part[0].y) + " h1.5";
+                continue;
+            }
             for (std::size_t i = 0; i < part.size(); ++i) {
                 d += (i == 0 ? (d.empty() ? "M" : " M") : " L") + number(part[i].x) + " " +
                      number(part[i].y);

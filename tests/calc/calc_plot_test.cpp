@@ -109,8 +109,22 @@ void CalcPlotTest::plotExcelDrawsTheTickedVariablesInCalc() {
         }
     }
     QCOMPARE(book.charts.size(), std::size_t{1});
-    QCOMPARE(book.charts[0].diagram, std::string("com.sun.star.chart.XYDiagram"));
-    QCOMPARE(book.charts[0].series, 2);
+    const Chart& chart = book.charts[0];
+    QCOMPARE(chart.diagram, std::string("com.sun.star.chart.XYDiagram"));
+    QCOMPARE(chart.series, 2);
+    // The x axis spans the run, no more, with its labels along the bottom edge; the current
+    // has a y axis of its own, as a flat line on the voltage's it would show nothing.
+    QCOMPARE(chart.xMin, book.cell(1, 0)->value);
+    QCOMPARE(chart.xMax, book.cell(book.rows() - 1, 0)->value);
+    QVERIFY(!chart.xAuto);
+    QCOMPARE(chart.xCrossing, std::string("START"));
+    QCOMPARE(chart.xLabels, std::string("OUTSIDE_START"));
+    QCOMPARE(chart.xTitle, std::string("time [s]"));
+    QCOMPARE(chart.yTitle, std::string("[V]"));
+    QCOMPARE(chart.secondYTitle, std::string("[A]"));
+    const std::vector<std::pair<std::string, int>> onAxes{{"v(out)", 0}, {"i(v1)", 1}};
+    QCOMPARE(chart.onAxes, onAxes);
+    QVERIFY(chartInView(book, chart));
 }
 
 void CalcPlotTest::anAcPlotIsDrawnInDecibelsOverALogarithmicFrequency() {
@@ -191,10 +205,27 @@ void CalcPlotTest::anAcPlotIsDrawnInDecibelsOverALogarithmicFrequency() {
              qPrintable(QString::number(book.cell(corner, 3)->value)));
     QVERIFY(std::abs(book.cell(corner, 4)->value + 45) < 1);
     QCOMPARE(book.charts.size(), std::size_t{1});
-    QCOMPARE(book.charts[0].series, 1);
-    QVERIFY(book.charts[0].logarithmic);
-    QCOMPARE(book.charts[0].title, std::string("rc_lowpass.out: AC Analysis"));
-    QVERIFY(book.charts[0].left >= book.right);
+    const Chart& chart = book.charts[0];
+    // The magnitude over the y axis, the phase over a second one.
+    QCOMPARE(chart.series, 2);
+    const std::vector<std::pair<std::string, int>> onAxes{{"v(out) (dB)", 0}, {"v(out) (deg)", 1}};
+    QCOMPARE(chart.onAxes, onAxes);
+    QCOMPARE(chart.xTitle, std::string("frequency [Hz]"));
+    QCOMPARE(chart.yTitle, std::string("magnitude [dB]"));
+    QCOMPARE(chart.secondYTitle, std::string("phase [deg]"));
+    QVERIFY(chart.logarithmic);
+    // The magnitude crosses 0 dB: the frequencies still stand along the bottom edge, from
+    // the sweep's first to its last, and 100000 reads as a power of ten.
+    QCOMPARE(chart.xCrossing, std::string("START"));
+    QCOMPARE(chart.xLabels, std::string("OUTSIDE_START"));
+    QCOMPARE(chart.yCrossing, std::string("START"));
+    QVERIFY(!chart.xAuto);
+    QCOMPARE(chart.xMin, book.cell(1, 0)->value);
+    QCOMPARE(chart.xMax, book.cell(book.rows() - 1, 0)->value);
+    QVERIFY2(chart.xFormat.find("E+") != std::string::npos, chart.xFormat.c_str());
+    QCOMPARE(chart.title, std::string("rc_lowpass.out: AC Analysis"));
+    QVERIFY(chart.left >= book.right);
+    QVERIFY(chartInView(book, chart));
     QVERIFY(!book.modified);
 }
 

@@ -121,6 +121,84 @@ TEST_F(CalcServerTest, PlotsEveryColumnOverTheScaleWhateverTheDecimalMark) {
     }
 }
 
+// What the chart's axes say and span, for exports of several kinds.
+TEST_F(CalcServerTest, TheChartNamesItsAxesSpansTheScaleAndIsInView) {
+    struct AxesCase {
+        const char* what;
+        std::string data;
+        std::string xTitle, yTitle, secondYTitle;
+        std::vector<std::pair<std::string, int>> onAxes;
+        double xMin, xMax;
+        bool powersOfTen;  // the x labels as powers of ten
+    };
+    const AxesCase cases[] = {
+        // Two complex vectors make nine columns: the chart right of them is scrolled into
+        // the window.
+        {"two complex vectors",
+         "frequency\tv(in)\tv(in)\tv(out)\tv(out)\n"
+         "1\t1\t0\t0.999\t-0.01\n1000\t1\t0\t0.5\t-0.5\n1000000\t1\t0\t1e-3\t-0.03\n",
+         "frequency [Hz]",
+         "magnitude [dB]",
+         "phase [deg]",
+         {{"v(in) (dB)", 0}, {"v(in) (deg)", 1}, {"v(out) (dB)", 0}, {"v(out) (deg)", 1}},
+         1,
+         1e6,
+         true},
+        {"currents",
+         "time\ti(v1)\tv1#branch\n0\t1e-3\t2e-3\n0.003\t-1e-3\t0\n0.006\t0\t1e-3\n",
+         "time [s]",
+         "[A]",
+         "",
+         {{"i(v1)", 0}, {"v1#branch", 0}},
+         0,
+         0.006,
+         false},
+        // A current before a voltage goes on the second axis all the same.
+        {"a current and a voltage",
+         "time\ti(v1)\tv(out)\n0\t1e-3\t2\n0.003\t-1e-3\t0\n0.006\t0\t1\n",
+         "time [s]",
+         "[V]",
+         "[A]",
+         {{"i(v1)", 1}, {"v(out)", 0}},
+         0,
+         0.006,
+         false},
+        {"a sweep falling over microvolts",
+         "v(v-sweep)\tv(out)\n2e-6\t1\n1e-6\t2\n-1e-6\t3\n",
+         "v(v-sweep) [V]",
+         "[V]",
+         "",
+         {{"v(out)", 0}},
+         -1e-6,
+         2e-6,
+         true},
+    };
+    for (const AxesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        exportData(c.data);
+        Opened opened = open();
+        plot(*opened.application);
+        const Workbook book = inspectWorkbook("Quillet.XLS");
+        ASSERT_EQ(book.status, 0);
+        ASSERT_EQ(book.charts.size(), 1U);
+        const Chart& chart = book.charts[0];
+        EXPECT_EQ(chart.xTitle, c.xTitle);
+        EXPECT_EQ(chart.yTitle, c.yTitle);
+        EXPECT_EQ(chart.secondYTitle, c.secondYTitle);
+        EXPECT_EQ(chart.onAxes, c.onAxes);
+        EXPECT_FALSE(chart.xAuto);
+        EXPECT_EQ(chart.xMin, c.xMin);
+        EXPECT_EQ(chart.xMax, c.xMax);
+        EXPECT_EQ(chart.xCrossing, "START");
+        EXPECT_EQ(chart.xLabels, "OUTSIDE_START");
+        EXPECT_EQ(chart.xFormat.find("E+") != std::string::npos, c.powersOfTen) << chart.xFormat;
+        EXPECT_GE(chart.left, book.right);
+        EXPECT_TRUE(chartInView(book, chart))
+            << "view from " << book.viewLeft << ", chart " << chart.left << " + " << chart.width;
+        EXPECT_FALSE(book.modified);
+    }
+}
+
 // The chart of a long export draws the lowest and highest value of each of a few thousand
 // stretches, kept on a sheet of their own; `rows` are the export's.
 void expectEnvelope(const std::vector<std::vector<double>>& rows) {
@@ -129,6 +207,12 @@ void expectEnvelope(const std::vector<std::vector<double>>& rows) {
     EXPECT_EQ(envelope.text(0, 1), "v(out)");
     EXPECT_NE(envelope.text(0, 4).find(std::to_string(rows.size())), std::string::npos)
         << envelope.text(0, 4);
+    // The note reads whole: wrapped in a wide column, its row tall enough for its lines
+    // (a row of one line is 4.5 mm).
+    ASSERT_EQ(envelope.wrapped.size(), 1U);
+    EXPECT_EQ(envelope.wrapped[0].column, 4);
+    EXPECT_GE(envelope.wrapped[0].width, 10000);
+    EXPECT_GE(envelope.wrapped[0].rowHeight, 3 * 400);
     EXPECT_LE(envelope.data.size(), 8000U);
     EXPECT_GE(envelope.data.size(), 7998U);
     ASSERT_FALSE(envelope.data.empty());

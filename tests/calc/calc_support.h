@@ -204,6 +204,22 @@ struct Chart {
     bool logarithmic = false;          // its x axis
     std::vector<std::string> sources;  // the sheets its data comes from
     long left = -1;                    // where it stands, in 1/100 mm
+    long width = 0;
+    // Where the x axis crosses the y axis and where its labels stand, as the names of
+    // ChartAxisPosition and ChartAxisLabelPosition; the same for the y axis.
+    std::string xCrossing, xLabels, yCrossing, yLabels;
+    double xMin = 0, xMax = 0;
+    bool xAuto = true;                                // an end of the x axis chosen by the chart
+    std::string xFormat, yFormat;                     // format codes of the labels, or "source"
+    std::string xTitle, yTitle, secondYTitle;         // empty where there is none
+    std::vector<std::pair<std::string, int>> onAxes;  // each series' label and axis (1: second y)
+};
+
+// A cell of the first row whose text is wrapped, with its column's width and the row's height.
+struct WrappedCell {
+    int column = 0;
+    long width = 0;
+    long rowHeight = 0;
 };
 
 // The first sheet of an open workbook and its charts, as the running LibreOffice shows them.
@@ -216,6 +232,8 @@ struct Workbook {
     long right = -1;                  // the right edge of the columns with a head, in 1/100 mm
     std::vector<std::string> sheets;  // the names of all the workbook's sheets
     std::vector<std::vector<double>> data;  // the rows below the names, with --data; NaN: empty
+    long viewLeft = -1;  // the left edge of the first column the window shows, in 1/100 mm
+    std::vector<WrappedCell> wrapped;
 
     const Cell* cell(int row, int column) const {
         const auto found = cells.find({row, column});
@@ -273,7 +291,7 @@ inline Workbook inspectWorkbook(const std::string& name, const std::string& mode
     workbook.status = run.status;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
-        const std::vector<std::string> fields = splitTabs(line);
+        std::vector<std::string> fields = splitTabs(line);
         if (fields.size() == 5 && fields[0] == "cell") {
             workbook.cells[{std::stoi(fields[1]), std::stoi(fields[2])}] =
                 Cell{fields[3], std::stod(fields[4])};
@@ -289,12 +307,39 @@ inline Workbook inspectWorkbook(const std::string& name, const std::string& mode
             workbook.charts.back().logarithmic = fields[2] == "1";
         } else if (fields.size() >= 2 && fields[0] == "source" && !workbook.charts.empty()) {
             workbook.charts.back().sources.assign(fields.begin() + 2, fields.end());
-        } else if (fields.size() == 4 && fields[0] == "place") {
+        } else if (fields.size() == 8 && fields[0] == "xaxis" && !workbook.charts.empty()) {
+            Chart& chart = workbook.charts.back();
+            chart.xCrossing = fields[2];
+            chart.xLabels = fields[3];
+            chart.xMin = std::stod(fields[4]);
+            chart.xMax = std::stod(fields[5]);
+            chart.xAuto = fields[6] == "1";
+            chart.xFormat = fields[7];
+        } else if (fields.size() == 5 && fields[0] == "yaxis" && !workbook.charts.empty()) {
+            Chart& chart = workbook.charts.back();
+            chart.yCrossing = fields[2];
+            chart.yLabels = fields[3];
+            chart.yFormat = fields[4];
+        } else if (fields.size() >= 2 && fields[0] == "titles" && !workbook.charts.empty()) {
+            fields.resize(5);
+            Chart& chart = workbook.charts.back();
+            chart.xTitle = fields[2];
+            chart.yTitle = fields[3];
+            chart.secondYTitle = fields[4];
+        } else if (fields.size() == 4 && fields[0] == "series" && !workbook.charts.empty()) {
+            workbook.charts.back().onAxes.emplace_back(fields[2], std::stoi(fields[3]));
+        } else if (fields.size() == 5 && fields[0] == "place") {
             for (Chart& chart : workbook.charts) {
                 if (chart.name == fields[1]) {
                     chart.left = std::stol(fields[2]);
+                    chart.width = std::stol(fields[4]);
                 }
             }
+        } else if (fields.size() == 2 && fields[0] == "view") {
+            workbook.viewLeft = std::stol(fields[1]);
+        } else if (fields.size() == 5 && fields[0] == "wrapped") {
+            workbook.wrapped.push_back(
+                {std::stoi(fields[2]), std::stol(fields[3]), std::stol(fields[4])});
         } else if (fields.size() == 2 && fields[0] == "right") {
             workbook.right = std::stol(fields[1]);
         } else if (fields.size() == 2 && fields[0] == "sheet") {
@@ -312,6 +357,16 @@ inline Workbook inspectWorkbook(const std::string& name, const std::string& mode
         }
     }
     return workbook;
+}
+
+// The width of cells a maximised window shows on a screen 1366 pixels wide, in 1/100 mm.
+inline constexpr long kShownWidth = 32000;
+
+// Whether a window opened on the sheet shows the chart whole: it begins at or right of the
+// first column shown and ends within the width shown.
+inline bool chartInView(const Workbook& book, const Chart& chart) {
+    return book.viewLeft >= 0 && chart.left >= book.viewLeft &&
+           chart.left + chart.width <= book.viewLeft + kShownWidth;
 }
 
 }  // namespace korvane::testing::calc

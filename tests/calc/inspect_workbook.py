@@ -13,9 +13,16 @@ server "Excel.Application", for the tests.
 Output, one item a line, fields separated by a tab: `cell ROW COLUMN TEXT VALUE` for every
 non-empty cell (VALUE as Python's repr of the number), `chart NAME DIAGRAM-TYPE SERIES`
 for every chart followed by `title NAME TEXT`, `axis NAME 0|1` (1: a logarithmic x axis),
-`source NAME SHEET...` (the sheets its data comes from) and
-`place NAME LEFT TOP` (in 1/100 mm), `right X` for the right edge of the last column of
-the run of heads in the first row,
+`source NAME SHEET...` (the sheets its data comes from),
+`xaxis NAME CROSSING LABELS MIN MAX AUTO FORMAT` (where it crosses the y axis and where its
+labels stand, as the names of ChartAxisPosition and ChartAxisLabelPosition; AUTO 1 when
+either end is chosen by the chart; FORMAT the labels' number format code, or "source"),
+`yaxis NAME CROSSING LABELS FORMAT`, `titles NAME X Y SECOND-Y` (empty where an axis has
+none), `series NAME LABEL AXIS` for each series (AXIS 1: the second y axis), and
+`place NAME LEFT TOP WIDTH` (in 1/100 mm), `right X` for the right edge of the last column of
+the run of heads in the first row, `view X` for the left edge of the first column the window
+shows when the sheet is the one shown, `wrapped 0 COLUMN WIDTH HEIGHT` for each cell of the
+first row whose text is wrapped, with its column's width and the row's height,
 `sheet NAME` for every sheet, `visible 0|1` for the workbook's window and `modified 0|1` for
 its modified flag.
 Values are Python's repr of the number, which reads back to the same double. Exit 3 when no instance
@@ -96,21 +103,64 @@ def show(document, mode=None, sheet_name=None):
         ranges = charts.getByName(name).getRanges()
         sources = sorted({sheets.getByIndex(place.Sheet).getName() for place in ranges})
         print(f"source\t{name}\t" + "\t".join(sources))
+        show_axes(name, chart, series)
     page = sheet.getDrawPage()
     for index in range(page.getCount()):
         shape = page.getByIndex(index)
         if shape.supportsService("com.sun.star.drawing.OLE2Shape"):
-            print(f"place\t{shape.PersistName}\t{shape.Position.X}\t{shape.Position.Y}")
+            print(f"place\t{shape.PersistName}\t{shape.Position.X}\t{shape.Position.Y}"
+                  f"\t{shape.Size.Width}")
     heads = 0
     while sheet.getCellByPosition(heads, 0).getString():
         heads += 1
     column = sheet.getColumns().getByIndex(max(heads - 1, 0))
     print(f"right\t{column.Position.X + column.Width}")
+    columns = sheet.getColumns()
+    controller = document.getCurrentController()
+    if controller.getActiveSheet().getName() == sheet.getName():
+        first = controller.getFirstVisibleColumn()
+        print(f"view\t{columns.getByIndex(first).Position.X}")
+    for column in range(last.EndColumn + 1):
+        cell = sheet.getCellByPosition(column, 0)
+        if cell.IsTextWrapped:
+            print(f"wrapped\t0\t{column}\t{columns.getByIndex(column).Width}"
+                  f"\t{sheet.getRows().getByIndex(0).Height}")
     for name in sheets.getElementNames():
         print(f"sheet\t{name}")
     window = document.getCurrentController().getFrame().getContainerWindow()
     print(f"visible\t{int(window.isVisible())}")
     print(f"modified\t{int(document.isModified())}")
+
+
+def axis_format(chart, axis):
+    """The format code of an axis's labels; "source" when they take the cells' format."""
+    if axis.LinkNumberFormatToSource:
+        return "source"
+    return chart.getNumberFormats().getByKey(axis.NumberFormat).FormatString
+
+
+def show_axes(name, chart, chart_type):
+    diagram = chart.getDiagram()
+    x = diagram.getXAxis()
+    y = diagram.getYAxis()
+    print(f"xaxis\t{name}\t{x.CrossoverPosition.value}\t{x.LabelPosition.value}"
+          f"\t{x.Min!r}\t{x.Max!r}\t{int(x.AutoMin or x.AutoMax)}\t{axis_format(chart, x)}")
+    print(f"yaxis\t{name}\t{y.CrossoverPosition.value}\t{y.LabelPosition.value}"
+          f"\t{axis_format(chart, y)}")
+    titles = [
+        diagram.getXAxisTitle().String if diagram.HasXAxisTitle else "",
+        diagram.getYAxisTitle().String if diagram.HasYAxisTitle else "",
+        diagram.getSecondYAxisTitle().String
+        if diagram.HasSecondaryYAxis and diagram.HasSecondaryYAxisTitle
+        else "",
+    ]
+    print(f"titles\t{name}\t" + "\t".join(titles))
+    for series in chart_type.getDataSeries():
+        label = ""
+        for sequence in series.getDataSequences():
+            if sequence.getValues().Role == "values-y" and sequence.getLabel() is not None:
+                label = "".join(str(part) for part in sequence.getLabel().getData())
+        print(f"series\t{name}\t{label}\t{series.AttachedAxisIndex}")
 
 
 def main(argv):

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +150,65 @@ std::uint64_t completePoints(const std::filesystem::path& raw) {
     }
 }
 
+// The pixel columns and rows of a picture, inside the panes, drawn in one trace's colour.
+// A pixel counts when it is that colour laid over white with an opacity of at least a third
+// (the same for every channel): a renderer that smooths its lines blends the colour there.
+struct Hits {
+    std::set<int> columns;
+    std::set<int> rows;
+};
+
+Hits hitsOf(const QImage& image, const plotview::Scene& scene, plotview::Colour colour) {
+    const int wanted[3] = {colour.red, colour.green, colour.blue};
+    Hits hits;
+    for (const plotview::Box& box : scene.panes) {
+        for (int y = static_cast<int>(box.top) + 1; y < box.top + box.height; ++y) {
+            for (int x = static_cast<int>(box.left) + 1; x < box.left + box.width; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const int got[3] = {pixel.red(), pixel.green(), pixel.blue()};
+                double low = 1;
+                double high = 0;
+                bool blend = true;
+                for (int channel = 0; channel < 3; ++channel) {
+                    if (wanted[channel] > 240) {
+                        blend = blend && got[channel] > 230;
+                        continue;
+                    }
+                    const double opacity =
+                        (255.0 - got[channel]) / (255.0 - static_cast<double>(wanted[channel]));
+                    low = std::min(low, opacity);
+                    high = std::max(high, opacity);
+                }
+                if (blend && low >= 0.33 && high - low < 0.2) {
+                    hits.columns.insert(x);
+                    hits.rows.insert(y);
+                }
+            }
+        }
+    }
+    return hits;
+}
+
+// The members of `these` with none of `those` within `reach`.
+std::vector<int> unmatched(const std::set<int>& these, const std::set<int>& those, int reach) {
+    std::vector<int> alone;
+    for (const int value : these) {
+        const auto near = those.lower_bound(value - reach);
+        if (near == those.end() || *near > value + reach) {
+            alone.push_back(value);
+        }
+    }
+    return alone;
+}
+
+QString listed(const std::vector<int>& values) {
+    QStringList texts;
+    for (std::size_t i = 0; i < values.size() && i < 12; ++i) {
+        texts.append(QString::number(values[i]));
+    }
+    return texts.join(QLatin1Char(' ')) + (values.size() > 12 ? QStringLiteral(" ...") : QString());
+}
+
 void writeLongTransient(const std::filesystem::path& deck, const char* stop) {
     std::ofstream(deck) << "long transient\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
                         << ".tran 1u " << stop << " 0 1u\n.end\n";
@@ -170,6 +231,10 @@ class PlotWindowTest : public QObject {
     void plotHereOpensWindowsOfTheTickedVariables();
     void followsARunningSimulationUntilItEnds();
     void aKilledRunLeavesItsCompletePointsWithANote();
+    void saveTakesTheChosenTypeAndAsksAgainForANameItCannotWrite_data();
+    void saveTakesTheChosenTypeAndAsksAgainForANameItCannotWrite();
+    void theSavedSvgRendersAsTheWindowDraws_data();
+    void theSavedSvgRendersAsTheWindowDraws();
 };
 
 void PlotWindowTest::oneSampleSpikeIsVisibleAndTheSavedPicturesHoldIt() {
@@ -211,7 +276,9 @@ void PlotWindowTest::oneSampleSpikeIsVisibleAndTheSavedPicturesHoldIt() {
     const std::string svg((std::istreambuf_iterator<char>(svgFile)), {});
     QVERIFY(svg.find("<title>v(a)</title></path>") != std::string::npos);
     const QString pngName = QString::fromStdString((folder.path() / "chart.png").string());
-    window.setFileNameAsker([&] { return pngName; });
+    window.setFileNameAsker([&](const QString&) {
+        return korvane::plotter::PictureChoice{pngName, PlotWindow::pictureFilters().front()};
+    });
     QTest::mouseClick(window.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     const QImage png(pngName);
     QCOMPARE(png.size(), window.canvas()->size());
@@ -592,6 +659,185 @@ void PlotWindowTest::aKilledRunLeavesItsCompletePointsWithANote() {
     QCOMPARE(text(window, "Status"), QStringLiteral("2 vectors, %1 points; the file holds %1 "
                                                     "points; the run ended early")
                                          .arg(points));
+}
+
+void PlotWindowTest::saveTakesTheChosenTypeAndAsksAgainForANameItCannotWrite_data() {
+    QTest::addColumn<QStringList>("names");  // the answers to the dialog in turn, then Cancel
+    QTest::addColumn<QStringList>("types");  // the type chosen with each: "png" or "svg"
+    QTest::addColumn<QString>("saved");      // the file written; empty: none
+    QTest::addColumn<QString>("content");    // how the file begins
+    QTest::addColumn<int>("refusals");
+    const QString png = QStringLiteral("\x89PNG");
+    const QString svg = QStringLiteral("<?xml");
+    QTest::newRow("no extension, PNG chosen")
+        << QStringList{"chart"} << QStringList{"png"} << "chart.png" << png << 0;
+    QTest::newRow("no extension, SVG chosen")
+        << QStringList{"chart"} << QStringList{"svg"} << "chart.svg" << svg << 0;
+    QTest::newRow("a bare dot") << QStringList{"chart."} << QStringList{"svg"} << "chart.svg" << svg
+                                << 0;
+    QTest::newRow("the name's extension wins")
+        << QStringList{"Chart.SVG"} << QStringList{"png"} << "Chart.SVG" << svg << 0;
+    QTest::newRow("an unknown extension, then none")
+        << QStringList{"chart.bmp", "chart"} << QStringList{"png", "png"} << "chart.png" << png
+        << 1;
+    QTest::newRow("a dot in the name, then cancelled")
+        << QStringList{"v1.2", "chart.jpeg"} << QStringList{"svg", "png"} << QString() << QString()
+        << 2;
+}
+
+void PlotWindowTest::saveTakesTheChosenTypeAndAsksAgainForANameItCannotWrite() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, types);
+    QFETCH(QString, saved);
+    QFETCH(QString, content);
+    QFETCH(int, refusals);
+    TempFolder folder;
+    const std::filesystem::path pictures = folder.path() / "pictures";
+    std::filesystem::create_directory(pictures);
+    const std::string path = writeTransient(folder.path() / "small.raw", 300, [](std::size_t i) {
+        return std::sin(static_cast<double>(i) * 0.05);
+    });
+    auto open = openAndRead({path, 0, {1, 2}});
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    const QString status = text(window, "Status");
+    QCOMPARE(status, QStringLiteral("2 vectors, 300 points"));
+
+    QStringList refused;
+    QStringList statusWhenAsked;
+    int asked = 0;
+    window.setFileNameAsker([&](const QString& refusal) -> korvane::plotter::PictureChoice {
+        if (asked > 0) {
+            refused.append(refusal);
+            statusWhenAsked.append(text(window, "Status"));
+        }
+        if (asked == names.size()) {
+            return {};
+        }
+        const QString& type = types[asked];
+        const QString name = names[asked++];
+        return {QString::fromStdString((pictures / name.toStdString()).string()),
+                PlotWindow::pictureFilters()[type == QStringLiteral("png") ? 0 : 1]};
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+
+    QCOMPARE(asked, static_cast<int>(names.size()));
+    QCOMPARE(refused.size(), refusals);
+    // Refused in the dialog: the status line still shows the points.
+    for (const QString& shown : statusWhenAsked) {
+        QCOMPARE(shown, status);
+    }
+    for (int i = 0; i < refused.size(); ++i) {
+        QVERIFY2(refused[i].contains(names[i]), qPrintable(refused[i]));
+        QVERIFY2(refused[i].contains(QStringLiteral(".png")), qPrintable(refused[i]));
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+        written.push_back(entry.path().filename().string());
+    }
+    if (saved.isEmpty()) {
+        QVERIFY(written.empty());
+        QCOMPARE(text(window, "Status"), status);
+        return;
+    }
+    QCOMPARE(written, std::vector<std::string>{saved.toStdString()});
+    std::ifstream file(pictures / saved.toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    QVERIFY(bytes.rfind(content.toLatin1().toStdString(), 0) == 0);
+    QVERIFY(text(window, "Status").startsWith(QStringLiteral("Saved ")));
+}
+
+void PlotWindowTest::theSavedSvgRendersAsTheWindowDraws_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ngspice AC of a band-pass, two panes") << "ac";
+    // Samples between gaps (NaN) stand alone; one vector is nothing else.
+    QTest::newRow("a transient with gaps") << "gaps";
+    // Zoomed into a box: the traces leave the panes at their edges.
+    QTest::newRow("zoomed") << "zoomed";
+}
+
+void PlotWindowTest::theSavedSvgRendersAsTheWindowDraws() {
+    QFETCH(QString, kind);
+    TempFolder folder;
+    PlotRequest request;
+    if (kind == QStringLiteral("ac")) {
+        const auto raw = folder.path() / "bandpass.raw";
+        QCOMPARE(korvane::testing::runBatch(
+                     std::filesystem::path(KORVANE_PROGRAM_DIR) / "examples" / "bandpass_ac.cir",
+                     raw, korvane::testing::RawForm::Binary),
+                 0);
+        const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
+        // Two traces that never lie on each other: where they do, the later one covers the
+        // other's pixels in one picture and not in the other.
+        request = {raw.string(), 0, {plot.find("v(in)"), plot.find("v(out)")}};
+    } else {
+        const double gap = std::nan("");
+        rawfile::BinaryRawfileWriter writer(
+            (folder.path() / "gaps.raw").string(), "test", "Wed Dec 16 01:58:03  2026",
+            "Transient Analysis", false,
+            {{"time", "time"}, {"v(a)", "voltage"}, {"v(b)", "voltage"}, {"v(c)", "voltage"}}, 200);
+        std::vector<double> rows;
+        for (std::size_t i = 0; i < 200; ++i) {
+            const double t = static_cast<double>(i) * 1e-6;
+            rows.insert(rows.end(), {t, std::sin(t * 3e4), i % 40 < 30 ? std::cos(t * 5e4) : gap,
+                                     i % 25 == 0 ? 0.5 : gap});
+        }
+        writer.write(rows.data(), 200);
+        writer.finish();
+        request = {(folder.path() / "gaps.raw").string(), 0, {1, 2, 3}};
+    }
+    auto open = openAndRead(request);
+    PlotWindow& window = *open.window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
+    QVERIFY(window.view() != nullptr);
+    if (kind == QStringLiteral("zoomed")) {
+        // A box over the middle of the first pane.
+        const plotview::Box pane = window.canvas()->scene().panes.front();
+        const auto at = [&](double x, double y) {
+            return QPoint(static_cast<int>(pane.left + pane.width * x),
+                          static_cast<int>(pane.top + pane.height * y));
+        };
+        QTest::mousePress(window.canvas(), Qt::LeftButton, {}, at(0.3, 0.35));
+        QTest::mouseMove(window.canvas(), at(0.6, 0.65));
+        QTest::mouseRelease(window.canvas(), Qt::LeftButton, {}, at(0.6, 0.65));
+        QVERIFY(!window.view()->showingAll());
+    }
+    const auto saveAs = [&](const char* name) {
+        const QString fileName = QString::fromStdString((folder.path() / name).string());
+        QVERIFY(window.save(fileName));
+    };
+    saveAs("chart.png");
+    saveAs("chart.svg");
+    const QString rendered = QString::fromStdString((folder.path() / "rendered.png").string());
+    QProcess rsvg;
+    rsvg.start(QStringLiteral("rsvg-convert"),
+               {QStringLiteral("-o"), rendered,
+                QString::fromStdString((folder.path() / "chart.svg").string())});
+    QVERIFY2(rsvg.waitForFinished(60000) && rsvg.exitCode() == 0,
+             qPrintable(QStringLiteral("rsvg-convert (Debian: librsvg2-bin): ") +
+                        rsvg.errorString() + QString::fromLocal8Bit(rsvg.readAllStandardError())));
+    const QImage screen(QString::fromStdString((folder.path() / "chart.png").string()));
+    const QImage svg(rendered);
+    QCOMPARE(svg.size(), screen.size());
+    const plotview::Scene scene = window.canvas()->scene();
+    std::size_t traced = 0;
+    for (std::size_t v = 0; v < window.data()->vectors().size(); ++v) {
+        const QString name = QString::fromStdString(window.data()->vectors()[v].name);
+        const Hits drawn = hitsOf(screen, scene, plotview::traceColour(v));
+        const Hits shown = hitsOf(svg, scene, plotview::traceColour(v));
+        traced += drawn.columns.size();
+        // Within two pixels of each other, both ways.
+        for (const auto& [these, those, what] :
+             {std::tuple{&drawn.columns, &shown.columns, "columns only on the screen"},
+              std::tuple{&shown.columns, &drawn.columns, "columns only in the SVG"},
+              std::tuple{&drawn.rows, &shown.rows, "rows only on the screen"},
+              std::tuple{&shown.rows, &drawn.rows, "rows only in the SVG"}}) {
+            const std::vector<int> alone = unmatched(*these, *those, 2);
+            QVERIFY2(alone.empty(), qPrintable(name + QStringLiteral(", ") + QLatin1String(what) +
+                                               QStringLiteral(": ") + listed(alone)));
+        }
+    }
+    QVERIFY(traced > 100);
 }
 
 KORVANE_QTEST_MAIN(PlotWindowTest)

@@ -11,6 +11,17 @@ Option Explicit
 Private Const kDataFile = "sp_plot.plt"
 Private Const kChartName = "Plot"
 Private Const kChartDataSheet = "Chart data"
+REM The chart's size, and the width of cells a maximised window shows on a small screen
+REM (1366 pixels), in 1/100 mm.
+Private Const kChartWidth = 18000
+Private Const kChartHeight = 11000
+Private Const kShownWidth = 32000
+Private Const kNoteWidth = 12000
+REM Axis labels of values from kPlainFrom up to five digits read well as they are; others
+REM are shown as powers of ten. (A sweep's end of 100k may come a rounding short of it.)
+Private Const kPlainFrom = 0.001
+Private Const kPlainTo = 99999.5
+Private Const kPowerFormat = "0.###E+00"
 REM Above this many points the chart draws an envelope of kEnvelopePairs pairs of rows.
 Private Const kEnvelopeFrom = 20000
 Private Const kEnvelopePairs = 4000
@@ -160,7 +171,7 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 	sTitle = aPrepared(9)
 	If nShown < nPoints Then
 		sTitle = sTitle & ": " & nShown & " of " & nPoints & " points"
-		oSheet.getCellByPosition(nColumns + 1, 0).setString("The sheet shows " & nShown & _
+		PutNote(oDoc, oSheet, nColumns + 1, "The sheet shows " & nShown & _
 			" of the " & nPoints & " points: a sheet holds no more rows. Each pair of rows " & _
 			"holds the lowest and the highest values of a stretch of neighbouring points. " & _
 			kDataFile & " beside this workbook holds all of them.")
@@ -177,7 +188,7 @@ Private Sub PlotFile(oDoc As Object, oSheet As Object, oProgress As Object, sFil
 		oSource = ChartDataSheet(oDoc, aEnvelope, aPrepared(10), nPoints, nColumns)
 		nRows = UBound(aEnvelope) + 1
 	End If
-	DrawChart(oDoc, oSheet, oSource, nRows, nColumns, aPrepared(6), aPrepared(7), sTitle)
+	DrawChart(oDoc, oSheet, oSource, nRows, nColumns, aPrepared, sTitle)
 End Sub
 
 REM A chart of many points is slow to draw and no clearer than the lowest and highest
@@ -194,12 +205,27 @@ Private Function ChartDataSheet(oDoc As Object, aRows As Variant, aNames As Vari
 	oSheet.getCellRangeByPosition(0, 0, nColumns - 1, 0).setDataArray(aHeads)
 	oSheet.getCellRangeByPosition(0, 1, nColumns - 1, UBound(aRows) + 1).setDataArray(aRows)
 	nPairs = (UBound(aRows) + 2) \ 2
-	oSheet.getCellByPosition(nColumns + 1, 0).setString("The chart draws these rows: for each of " & _
+	PutNote(oDoc, oSheet, nColumns + 1, "The chart draws these rows: for each of " & _
 		nPairs & " stretches of neighbouring points of the " & nPoints & " in " & kDataFile & _
 		", the lowest and the highest value of every column, in the order they came. " & _
 		"Drawn whole, so many points would make the chart slow. The first sheet holds the points.")
 	ChartDataSheet = oSheet
 End Function
+
+REM A note in the first row, wrapped in a wide column and read whole: one line of it would
+REM run off the window.
+Private Sub PutNote(oDoc As Object, oSheet As Object, nColumn As Long, sText As String)
+	Dim oCell As Object
+	oCell = oSheet.getCellByPosition(nColumn, 0)
+	oCell.setString(sText)
+	oCell.IsTextWrapped = True
+	oCell.VertJustify = com.sun.star.table.CellVertJustify.TOP
+	oSheet.getColumns().getByIndex(nColumn).Width = kNoteWidth
+	REM Rows are fitted to their cells only while the document allows it.
+	oDoc.IsAdjustHeightEnabled = True
+	oSheet.getRows().getByIndex(0).OptimalHeight = True
+	oDoc.IsAdjustHeightEnabled = False
+End Sub
 
 REM The whole file into the sheet through Calc's own text import, which replaces what the
 REM sheet held; the link it makes is dropped again, keeping the values.
@@ -216,24 +242,44 @@ Private Sub ImportText(oSheet As Object, sImport As String, sMark As String)
 	oSheet.setLinkMode(com.sun.star.sheet.SheetLinkMode.NONE)
 End Sub
 
+REM What the chart shows, from the script's answer: the columns on the y axis, those on a
+REM second y axis, whether the scale is logarithmic, and the titles of the three axes.
 Private Sub DrawChart(oDoc As Object, oSheet As Object, oSource As Object, nRows As Long, _
-		nColumns As Long, aSeries As Variant, bLogarithmic As Boolean, sTitle As String)
+		nColumns As Long, aPrepared As Variant, sTitle As String)
 	Dim oCharts As Object, oChart As Object, oDiagram As Object
 	Dim oPlace As New com.sun.star.awt.Rectangle
 	Dim oCorner As New com.sun.star.awt.Point
-	Dim aRanges(UBound(aSeries) + 1) As New com.sun.star.table.CellRangeAddress
-	Dim nSeries As Long
+	Dim aSeries As Variant, aSecondary As Variant
+	Dim nPrimary As Long, nSeries As Long, nLast As Long
+	aSeries = aPrepared(6)
+	aSecondary = aPrepared(11)
+	nPrimary = UBound(aSeries) + 1
+	nLast = nPrimary + UBound(aSecondary) + 1
+	REM The chart takes its series in the order of their columns, whatever the order of the
+	REM ranges: so they are given, and each is told its axis by its place.
+	Dim aColumns(nLast - 1) As Long
+	Dim bSecondary(nLast - 1) As Boolean
+	For nSeries = 0 To nLast - 1
+		If nSeries < nPrimary Then
+			aColumns(nSeries) = aSeries(nSeries)
+		Else
+			aColumns(nSeries) = aSecondary(nSeries - nPrimary)
+			bSecondary(nSeries) = True
+		End If
+	Next
+	SortColumns(aColumns, bSecondary)
+	Dim aRanges(nLast) As New com.sun.star.table.CellRangeAddress
 	REM Beside the data, below the note, whatever width the columns took.
 	oCorner = oSheet.getCellByPosition(nColumns + 1, 2).Position
 	oPlace.X = oCorner.X
 	oPlace.Y = oCorner.Y
-	oPlace.Width = 18000
-	oPlace.Height = 11000
+	oPlace.Width = kChartWidth
+	oPlace.Height = kChartHeight
 	REM The scale, then each column drawn over it.
 	aRanges(0) = oSource.getCellRangeByPosition(0, 0, 0, nRows).getRangeAddress()
-	For nSeries = 0 To UBound(aSeries)
-		aRanges(nSeries + 1) = oSource.getCellRangeByPosition(aSeries(nSeries), 0, _
-			aSeries(nSeries), nRows).getRangeAddress()
+	For nSeries = 1 To nLast
+		aRanges(nSeries) = oSource.getCellRangeByPosition(aColumns(nSeries - 1), 0, _
+			aColumns(nSeries - 1), nRows).getRangeAddress()
 	Next
 	REM A chart of many points takes seconds to draw: it is drawn once, when it is ready,
 	REM not again after every setting on a window that shows it.
@@ -246,11 +292,123 @@ Private Sub DrawChart(oDoc As Object, oSheet As Object, oSource As Object, nRows
 	oDiagram = oChart.getDiagram()
 	oDiagram.SymbolType = com.sun.star.chart.ChartSymbolType.NONE
 	oDiagram.Lines = True
-	If bLogarithmic Then oDiagram.getXAxis().Logarithmic = True
+	Dim oScale As Object
+	oScale = oSource.getCellRangeByPosition(0, 1, 0, nRows)
+	ShapeXAxis(oChart, oDiagram.getXAxis(), aPrepared(7), _
+		oScale.computeFunction(com.sun.star.sheet.GeneralFunction.MIN), _
+		oScale.computeFunction(com.sun.star.sheet.GeneralFunction.MAX))
+	oDiagram.HasXAxisTitle = True
+	oDiagram.getXAxisTitle().String = aPrepared(12)
+	oDiagram.HasYAxisTitle = True
+	oDiagram.getYAxisTitle().String = aPrepared(13)
+	REM The y axis at the left edge, its labels outside the drawing.
+	PlaceAxis(oDiagram.getYAxis(), False)
+	If UBound(aSecondary) >= 0 Then
+		oDiagram.HasSecondaryYAxis = True
+		oDiagram.HasSecondaryYAxisTitle = True
+		oDiagram.getSecondYAxisTitle().String = aPrepared(14)
+		PlaceAxis(oDiagram.getSecondaryYAxis(), True)
+		ReadableNumbers(oChart, oDiagram.getSecondaryYAxis())
+		For nSeries = 0 To nLast - 1
+			REM Row 0 of an XY diagram is its x values.
+			If bSecondary(nSeries) Then
+				oDiagram.getDataRowProperties(nSeries + 1).Axis = _
+					com.sun.star.chart.ChartAxisAssign.SECONDARY_Y
+			End If
+		Next
+	End If
+	ReadableNumbers(oChart, oDiagram.getYAxis())
 	oChart.HasLegend = True
 	oChart.HasMainTitle = True
 	oChart.getTitle().String = sTitle
 	oChart.unlockControllers()
 	oChart.setModified(False)
 	oDoc.unlockControllers()
+	ShowChart(oDoc, oSheet, nColumns + 1)
+End Sub
+
+REM The columns in ascending order, their marks going with them; a handful of columns.
+Private Sub SortColumns(aColumns As Variant, bMarks As Variant)
+	Dim nAt As Long, nBefore As Long, nColumn As Long
+	Dim bMark As Boolean
+	For nAt = 1 To UBound(aColumns)
+		nColumn = aColumns(nAt)
+		bMark = bMarks(nAt)
+		nBefore = nAt - 1
+		Do While nBefore >= 0
+			If aColumns(nBefore) <= nColumn Then Exit Do
+			aColumns(nBefore + 1) = aColumns(nBefore)
+			bMarks(nBefore + 1) = bMarks(nBefore)
+			nBefore = nBefore - 1
+		Loop
+		aColumns(nBefore + 1) = nColumn
+		bMarks(nBefore + 1) = bMark
+	Next
+End Sub
+
+REM The x axis from the first to the last scale value, with its labels along the bottom
+REM edge whatever the values: a dB curve crosses 0 in the middle of the chart.
+Private Sub ShapeXAxis(oChart As Object, oAxis As Object, bLogarithmic As Boolean, _
+		fLow As Double, fHigh As Double)
+	If bLogarithmic Then oAxis.Logarithmic = True
+	If fHigh > fLow Then
+		oAxis.Min = fLow
+		oAxis.Max = fHigh
+		oAxis.AutoMin = False
+		oAxis.AutoMax = False
+	End If
+	PlaceAxis(oAxis, False)
+	ReadableNumbers(oChart, oAxis)
+End Sub
+
+REM An axis crossing the other one at its low end (bHighEnd: at its high end), with its
+REM labels outside the drawing on that side.
+Private Sub PlaceAxis(oAxis As Object, bHighEnd As Boolean)
+	If bHighEnd Then
+		oAxis.CrossoverPosition = com.sun.star.chart.ChartAxisPosition.END
+		oAxis.LabelPosition = com.sun.star.chart.ChartAxisLabelPosition.OUTSIDE_END
+	Else
+		oAxis.CrossoverPosition = com.sun.star.chart.ChartAxisPosition.START
+		oAxis.LabelPosition = com.sun.star.chart.ChartAxisLabelPosition.OUTSIDE_START
+	End If
+End Sub
+
+REM Labels of large or small values as powers of ten ("1E+06", "2.5E-07") rather than
+REM "1000000" or "0.00000025"; the others as the cells show them.
+Private Sub ReadableNumbers(oChart As Object, oAxis As Object)
+	Dim fLargest As Double
+	fLargest = Abs(oAxis.Max)
+	If Abs(oAxis.Min) > fLargest Then fLargest = Abs(oAxis.Min)
+	If (fLargest > 0 And fLargest < kPlainFrom) Or fLargest >= kPlainTo Then
+		oAxis.LinkNumberFormatToSource = False
+		oAxis.NumberFormat = FormatKey(oChart, kPowerFormat)
+	End If
+End Sub
+
+REM The key of a number format given in the notation of en-US, shown in the document's
+REM own language.
+Private Function FormatKey(oChart As Object, sCode As String) As Long
+	Dim oFormats As Object
+	Dim oCodeLocale As New com.sun.star.lang.Locale
+	Dim oShownLocale As New com.sun.star.lang.Locale
+	oCodeLocale.Language = "en"
+	oCodeLocale.Country = "US"
+	oFormats = oChart.getNumberFormats()
+	FormatKey = oFormats.queryKey(sCode, oCodeLocale, False)
+	If FormatKey = -1 Then FormatKey = oFormats.addNewConverted(sCode, oCodeLocale, oShownLocale)
+End Function
+
+REM A window opened on the sheet shows the chart: scrolled right as far as it takes for the
+REM chart to fit into the width of a small screen, and no further, so that the columns
+REM nearest to it stay in sight.
+Private Sub ShowChart(oDoc As Object, oSheet As Object, nChartColumn As Long)
+	Dim oColumns As Object
+	Dim nFirst As Long, nEnd As Long
+	oColumns = oSheet.getColumns()
+	nEnd = oColumns.getByIndex(nChartColumn).Position.X + kChartWidth
+	nFirst = 0
+	Do While nFirst < nChartColumn And nEnd - oColumns.getByIndex(nFirst).Position.X > kShownWidth
+		nFirst = nFirst + 1
+	Loop
+	oDoc.getCurrentController().setFirstVisibleColumn(nFirst)
 End Sub

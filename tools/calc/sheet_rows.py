@@ -187,9 +187,10 @@ def number_text(value, mark):
 
 def with_polar_columns(names, rows, columns, pairs, mark):
     """The heads, rows and columns with each complex vector's parts renamed and its
-    magnitude in dB and phase in degrees after them, and the columns of the dB values."""
+    magnitude in dB and phase in degrees after them, the columns of the dB values and those
+    of the phases."""
     split = [row.split(b"\t") for row in rows]
-    new_names, new_columns, pieces, db_columns = [], [], [], []
+    new_names, new_columns, pieces, db_columns, phase_columns = [], [], [], [], []
     firsts = set(pairs)
     column = 0
     while column < len(names):
@@ -200,6 +201,7 @@ def with_polar_columns(names, rows, columns, pairs, mark):
             db = [20 * math.log10(m) if m > 0 else math.nan for m in magnitude]
             degrees = [math.degrees(math.atan2(b, a)) for a, b in zip(re, im)]
             db_columns.append(len(new_names) + 2)
+            phase_columns.append(len(new_names) + 3)
             new_names += [name + b" (re)", name + b" (im)", name + b" (dB)", name + b" (deg)"]
             new_columns += [re, im, db, degrees]
             pieces += [("field", column), ("field", column + 1), ("value", db), ("value", degrees)]
@@ -217,7 +219,7 @@ def with_polar_columns(names, rows, columns, pairs, mark):
                 for kind, what in pieces
             )
         )
-    return new_names, new_rows, new_columns, db_columns
+    return new_names, new_rows, new_columns, db_columns, phase_columns
 
 
 def chart_title(path):
@@ -229,6 +231,64 @@ def chart_title(path):
         return os.path.basename(path)
     parts = [line.strip() for line in lines[:2] if line.strip()]
     return ": ".join(parts) if parts else os.path.basename(path)
+
+
+def unit_of(name):
+    """The unit of a vector by the form of its name, as the simulators write them: "V" for
+    v(NODE), "A" for i(DEVICE) and DEVICE#branch; nothing for a name of another form."""
+    name = name.strip().lower()
+    if name.startswith("v(") and name.endswith(")"):
+        return "V"
+    if (name.startswith("i(") and name.endswith(")")) or name.endswith("#branch"):
+        return "A"
+    return ""
+
+
+def scale_title(name):
+    """The x axis's title: the scale's name and its unit."""
+    lowered = name.strip().lower()
+    unit = {"time": "s", "frequency": "Hz", "temp-sweep": "°C", "temp": "°C"}.get(
+        lowered, unit_of(name)
+    )
+    return f"{name} [{unit}]" if unit else name
+
+
+def value_title(names):
+    """The y axis's title for vectors of these names: their units, "[V]", "[A]" or both."""
+    units = []
+    for name in names:
+        unit = unit_of(name)
+        if unit and unit not in units:
+            units.append(unit)
+    return ", ".join(f"[{unit}]" for unit in units) if units else "value"
+
+
+def axis_titles(names, series, secondary, polar):
+    """The titles of the x axis, of the y axis and of the second y axis (empty without
+    one) for a chart of the columns `series` and `secondary` over the first; `polar`: they
+    are magnitudes and phases."""
+    text = [name.decode("utf-8", "replace") for name in names]
+    scale = scale_title(text[0]) if text else ""
+    if polar:
+        return scale, "magnitude [dB]", "phase [deg]"
+    return (
+        scale,
+        value_title(text[column] for column in series),
+        value_title(text[column] for column in secondary) if secondary else "",
+    )
+
+
+def split_by_unit(names):
+    """The columns over the scale, and those of them drawn on a second y axis: currents
+    drawn beside voltages would be a flat line on the voltages' scale."""
+    columns = list(range(1, len(names)))
+    units = [unit_of(names[column].decode("utf-8", "replace")) for column in columns]
+    if "A" not in units or "V" not in units:
+        return columns, []
+    return (
+        [column for column, unit in zip(columns, units) if unit != "A"],
+        [column for column, unit in zip(columns, units) if unit == "A"],
+    )
 
 
 def write_import(names, rows):
@@ -273,8 +333,10 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0, backgroun
     "names" the heads, "points" the points in the export, "shown" the rows imported, "mark"
     the decimal mark, "envelope" the rows for the chart when there are more than
     `envelope_from` points (else empty; with `background` an Envelope that makes them),
-    "series" the columns the chart draws over the first, "logarithmic" whether its scale
-    is, and "title" the chart's title."""
+    "series" the columns the chart draws over the first, "secondary" those it draws on a
+    second y axis (a complex vector's phase, currents beside voltages), "logarithmic"
+    whether its scale is, "title" the chart's title and "axes" the titles of its x, y and
+    second y axis."""
     with open(path, "rb") as export:
         content = export.read()
     head, rows = data_lines(content)
@@ -289,10 +351,11 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0, backgroun
         "shown": len(rows),
         "mark": mark,
         "envelope": [],
-        "series": list(range(1, len(names))),
         "logarithmic": False,
         "title": chart_title(path),
     }
+    result["series"], result["secondary"] = split_by_unit(names)
+    result["axes"] = axis_titles(names, result["series"], result["secondary"], False)
     long = envelope_from is not None and len(rows) > envelope_from
     if not rows or (len(rows) <= capacity and not pairs and not long):
         return result
@@ -311,9 +374,10 @@ def prepare_path(path, capacity, envelope_from=None, envelope_pairs=0, backgroun
         return result
     columns, fields = value_columns(rows, len(names), mark)
     if pairs:
-        names, rows, columns, result["series"] = with_polar_columns(
+        names, rows, columns, result["series"], result["secondary"] = with_polar_columns(
             names, rows, columns, pairs, mark
         )
+        result["axes"] = axis_titles(names, result["series"], result["secondary"], True)
         fields = None
         # Each complex vector is drawn as its magnitude in dB, over a logarithmic scale when
         # the scale allows one (a frequency sweep).
@@ -335,7 +399,8 @@ pending = {}
 
 def prepare(url, capacity, envelope_from, envelope_pairs):
     """prepare_path for Basic: file URLs, and a tuple in place of the dict. Whether the chart
-    draws an envelope comes at the sixth place; chart_rows gives its rows."""
+    draws an envelope comes at the sixth place; chart_rows gives its rows. The columns on
+    a second y axis and the three axis titles come last."""
     path = uno.fileUrlToSystemPath(url)
     pending.pop(path, None)
     result = prepare_path(path, int(capacity), int(envelope_from), int(envelope_pairs), True)
@@ -353,6 +418,8 @@ def prepare(url, capacity, envelope_from, envelope_pairs):
         result["temporary"],
         result["title"],
         tuple(name.decode("utf-8", "replace") for name in result["names"]),
+        tuple(result["secondary"]),
+        *result["axes"],
     )
 
 
