@@ -265,7 +265,7 @@ std::string stoppedText(std::string_view deck, long elapsedSeconds,
     text += ", the file holds ";
     text += *points == 0   ? std::string("no point")
             : *points == 1 ? std::string("1 point")
-                           : std::to_string(*points) + " points";
+                           : groupedCount(*points) + " points";
     if (progress != nullptr && *points > 0) {
         text += " (" + formatSimulatedTime(progress->simulatedTime()) + " of " +
                 formatSimulatedTime(progress->stopTime()) + " simulated)";

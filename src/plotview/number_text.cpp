@@ -12,14 +12,6 @@ std::string shortestText(double value) {
     return std::string(text.data(), result.ptr);
 }
 
-std::string groupedCount(std::uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 std::string byteSizeText(std::uint64_t bytes) {
     static constexpr std::array<const char*, 5> kUnits = {"KiB", "MiB", "GiB", "TiB", "PiB"};
     if (bytes < 1024) {

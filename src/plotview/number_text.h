@@ -9,9 +9,6 @@ namespace korvane::plotview {
 // export writes, so a value read off the window is the value in the file.
 std::string shortestText(double value);
 
-// A count with thousands grouped by commas: "1,542,732".
-std::string groupedCount(std::uint64_t count);
-
 // A size in bytes with one decimal in the largest binary unit that keeps it at least 1:
 // "1.0 GiB", "12.5 MiB", "300 B".
 std::string byteSizeText(std::uint64_t bytes);

@@ -1,5 +1,7 @@
 #include "rawfile/plot.h"
 
+#include "shared/engineering_text.h"
+
 #include <algorithm>
 
 namespace korvane::rawfile {
@@ -22,9 +24,9 @@ std::uint64_t Plot::pointBytes() const {
 
 std::string Plot::pointsText() const {
     if (declaredPoints == 0 && completePoints > 0) {
-        return "holds " + std::to_string(completePoints) + " points, its point count not final yet";
+        return "holds " + groupedCount(completePoints) + " points, its point count not final yet";
     }
-    return "holds " + std::to_string(completePoints) + " of " + std::to_string(declaredPoints) +
+    return "holds " + groupedCount(completePoints) + " of " + groupedCount(declaredPoints) +
            " points";
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
+#include <clocale>
 #include <cmath>
 #include <utility>
 
@@ -70,6 +72,30 @@ EngineeringNumber engineeringNumber(double value, int digits, PrefixRange range)
 std::string engineeringText(double value, int digits) {
     EngineeringNumber number = engineeringNumber(value, digits);
     return std::move(number.digits) + std::string(number.prefix);
+}
+
+std::string groupedCount(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    const std::lconv* numeric = std::localeconv();
+    const std::string separator = numeric->thousands_sep != nullptr ? numeric->thousands_sep : "";
+    const char* grouping = numeric->grouping != nullptr ? numeric->grouping : "";
+    if (separator.empty() || *grouping == '\0') {
+        return digits;
+    }
+    // Each entry is the size of the next group leftwards; the last one repeats, CHAR_MAX ends
+    // the grouping.
+    std::size_t end = digits.size();
+    int size = 0;
+    for (;;) {
+        if (*grouping != '\0') {
+            size = static_cast<unsigned char>(*grouping++);
+        }
+        if (size <= 0 || size == CHAR_MAX || static_cast<std::size_t>(size) >= end) {
+            return digits;
+        }
+        end -= static_cast<std::size_t>(size);
+        digits.insert(end, separator);
+    }
 }
 
 }  // namespace korvane

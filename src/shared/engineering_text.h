@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,9 @@ EngineeringNumber engineeringNumber(double value, int digits = 3, PrefixRange ra
 
 // The number's digits and prefix together: "10m", "2.5k", "100n", "0", "-1.25u", "1e-30".
 std::string engineeringText(double value, int digits = 3);
+
+// A count as the user's locale groups its digits (the process's LC_NUMERIC, which the
+// programs take from the user): "1,542,732", "1.542.732", or "1542732" where it groups none.
+std::string groupedCount(std::uint64_t count);
 
 }  // namespace korvane

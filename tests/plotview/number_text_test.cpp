@@ -10,7 +10,6 @@
 #include "plotview/number_text.h"
 
 using korvane::plotview::byteSizeText;
-using korvane::plotview::groupedCount;
 using korvane::plotview::shortestText;
 
 TEST(ShortestText, ReadsBackAsTheSameDouble) {
@@ -34,11 +33,7 @@ TEST(ShortestText, ReadsBackAsTheSameDouble) {
     }
 }
 
-TEST(CountAndSizeTexts, GroupAndScale) {
-    EXPECT_EQ(groupedCount(0), "0");
-    EXPECT_EQ(groupedCount(999), "999");
-    EXPECT_EQ(groupedCount(1000), "1,000");
-    EXPECT_EQ(groupedCount(1542732), "1,542,732");
+TEST(SizeTexts, Scale) {
     EXPECT_EQ(byteSizeText(300), "300 B");
     EXPECT_EQ(byteSizeText(1536), "1.5 KiB");
     EXPECT_EQ(byteSizeText(1ULL << 30), "1.0 GiB");

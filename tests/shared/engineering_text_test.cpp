@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -61,6 +62,32 @@ TEST(EngineeringText, PointWhateverTheLocale) {
     EXPECT_EQ(texts[0], "2.5k");
     EXPECT_EQ(texts[1], "1.5e-30");
     EXPECT_EQ(texts[2], "1.5e+03");
+}
+
+// Counts group their digits as the user's locale does, so the launcher and the plot window
+// write one count alike.
+TEST(GroupedCount, FollowsTheLocalesGrouping) {
+    const struct {
+        const char* locale;
+        std::uint64_t count;
+        const char* text;
+    } cases[] = {
+        {"C", 0, "0"},
+        {"C", 1542732, "1542732"},
+        {"de_DE.UTF-8", 999, "999"},
+        {"de_DE.UTF-8", 1000, "1.000"},
+        {"de_DE.UTF-8", 536473, "536.473"},
+        {"de_DE.UTF-8", 1542732, "1.542.732"},
+        {"de_DE.UTF-8", 18446744073709551615ULL, "18.446.744.073.709.551.615"},
+        // A separator of two bytes in UTF-8 (U+066C).
+        {"ps_AF.UTF-8", 1542732, "1\u066c542\u066c732"},
+    };
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    for (const auto& c : cases) {
+        ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << c.locale;
+        EXPECT_EQ(groupedCount(c.count), c.text) << c.locale << " " << c.count;
+    }
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 }  // namespace
