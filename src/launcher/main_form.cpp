@@ -22,6 +22,7 @@
 #include "gui/program_icon.h"
 #include "gui/start_result.h"
 #include "gui/start_up_trigger.h"
+#include "gui/whole_on_screen.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/ueber.h"
 #include "platform/help_viewer.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(298, 144);
+    keepWholeOnScreen(this);
 
     OpenDialog1_.title = kInputDialogTitle;
     OpenDialog1_.filter = kInputDeckFilter;

@@ -27,6 +27,7 @@
 #include "gui/program_icon.h"
 #include "gui/start_result.h"
 #include "gui/start_up_trigger.h"
+#include "gui/whole_on_screen.h"
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
 #include "platform/run_external.h"
@@ -80,6 +81,7 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
     move(208, 107);
+    keepWholeOnScreen(this);
 
     Memo3_ = plotScriptTemplate();
     Memo4_ = exportScriptTemplate();
