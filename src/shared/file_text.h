@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -12,6 +13,8 @@ std::string readFileText(const std::string& path);
 // Opens a regular file read-only, never blocking, also not on a FIFO in its place: the
 // descriptor, or -1 with errno set (EINVAL for anything but a regular file).
 int openRegularFile(const std::string& path);
+// Everything left to read from an open descriptor; nothing on a read error.
+std::optional<std::string> readRest(int fd);
 #endif
 
 }  // namespace korvane

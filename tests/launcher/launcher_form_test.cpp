@@ -1645,6 +1645,27 @@ pid_t processWithArgument(const std::string& text) {
 
 }  // namespace
 
+// A form on `deck` that starts real programs and follows real rawfiles; it runs the deck at once.
+static std::unique_ptr<TForm1> realForm(const std::string& programDir, const std::string& deck,
+                                        korvane::ProgramStarter& starter, RecordingDialogs& dialogs,
+                                        RecordingApplication& application, RecordingHelp& help) {
+    auto form = std::make_unique<TForm1>(
+        LauncherContext{programDir + "korvane",
+                        {deck},
+                        starter,
+                        dialogs,
+                        application,
+                        help,
+                        [] {
+                            return korvane::TextEditorChoice{"true", {"true"}};
+                        },
+                        {},
+                        {},
+                        korvane::launcher::followRunRawfile});
+    form->go();
+    return form;
+}
+
 // Real runs of ngspice through the real adapter, watched by the real status line.
 void LauncherFormTest::statusLineOfRealRuns() {
     QTemporaryDir folder;
@@ -1658,21 +1679,7 @@ void LauncherFormTest::statusLineOfRealRuns() {
     const auto run = [&](const std::string& name, const std::string& deckText) {
         const std::string deck = programDir + name;
         writeFile(deck, deckText);
-        auto form = std::make_unique<TForm1>(
-            LauncherContext{programDir + "korvane",
-                            {deck},
-                            starter,
-                            dialogs,
-                            application,
-                            help,
-                            [] {
-                                return korvane::TextEditorChoice{"true", {"true"}};
-                            },
-                            {},
-                            {},
-                            korvane::launcher::followRunRawfile});
-        form->go();
-        return form;
+        return realForm(programDir, deck, starter, dialogs, application, help);
     };
     const auto status = [](const TForm1& form) {
         return form.findChild<QLabel*>("RunStatus")->text();
@@ -1776,19 +1783,9 @@ void LauncherFormTest::aSecondStartOfARunningDeckAsksWhetherToStopTheFirst() {
         "long\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n.tran 1n 100m\n.end\n";
     writeFile(deck, longRun);
     writeFile(other, longRun);
-    TForm1 form(LauncherContext{programDir + "korvane",
-                                {deck},
-                                starter,
-                                dialogs,
-                                application,
-                                help,
-                                [] {
-                                    return korvane::TextEditorChoice{"true", {"true"}};
-                                },
-                                {},
-                                {},
-                                korvane::launcher::followRunRawfile});
-    form.go();
+    const std::unique_ptr<TForm1> shown =
+        realForm(programDir, deck, starter, dialogs, application, help);
+    TForm1& form = *shown;
     const auto status = [&form] { return form.findChild<QLabel*>("RunStatus")->text(); };
     auto* batch = form.findChild<QPushButton*>("BatchButton");
     auto* interactive = form.findChild<QPushButton*>("Interaktiv_Button");

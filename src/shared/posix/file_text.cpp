@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace korvane {
 
@@ -24,11 +25,7 @@ int openRegularFile(const std::string& path) {
     return fd;
 }
 
-std::string readFileText(const std::string& path) {
-    const int fd = openRegularFile(path);
-    if (fd < 0) {
-        return {};
-    }
+std::optional<std::string> readRest(int fd) {
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -36,16 +33,24 @@ std::string readFileText(const std::string& path) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            if (got < 0) {
-                text.clear();
-            }
-            break;
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return text;
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+std::string readFileText(const std::string& path) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
+        return {};
+    }
+    std::optional<std::string> text = readRest(fd);
     ::close(fd);
-    return text;
+    return text ? std::move(*text) : std::string();
 }
 
 }  // namespace korvane

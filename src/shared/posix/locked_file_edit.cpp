@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "shared/file_text.h"
 #include "shared/path_rules.h"
 #include "shared/replacing_file.h"
 
@@ -32,24 +33,6 @@ class FileDescriptor {
   private:
     int fd_;
 };
-
-std::optional<std::string> readAll(int fd) {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 
 // O_NONBLOCK keeps a FIFO in place of the file from blocking the open.
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
@@ -89,7 +72,7 @@ bool editFileUnderLock(const std::string& path,
                 (status.st_mode & S_IWUSR) == 0) {
                 return false;
             }
-            auto text = readAll(old.get());
+            auto text = readRest(old.get());
             if (!text) {
                 return false;
             }
