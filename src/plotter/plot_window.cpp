@@ -22,6 +22,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "gui/whole_on_screen.h"
 #include "platform/read_only_file.h"
 #include "plotter/plot_canvas.h"
 #include "plotview/number_text.h"
@@ -30,6 +31,7 @@
 #include "plotview/readout.h"
 #include "rawfile/growing_rawfile.h"
 #include "rawfile/rawfile_reader.h"
+#include "shared/engineering_text.h"
 #include "shared/replacing_file.h"
 
 namespace korvane::plotter {
@@ -106,6 +108,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
                        .arg(QFileInfo(QString::fromStdString(request_.path)).fileName())
                        .arg(request_.plot + 1));
     resize(820, 560);
+    keepWholeOnScreen(this);
 
     canvas_ = new PlotCanvas(this);
     canvas_->setObjectName(QStringLiteral("PlotCanvas"));
@@ -259,14 +262,17 @@ void PlotWindow::showResult(ReadResult& result) {
 
 void PlotWindow::showStatus(const ReadResult& result, bool followed) {
     const std::size_t points = data_->points();
-    std::string text = std::to_string(data_->vectors().size()) +
-                       (data_->vectors().size() == 1 ? " vector, " : " vectors, ") +
-                       plotview::groupedCount(points) + (points == 1 ? " point" : " points");
+    // The table of one point lists the scale too; the chart draws it as the x axis.
+    const std::size_t listed = data_->vectors().size() + (points == 1 ? 1 : 0);
+    std::string text = std::to_string(listed) +
+                       (points == 1 ? (listed == 1 ? " value, " : " values, ")
+                                    : (listed == 1 ? " vector, " : " vectors, ")) +
+                       groupedCount(points) + (points == 1 ? " point" : " points");
     const rawfile::Plot& plot = result.plot;
     if (following_) {
         text += " so far";
     } else if (plot.declaredPoints == 0 && plot.completePoints > 0) {
-        text += "; the file holds " + plotview::groupedCount(plot.completePoints) +
+        text += "; the file holds " + groupedCount(plot.completePoints) +
                 " points; the run ended early";
     } else if (plot.cutShort()) {
         text += "; the file " + plot.pointsText();

@@ -30,6 +30,7 @@
 #include "plotview/plot_scene.h"
 #include "rawfile/rawfile_reader.h"
 #include "rawfile/rawfile_writer.h"
+#include "shared/engineering_text.h"
 #include "shared/ini_file.h"
 #include "support/fixture_bytes.h"
 #include "support/qt_test_main.h"
@@ -249,7 +250,7 @@ void PlotWindowTest::oneSampleSpikeIsVisibleAndTheSavedPicturesHoldIt() {
     PlotWindow& window = *open.window;
     QVERIFY(text(window, "Status").startsWith(QStringLiteral("Reading ")));
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
-    QCOMPARE(text(window, "Status"), QStringLiteral("1 vector, 2,000,000 points"));
+    QCOMPARE(text(window, "Status"), QStringLiteral("1 vector, 2000000 points"));
     QCOMPARE(window.pointsRead(), points);
 
     // The rendered chart: the spike's column reaches near the pane's top in the trace's colour.
@@ -476,6 +477,8 @@ void PlotWindowTest::operatingPointShowsATable() {
         QCOMPARE(table->item(row, 0)->text(), expected[2 * row]);
         QCOMPARE(table->item(row, 1)->text(), expected[2 * row + 1]);
     }
+    // The status counts what the table lists.
+    QCOMPARE(text(window, "Status"), QStringLiteral("3 values, 1 point"));
     QVERIFY(!window.findChild<QPushButton*>("SaveButton")->isEnabled());
 }
 
@@ -654,7 +657,7 @@ void PlotWindowTest::aKilledRunLeavesItsCompletePointsWithANote() {
     QVERIFY(window.following());
     run.kill();
     QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 30000);
-    const QString points = QString::fromStdString(plotview::groupedCount(completePoints(raw)));
+    const QString points = QString::fromStdString(korvane::groupedCount(completePoints(raw)));
     QCOMPARE(window.data()->points(), completePoints(raw));
     QCOMPARE(text(window, "Status"), QStringLiteral("2 vectors, %1 points; the file holds %1 "
                                                     "points; the run ended early")
