@@ -78,6 +78,10 @@ MessageButton QtUserDialogs::showMessage(MessageType type, const std::string& te
     for (MessageButton button : buttons) {
         const ButtonLook look = buttonLook(button);
         added.emplace_back(box.addButton(look.caption, look.role), button);
+        // Return alone never says yes to a question that ends something.
+        if (button == MessageButton::No) {
+            box.setDefaultButton(qobject_cast<QPushButton*>(added.back().first));
+        }
     }
     box.exec();
     for (const auto& [widget, button] : added) {

@@ -112,6 +112,8 @@ void QtUserDialogsTest::messageBoxesShowTheTextAndReturnTheButtonPressed_data() 
                                            << "Best\u00e4tigen" << question << noYes << yes;
     QTest::newRow("question, no clicked") << confirmation << QList<int>{no, yes} << "&Nein"
                                           << "Best\u00e4tigen" << question << noYes << no;
+    QTest::newRow("question, Return says no") << confirmation << QList<int>{no, yes} << "Return"
+                                              << "Best\u00e4tigen" << question << noYes << no;
     QTest::newRow("question, Escape says no") << confirmation << QList<int>{no, yes} << "Escape"
                                               << "Best\u00e4tigen" << question << noYes << no;
 }
