@@ -59,11 +59,6 @@ constexpr int kGrowthLookMs = 1000;
 
 }  // namespace
 
-// The spreadsheet's objects: made, used and let go on the worker's thread only.
-struct TForm1::SpreadsheetSession {
-    std::unique_ptr<AutomationObject> application;
-};
-
 TForm1::TForm1(PlotterContext context, QWidget* parent)
     : QMainWindow(parent), context_(std::move(context)) {
     setObjectName(QStringLiteral("Form1"));
@@ -92,18 +87,20 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     growthTimer_ = new QTimer(this);
     growthTimer_->setInterval(kGrowthLookMs);
     connect(growthTimer_, &QTimer::timeout, this, &TForm1::walkAgainIfGrown);
+    spreadsheet_ = std::make_unique<SpreadsheetSequence>(
+        this, context_.automation,
+        SpreadsheetSequence::Window{
+            [this](bool busy) { setPlotExcelRunning(busy); },
+            [this](const std::function<void()>& step) { atHandlerEdge(step); },
+            [this](const std::string& text) { showError(text); }});
     FormCreate();
     new StartUpTrigger(this, [this] { go(); });
 }
 
 TForm1::~TForm1() {
     walker_->stop();
-    setPlotExcelRunning(false);
     // The spreadsheet goes on the thread that made it, once the call under way is back.
-    if (spreadsheet_) {
-        plotExcelWorker_.call([session = std::move(spreadsheet_)] { session->application.reset(); },
-                              [](CallOutcome<void>& /*released*/) {});
-    }
+    spreadsheet_.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -522,15 +519,6 @@ std::string TForm1::exportPath(std::string_view name) {
     return state_.Folders.exportDir + std::string(name);
 }
 
-template <typename Call, typename Done>
-void TForm1::plotExcelStep(Call call, Done done) {
-    setPlotExcelRunning(true);
-    plotExcelWorker_.call(std::move(call), [this, done = std::move(done)](auto& outcome) {
-        setPlotExcelRunning(false);
-        atHandlerEdge([&] { done(outcome); });
-    });
-}
-
 // While a call is out: the busy cursor, and the form's controls off, so that no second press
 // starts anything; the window repaints and can be closed meanwhile.
 void TForm1::setPlotExcelRunning(bool running) {
@@ -544,32 +532,6 @@ void TForm1::setPlotExcelRunning(bool running) {
     } else {
         QApplication::restoreOverrideCursor();
     }
-}
-
-void TForm1::awaitExport(const std::shared_ptr<RunWatch>& watch) {
-    plotExcelStep([watch] { return watch->waitForEnding(); },
-                  [this, watch](CallOutcome<std::optional<ProgramEnding>>& outcome) {
-                      if (exportArrived(outcome.take(), *watch)) {
-                          startSpreadsheet();
-                      }
-                  });
-}
-
-bool TForm1::exportArrived(const std::optional<ProgramEnding>& ending, const RunWatch& watch) {
-    if (!ending || (ending->exited && ending->code == 0)) {
-        return true;
-    }
-    std::string reason = watch.errorOutput();
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
-        reason.pop_back();
-    }
-    if (reason.empty()) {
-        reason = fileNamePart(state_.SpicePath) +
-                 (ending->exited ? " ended with exit status " : " was ended by signal ") +
-                 std::to_string(ending->code);
-    }
-    showError(std::string(kExportFailed) + reason);
-    return false;
 }
 
 void TForm1::showError(const std::string& text, MessageButton button) {
@@ -610,7 +572,7 @@ void TForm1::plot_sp_buttonClick() {
 }
 
 void TForm1::plot_ex_buttonClick() {
-    if (plotExcelRunning_) {
+    if (spreadsheet_->running()) {
         return;
     }
     const std::string separator = context_.decimalSeparator();
@@ -659,10 +621,12 @@ void TForm1::plot_ex_buttonClick() {
         return;
     }
     if (outcome == ProgramStart::Started) {
-        awaitExport(watch);  // the spreadsheet follows an export that arrived
+        // The spreadsheet follows an export that arrived.
+        spreadsheet_->afterExport(watch, state_.SpicePath,
+                                  state_.Folders.exportDir + std::string(kWorkbookName));
         return;
     }
-    startSpreadsheet();
+    spreadsheet_->start(state_.Folders.exportDir + std::string(kWorkbookName));
 }
 
 // Names the export's rawfile and plot for the spreadsheet's chart. The export is whole
@@ -696,72 +660,6 @@ void TForm1::plot_here_buttonClick() {
     // A child of the form, so that every plot window goes when the plotter does.
     auto* window = new PlotWindow(std::move(request), this);
     window->show();
-}
-
-// The calls may take minutes on a long run, so they go to the worker, one step after the
-// other, and the window stays alive meanwhile; the dialogs are still shown here, in the same
-// order.
-void TForm1::startSpreadsheet() {
-    spreadsheet_ = std::make_shared<SpreadsheetSession>();
-    plotExcelStep(
-        [session = spreadsheet_, &automation = context_.automation] {
-            session->application = automation.createObject(std::string(kSpreadsheetClass));
-        },
-        [this](CallOutcome<void>& outcome) {
-            if (outcome.failed()) {
-                spreadsheet_.reset();  // nothing was made
-            }
-            try {
-                outcome.take();
-            } catch (const AutomationError&) {
-                showError(std::string(kCouldNotStartSpreadsheet));
-                return;
-            }
-            openWorkbook();
-        });
-}
-
-void TForm1::openWorkbook() {
-    plotExcelStep(
-        [session = spreadsheet_, workbook = state_.Folders.exportDir + std::string(kWorkbookName)] {
-            const std::unique_ptr<AutomationObject> workbooks =
-                session->application->getObject(std::string(kWorkbooksMember));
-            workbooks->call("Open", {workbook});
-        },
-        [this](CallOutcome<void>& outcome) {
-            try {
-                outcome.take();
-            } catch (const AutomationError&) {
-                showError(std::string(kCouldNotStartWorkbook));
-                // Its own text follows in the error report.
-                releaseSpreadsheet(std::current_exception());
-                return;
-            } catch (...) {
-                releaseSpreadsheet(std::current_exception());
-                return;
-            }
-            runWorkbookMacro();
-        });
-}
-
-void TForm1::runWorkbookMacro() {
-    plotExcelStep(
-        [session = std::move(spreadsheet_)] {
-            const std::unique_ptr<AutomationObject> application = std::move(session->application);
-            try {
-                application->call("Run", {std::string(kWorkbookMacro)});
-                application->setProperty("Visible", true);
-            } catch (const AutomationError&) {
-                // The spreadsheet is there and tells its own story; nothing to add.
-            }
-        },
-        [](CallOutcome<void>& outcome) { outcome.take(); });
-}
-
-// Lets the spreadsheet go, then reports `failure`.
-void TForm1::releaseSpreadsheet(std::exception_ptr failure) {
-    plotExcelStep([session = std::move(spreadsheet_)] { session->application.reset(); },
-                  [failure](CallOutcome<void>& /*released*/) { std::rethrow_exception(failure); });
 }
 
 }  // namespace korvane::plotter

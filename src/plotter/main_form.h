@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "gui/background_job.h"
 #include "gui/user_dialogs.h"
 #include "plotter/header_scanner.h"
 #include "plotter/plot_file_tracker.h"
 #include "plotter/plot_list.h"
 #include "plotter/plot_walker.h"
+#include "plotter/spreadsheet_sequence.h"
 #include "plotter/system_plot_file_opener.h"
 #include "plotter/variable_list.h"
 #include "rawfile/plot.h"
@@ -86,7 +86,7 @@ class TForm1 : public QMainWindow {
     // A walk through the file for its plots is under way.
     bool plotWalkRunning() const { return walker_->walking(); }
     // "plot EXCEL" waits for the export or the spreadsheet; the form's controls are off.
-    bool plotExcelRunning() const { return plotExcelRunning_; }
+    bool plotExcelRunning() const { return spreadsheet_->running(); }
 
     void FormCreate();
     // Start-up; runs at the first activation, and again for "new file" and Retry.
@@ -137,22 +137,11 @@ class TForm1 : public QMainWindow {
     void showPlotFile();
     std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
-    // "plot EXCEL" after the export's start: each call on the worker, each outcome handled
-    // here, which then hands the worker the next.
-    template <typename Call, typename Done>
-    void plotExcelStep(Call call, Done done);
+    // While "plot EXCEL" has a call out: the busy cursor and the controls off.
     void setPlotExcelRunning(bool running);
-    void awaitExport(const std::shared_ptr<RunWatch>& watch);
-    void startSpreadsheet();
-    void openWorkbook();
-    void runWorkbookMacro();
-    void releaseSpreadsheet(std::exception_ptr failure);
     void writeExportSource();
     std::string scratchPath(std::string_view name);
     std::string exportPath(std::string_view name);
-    // Whether the export the simulator adapter was started on arrived; false, after saying
-    // why, when it failed.
-    bool exportArrived(const std::optional<ProgramEnding>& ending, const RunWatch& watch);
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
 
@@ -181,10 +170,9 @@ class TForm1 : public QMainWindow {
     PlotWalker* walker_ = nullptr;
     // Looks whether a file still being written has grown, to walk it again.
     QTimer* growthTimer_ = nullptr;
-    struct SpreadsheetSession;
-    std::shared_ptr<SpreadsheetSession> spreadsheet_;
     bool plotExcelRunning_ = false;
-    OrderedWorker plotExcelWorker_{this};
+    // Last: the worker's thread is joined before the members its steps use go.
+    std::unique_ptr<SpreadsheetSequence> spreadsheet_;
 };
 
 }  // namespace plotter
