@@ -1645,41 +1645,48 @@ pid_t processWithArgument(const std::string& text) {
 
 }  // namespace
 
-// A form on `deck` that starts real programs and follows real rawfiles; it runs the deck at once.
-static std::unique_ptr<TForm1> realForm(const std::string& programDir, const std::string& deck,
-                                        korvane::ProgramStarter& starter, RecordingDialogs& dialogs,
-                                        RecordingApplication& application, RecordingHelp& help) {
-    auto form = std::make_unique<TForm1>(
-        LauncherContext{programDir + "korvane",
-                        {deck},
-                        starter,
-                        dialogs,
-                        application,
-                        help,
-                        [] {
-                            return korvane::TextEditorChoice{"true", {"true"}};
-                        },
-                        {},
-                        {},
-                        korvane::launcher::followRunRawfile});
-    form->go();
-    return form;
-}
-
-// Real runs of ngspice through the real adapter, watched by the real status line.
-void LauncherFormTest::statusLineOfRealRuns() {
+// A program folder with the real simulator adapter in it, and what a form there is given:
+// forms on it start real programs and follow real rawfiles.
+struct RealRunFolder {
     QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
-    QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + "spice3",
-                        QString::fromStdString(programDir) + "spice3"));
+    std::string programDir = folder.path().toStdString() + "/";
+    bool adapterCopied = QFile::copy(QString(KORVANE_PROGRAM_DIR) + "spice3",
+                                     QString::fromStdString(programDir) + "spice3");
     korvane::SystemProgramStarter starter;
     RecordingDialogs dialogs;
     RecordingApplication application;
     RecordingHelp help;
+
+    // A form on `deck`, which it runs at once.
+    std::unique_ptr<TForm1> form(const std::string& deck) {
+        auto made = std::make_unique<TForm1>(
+            LauncherContext{programDir + "korvane",
+                            {deck},
+                            starter,
+                            dialogs,
+                            application,
+                            help,
+                            [] {
+                                return korvane::TextEditorChoice{"true", {"true"}};
+                            },
+                            {},
+                            {},
+                            korvane::launcher::followRunRawfile});
+        made->go();
+        return made;
+    }
+};
+
+// Real runs of ngspice through the real adapter, watched by the real status line.
+void LauncherFormTest::statusLineOfRealRuns() {
+    RealRunFolder real;
+    QVERIFY(real.adapterCopied);
+    const std::string& programDir = real.programDir;
+    RecordingDialogs& dialogs = real.dialogs;
     const auto run = [&](const std::string& name, const std::string& deckText) {
         const std::string deck = programDir + name;
         writeFile(deck, deckText);
-        return realForm(programDir, deck, starter, dialogs, application, help);
+        return real.form(deck);
     };
     const auto status = [](const TForm1& form) {
         return form.findChild<QLabel*>("RunStatus")->text();
@@ -1769,22 +1776,17 @@ void LauncherFormTest::statusLineOfRealRuns() {
 // Two simulators on one deck would write one rawfile and one listing at once: a second start
 // asks first, and only one run is ever left writing them.
 void LauncherFormTest::aSecondStartOfARunningDeckAsksWhetherToStopTheFirst() {
-    QTemporaryDir folder;
-    const std::string programDir = folder.path().toStdString() + "/";
-    QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + "spice3",
-                        QString::fromStdString(programDir) + "spice3"));
-    korvane::SystemProgramStarter starter;
-    RecordingDialogs dialogs;
-    RecordingApplication application;
-    RecordingHelp help;
+    RealRunFolder real;
+    QVERIFY(real.adapterCopied);
+    const std::string& programDir = real.programDir;
+    RecordingDialogs& dialogs = real.dialogs;
     const std::string deck = programDir + "twice.cir";
     const std::string other = programDir + "other.cir";
     const char* longRun =
         "long\nv1 in 0 sin(0 1 1k)\nr1 in out 1k\nc1 out 0 1u\n.tran 1n 100m\n.end\n";
     writeFile(deck, longRun);
     writeFile(other, longRun);
-    const std::unique_ptr<TForm1> shown =
-        realForm(programDir, deck, starter, dialogs, application, help);
+    const std::unique_ptr<TForm1> shown = real.form(deck);
     TForm1& form = *shown;
     const auto status = [&form] { return form.findChild<QLabel*>("RunStatus")->text(); };
     auto* batch = form.findChild<QPushButton*>("BatchButton");
@@ -1848,7 +1850,7 @@ void LauncherFormTest::aSecondStartOfARunningDeckAsksWhetherToStopTheFirst() {
         korvane::launcher::transientTimeReached(programDir + "twice.out");
     QVERIFY(reached.has_value());
     QCOMPARE(*reached, 2e-3);
-    QCOMPARE(application.terminateRequests, 0);
+    QCOMPARE(real.application.terminateRequests, 0);
 
     // The other deck's run was left alone all along.
     QCOMPARE(processesWithArgument(other).size(), std::size_t{1});
