@@ -1629,18 +1629,8 @@ std::vector<pid_t> processesWithArgument(const std::string& text) {
 }
 
 pid_t processWithArgument(const std::string& text) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::string commandLine = readFile(entry.path().string() + "/cmdline");
-        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-        if (commandLine.find(text) != std::string::npos && commandLine.find("ngspice") == 0) {
-            return static_cast<pid_t>(std::stoi(name));
-        }
-    }
-    return 0;
+    const std::vector<pid_t> found = processesWithArgument(text);
+    return found.empty() ? 0 : found.front();
 }
 
 }  // namespace

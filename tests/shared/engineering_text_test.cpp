@@ -50,12 +50,19 @@ TEST(EngineeringNumber, ARangeKeepsItsEndsPrefixBeyondIt) {
     }
 }
 
+// A locale with a decimal comma and a full stop between thousands, as each C runtime names it
+// (scripts/setup.sh generates the POSIX one).
+#ifdef _WIN32
+constexpr const char* kGermanLocale = "German_Germany.1252";
+#else
+constexpr const char* kGermanLocale = "de_DE.UTF-8";
+#endif
+
 // The toolkit sets the user's locale; a number written here keeps the point all the same.
 TEST(EngineeringText, PointWhateverTheLocale) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma here";
-    }
+    ASSERT_NE(std::setlocale(LC_NUMERIC, kGermanLocale), nullptr)
+        << "no locale " << kGermanLocale << " here: scripts/setup.sh generates it";
     const std::string texts[] = {engineeringText(2500), engineeringText(1.5e-30),
                                  engineeringNumber(1500, 3, {-5, 0, true}).digits};
     std::setlocale(LC_NUMERIC, before.c_str());
@@ -74,23 +81,20 @@ TEST(GroupedCount, FollowsTheLocalesGrouping) {
     } cases[] = {
         {"C", 0, "0"},
         {"C", 1542732, "1542732"},
-        {"de_DE.UTF-8", 999, "999"},
-        {"de_DE.UTF-8", 1000, "1.000"},
-        {"de_DE.UTF-8", 536473, "536.473"},
-        {"de_DE.UTF-8", 1542732, "1.542.732"},
-        {"de_DE.UTF-8", 18446744073709551615ULL, "18.446.744.073.709.551.615"},
-        // A separator of two bytes in UTF-8 (U+066C).
+        {kGermanLocale, 999, "999"},
+        {kGermanLocale, 1000, "1.000"},
+        {kGermanLocale, 536473, "536.473"},
+        {kGermanLocale, 1542732, "1.542.732"},
+        {kGermanLocale, 18446744073709551615ULL, "18.446.744.073.709.551.615"},
+#ifndef _WIN32
+        // A separator of two bytes in UTF-8 (U+066C), which no Windows code page holds.
         {"ps_AF.UTF-8", 1542732, "1\u066c542\u066c732"},
+#endif
     };
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     for (const auto& c : cases) {
-        if (std::setlocale(LC_NUMERIC, c.locale) == nullptr) {
-#ifdef _WIN32
-            continue;  // the C runtime names its locales otherwise
-#else
-            FAIL() << "no locale " << c.locale << " here: scripts/setup.sh generates it";
-#endif
-        }
+        ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr)
+            << "no locale " << c.locale << " here: scripts/setup.sh generates it";
         EXPECT_EQ(groupedCount(c.count), c.text) << c.locale << " " << c.count;
     }
     std::setlocale(LC_NUMERIC, before.c_str());
