@@ -6,6 +6,9 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 namespace korvane {
@@ -19,12 +22,76 @@ std::string_view prefixOf(int group) {
     return kPrefixes[static_cast<std::size_t>(group + kUnitPrefix)];
 }
 
+// The power of a thousand whose prefix a number of this power of ten takes.
+int thousandsGroup(int exponent) {
+    return exponent >= 0 ? exponent / 3 : -((-exponent + 2) / 3);
+}
+
+// The exact form stops at atto and exa, the prefixes people still meet in practice.
+constexpr int kExactLowest = -6;
+constexpr int kExactHighest = 6;
+constexpr int kMicro = -2;
+// The micro sign U+00B5 in UTF-8, and the Greek mu U+03BC that some keyboards type for it.
+constexpr std::string_view kMicroSign = "\xC2\xB5";
+constexpr std::string_view kGreekMu = "\xCE\xBC";
+
+std::string_view exactPrefixOf(int group) {
+    return group == kMicro ? kMicroSign : prefixOf(group);
+}
+
 // The value as printf writes it in the "C" locale: with a point, whatever the user's locale.
 std::string charsText(double value, std::chars_format format, int precision) {
     std::array<char, 64> text{};
     const auto end =
         std::to_chars(text.data(), text.data() + text.size(), value, format, precision).ptr;
     return std::string(text.data(), end);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether the text starts with the word in any case, as "inf", "Inf" and "INF".
+bool startsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() &&
+           std::equal(word.begin(), word.end(), text.begin(), [](char w, char t) {
+               return w == (t >= 'A' && t <= 'Z' ? static_cast<char>(t - 'A' + 'a') : t);
+           });
+}
+
+// What follows a number may be blanks, then a unit: no digits, blanks, points or signs, so
+// that "1.5 k 3" and "1,5" are not read as 1.5 and 1.
+bool isUnit(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        return isDigit(c) || isBlank(c) || c == '.' || c == ',' || c == '+' || c == '-';
+    });
+}
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// The power of a thousand of the prefix the text starts with, and the prefix's length.
+std::pair<int, std::size_t> leadingPrefix(std::string_view text) {
+    for (const std::string_view micro : {std::string_view("u"), kMicroSign, kGreekMu}) {
+        if (text.starts_with(micro)) {
+            return {kMicro, micro.size()};
+        }
+    }
+    for (int group = kExactLowest; group <= kExactHighest; ++group) {
+        const std::string_view prefix = prefixOf(group);
+        if (!prefix.empty() && text.starts_with(prefix)) {
+            return {group, prefix.size()};
+        }
+    }
+    return {0, 0};
 }
 
 }  // namespace
@@ -43,7 +110,7 @@ EngineeringNumber engineeringNumber(double value, int digits, PrefixRange range)
     double shown = 0;
     std::from_chars(rounded.data(), rounded.data() + rounded.size(), shown);
     const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(shown))));
-    const int group = exponent >= 0 ? exponent / 3 : -((-exponent + 2) / 3);
+    const int group = thousandsGroup(exponent);
     const int lowest = std::max(range.lowest, -kUnitPrefix);
     const int highest = std::min(range.highest, kUnitPrefix);
     if (group < lowest || group > highest) {
@@ -72,6 +139,141 @@ EngineeringNumber engineeringNumber(double value, int digits, PrefixRange range)
 std::string engineeringText(double value, int digits) {
     EngineeringNumber number = engineeringNumber(value, digits);
     return std::move(number.digits) + std::string(number.prefix);
+}
+
+std::string exactEngineeringText(double value, std::string_view unit) {
+    std::string out;
+    std::string_view prefix;
+    if (std::isnan(value)) {
+        out = "NaN";
+    } else if (std::isinf(value)) {
+        out = value > 0 ? "+Inf" : "-Inf";
+    } else if (value == 0.0) {
+        out = std::signbit(value) ? "-0" : "0";
+    } else {
+        // The shortest digits that read back to the same double, as "d.ddde-05".
+        std::array<char, 64> buffer{};
+        const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                        std::chars_format::scientific)
+                              .ptr;
+        const std::string_view shortest(buffer.data(),
+                                        static_cast<std::size_t>(end - buffer.data()));
+        const std::size_t e = shortest.find('e');
+        std::string_view exponentText = shortest.substr(e + 1);
+        if (exponentText.front() == '+') {
+            exponentText.remove_prefix(1);  // from_chars takes a minus sign only
+        }
+        int exponent = 0;
+        std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+        const int group = thousandsGroup(exponent);
+        if (group < kExactLowest || group > kExactHighest) {
+            out = shortest;
+        } else {
+            if (value < 0) {
+                out = "-";
+            }
+            std::string digits;
+            std::copy_if(shortest.begin(), shortest.begin() + static_cast<std::ptrdiff_t>(e),
+                         std::back_inserter(digits), isDigit);
+            // Zeros only where the point lies beyond the digits: 1.5e3 is "1.5", 1e5 is "100".
+            const auto whole = static_cast<std::size_t>(exponent - 3 * group + 1);
+            if (digits.size() < whole) {
+                digits.append(whole - digits.size(), '0');
+            } else if (digits.size() > whole) {
+                digits.insert(whole, 1, '.');
+            }
+            out += digits;
+            prefix = exactPrefixOf(group);
+        }
+    }
+    if (!prefix.empty() || !unit.empty()) {
+        out += ' ';
+        out += prefix;
+        out += unit;
+    }
+    return out;
+}
+
+std::optional<double> readEngineeringText(std::string_view text) {
+    text = withoutLeadingBlanks(text);
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Infinity and NaN take no prefix, only a unit after a blank.
+    for (const std::string_view word : {"infinity", "inf", "nan"}) {
+        if (startsWithWord(text, word) &&
+            (text.size() == word.size() || isBlank(text[word.size()]))) {
+            if (!isUnit(withoutLeadingBlanks(text.substr(word.size())))) {
+                return std::nullopt;
+            }
+            const double special = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
+                                                 : std::numeric_limits<double>::infinity();
+            return negative ? -special : special;
+        }
+    }
+
+    // The decimal number as typed: digits with at most one point.
+    std::size_t at = 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        if (isDigit(text[at])) {
+            ++digits;
+        } else if (text[at] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    const std::string_view mantissa = text.substr(0, at);
+
+    // An exponent only where digits follow the "e": "1E" alone is one exa.
+    long long exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t next = at + 1;
+        bool negativeExponent = false;
+        if (next < text.size() && (text[next] == '+' || text[next] == '-')) {
+            negativeExponent = text[next] == '-';
+            ++next;
+        }
+        if (next < text.size() && isDigit(text[next])) {
+            // Held far beyond any double's exponent without overflowing, so from_chars sees
+            // a number out of range rather than a wrapped one.
+            for (; next < text.size() && isDigit(text[next]); ++next) {
+                exponent = std::min(exponent * 10 + (text[next] - '0'), 1'000'000'000LL);
+            }
+            exponent = negativeExponent ? -exponent : exponent;
+            at = next;
+        }
+    }
+
+    const std::string_view rest = withoutLeadingBlanks(text.substr(at));
+    const auto [group, prefixSize] = leadingPrefix(rest);
+    if (!isUnit(rest.substr(prefixSize))) {
+        return std::nullopt;
+    }
+
+    // The prefix moves the exponent of the decimal text; multiplying by a power of ten
+    // instead would round a second time (0.3 * 1e-3 is not 0.3e-3).
+    std::string decimal = negative ? "-" : "";
+    decimal += mantissa;
+    decimal += 'e';
+    decimal += std::to_string(exponent + 3LL * group);
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+    if (error != std::errc() || end != decimal.data() + decimal.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::string groupedCount(std::uint64_t count) {
