@@ -1,10 +1,14 @@
 #include "plotter/plot_canvas.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace korvane::plotter {
 
@@ -12,6 +16,28 @@ namespace {
 
 QColor qColour(plotview::Colour c) {
     return {c.red, c.green, c.blue};
+}
+
+Qt::PenStyle penStyle(plotview::Dash dash) {
+    switch (dash) {
+        case plotview::Dash::Dashed:
+            return Qt::DashLine;
+        case plotview::Dash::Dotted:
+            return Qt::DotLine;
+        case plotview::Dash::DashDotted:
+            return Qt::DashDotLine;
+        case plotview::Dash::Solid:
+            break;
+    }
+    return Qt::SolidLine;
+}
+
+plotview::Point scenePoint(QPoint at) {
+    return {static_cast<double>(at.x()), static_cast<double>(at.y())};
+}
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
 }
 
 constexpr double kZoomStep = 1.25;
@@ -24,7 +50,7 @@ void paintScene(QPainter& painter, const plotview::Scene& scene) {
     painter.fillRect(QRect(0, 0, scene.width, scene.height), Qt::white);
     for (const auto& line : scene.lines) {
         QPen pen(qColour(line.colour));
-        pen.setStyle(line.dashed ? Qt::DashLine : Qt::SolidLine);
+        pen.setStyle(penStyle(line.dash));
         painter.setPen(pen);
         painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
     }
@@ -48,6 +74,7 @@ void paintScene(QPainter& painter, const plotview::Scene& scene) {
         painter.save();
         painter.setClipRect(QRectF(box.left, box.top, box.width + 1, box.height + 1));
         QPen pen(qColour(trace.colour), 1);
+        pen.setStyle(penStyle(trace.dash));
         pen.setCosmetic(true);  // a polyline of thin lines: no outline to compute
         painter.setPen(pen);
         for (const auto& part : trace.parts) {
@@ -66,13 +93,17 @@ void paintScene(QPainter& painter, const plotview::Scene& scene) {
 
 PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
+    setMouseTracking(true);  // the pointer's shape tells what a press would take
     setMinimumSize(240, 160);
 }
 
 void PlotCanvas::show(const plotview::PlotData* data, plotview::PlotView* view) {
     data_ = data;
     view_ = view;
+    shown_ = {};
+    if (chosen_ && (view_ == nullptr || *chosen_ >= view_->layout().traces().size())) {
+        chosen_.reset();
+    }
     update();
 }
 
@@ -82,19 +113,44 @@ plotview::Scene PlotCanvas::scene() {
 
 void PlotCanvas::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    if (data_ == nullptr) {
+    if (data_ == nullptr || view_ == nullptr) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    paintScene(painter, scene());
+    plotview::Scene drawn = scene();
+    paintScene(painter, drawn);
     if (drag_ == Drag::Box) {
         painter.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
         painter.drawRect(QRect(pressedAt_, draggedTo_).normalized());
     }
+    if (chosen_ && hasFocus()) {
+        // The chosen trace's legend entry, or the "+N more" that stands for it.
+        std::optional<plotview::Box> frame;
+        for (const auto& entry : drawn.legend) {
+            frame = entry.trace == *chosen_ ? std::optional(entry.box) : frame;
+        }
+        for (const auto& more : drawn.more) {
+            if (std::find(more.traces.begin(), more.traces.end(), *chosen_) != more.traces.end()) {
+                frame = more.box;
+            }
+        }
+        if (frame) {
+            painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+            painter.drawRect(QRectF(frame->left - 2, frame->top, frame->width + 2, frame->height));
+        }
+    }
+    drawn.traces.clear();
+    drawn.lines.clear();
+    drawn.texts.clear();
+    shown_ = std::move(drawn);
 }
 
 double PlotCanvas::chartX(QPoint at) const {
-    return at.x() - plotview::paneBoxes(data_->panes(), width(), height()).front().left;
+    return at.x() - plotview::paneBoxes(view_->layout(), width(), height()).front().left;
+}
+
+plotview::Hit PlotCanvas::hitAt(QPoint at) const {
+    return plotview::hitTest(shown_, scenePoint(at));
 }
 
 void PlotCanvas::changed() {
@@ -104,11 +160,149 @@ void PlotCanvas::changed() {
     }
 }
 
+QMenu* PlotCanvas::traceMenu(std::size_t trace) {
+    auto* menu = new QMenu(this);
+    if (view_ == nullptr || trace >= view_->layout().traces().size()) {
+        return menu;
+    }
+    plotview::ChartLayout& layout = view_->layout();
+    const plotview::Trace& t = layout.traces()[trace];
+    menu->setTitle(text(layout.label(trace)));
+    QAction* hide = menu->addAction(t.hidden ? QStringLiteral("&Show") : QStringLiteral("&Hide"));
+    hide->setObjectName(QStringLiteral("HideOrShow"));
+    connect(hide, &QAction::triggered, this, [this, trace] {
+        auto& layout = view_->layout();
+        layout.setHidden(trace, !layout.traces()[trace].hidden);
+        changed();
+    });
+    QMenu* move = menu->addMenu(QStringLiteral("&Move to"));
+    move->setObjectName(QStringLiteral("MoveTo"));
+    const std::size_t own = layout.paneOf(trace);
+    for (std::size_t pane = 0; pane <= layout.panes().size(); ++pane) {
+        if (pane == own) {
+            continue;
+        }
+        const QString name = pane == layout.panes().size()
+                                 ? QStringLiteral("&New pane")
+                                 : QStringLiteral("Pane &%1 (%2)")
+                                       .arg(pane + 1)
+                                       .arg(text(layout.paneTitle(pane)));
+        QAction* to = move->addAction(name);
+        to->setObjectName(pane == layout.panes().size() ? QStringLiteral("NewPane")
+                                                        : QStringLiteral("Pane%1").arg(pane + 1));
+        connect(to, &QAction::triggered, this, [this, trace, pane] {
+            view_->layout().moveTrace(trace, pane);
+            changed();
+        });
+    }
+    QAction* remove = menu->addAction(QStringLiteral("&Remove"));
+    remove->setObjectName(QStringLiteral("RemoveTrace"));
+    connect(remove, &QAction::triggered, this, [this, trace] {
+        view_->layout().removeTrace(trace);
+        if (chosen_ == trace) {
+            chosen_.reset();
+        }
+        changed();
+    });
+    return menu;
+}
+
+QMenu* PlotCanvas::moreMenu(const plotview::SceneMore& more) {
+    auto* menu = new QMenu(this);
+    for (const std::size_t trace : more.traces) {
+        QMenu* own = traceMenu(trace);
+        own->setParent(menu, own->windowFlags());
+        menu->addMenu(own);
+    }
+    return menu;
+}
+
+void PlotCanvas::showMenu(QMenu* menu, QPoint at) {
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(mapToGlobal(at));
+}
+
+void PlotCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    if (view_ == nullptr) {
+        return;
+    }
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openChosenMenu();
+        return;
+    }
+    const plotview::Hit hit = hitAt(event->pos());
+    if (hit.kind == plotview::Hit::Kind::LegendEntry) {
+        chosen_ = hit.trace;
+        showMenu(traceMenu(hit.trace), event->pos());
+    } else if (hit.kind == plotview::Hit::Kind::More) {
+        for (const auto& more : shown_.more) {
+            if (more.pane == hit.pane) {
+                showMenu(moreMenu(more), event->pos());
+            }
+        }
+    }
+}
+
+void PlotCanvas::openChosenMenu() {
+    if (!chosen_) {
+        chooseNextTrace(1);
+    }
+    if (!chosen_) {
+        return;
+    }
+    QPoint at(width() / 2, height() / 2);
+    for (const auto& entry : shown_.legend) {
+        if (entry.trace == *chosen_) {
+            at = QPoint(static_cast<int>(entry.box.left),
+                        static_cast<int>(entry.box.top + entry.box.height));
+        }
+    }
+    showMenu(traceMenu(*chosen_), at);
+}
+
+void PlotCanvas::chooseNextTrace(int direction) {
+    // The traces in the order their legends show them, pane by pane.
+    std::vector<std::size_t> order;
+    for (const auto& pane : view_->layout().panes()) {
+        order.insert(order.end(), pane.traces.begin(), pane.traces.end());
+    }
+    if (order.empty()) {
+        chosen_.reset();
+        return;
+    }
+    const auto at = chosen_ ? std::find(order.begin(), order.end(), *chosen_) : order.end();
+    if (at == order.end()) {
+        chosen_ = direction > 0 ? order.front() : order.back();
+        return;
+    }
+    const auto index = static_cast<std::ptrdiff_t>(at - order.begin());
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    chosen_ = order[static_cast<std::size_t>((index + direction + count) % count)];
+}
+
+void PlotCanvas::moveChosen(int direction) {
+    if (!chosen_) {
+        return;
+    }
+    auto& layout = view_->layout();
+    const std::size_t pane = layout.paneOf(*chosen_);
+    if (pane >= layout.panes().size() || (direction < 0 && pane == 0)) {
+        return;
+    }
+    // Below the last pane is a new one; a trace alone in the last pane stays there.
+    if (direction > 0 && pane + 1 == layout.panes().size() &&
+        layout.panes()[pane].traces.size() == 1) {
+        return;
+    }
+    layout.moveTrace(*chosen_, direction < 0 ? pane - 1 : pane + 1);
+}
+
 void PlotCanvas::keyPressEvent(QKeyEvent* event) {
     if (view_ == nullptr) {
         QWidget::keyPressEvent(event);
         return;
     }
+    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
     switch (event->key()) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:
@@ -123,6 +317,12 @@ void PlotCanvas::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Left:
             view_->stepCursor(-1);
             break;
+        case Qt::Key_Up:
+            control ? moveChosen(-1) : view_->cursorToStep(-1);
+            break;
+        case Qt::Key_Down:
+            control ? moveChosen(1) : view_->cursorToStep(1);
+            break;
         case Qt::Key_Home:
             view_->cursorToFirst();
             break;
@@ -131,6 +331,23 @@ void PlotCanvas::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_0:
             view_->showAll();
+            break;
+        case Qt::Key_BracketLeft:
+            chooseNextTrace(-1);
+            break;
+        case Qt::Key_BracketRight:
+            chooseNextTrace(1);
+            break;
+        case Qt::Key_Space:
+            if (chosen_) {
+                view_->layout().setHidden(*chosen_, !view_->layout().traces()[*chosen_].hidden);
+            }
+            break;
+        case Qt::Key_Delete:
+            if (chosen_) {
+                view_->layout().removeTrace(*chosen_);
+                chosen_.reset();
+            }
             break;
         default:
             QWidget::keyPressEvent(event);
@@ -148,16 +365,60 @@ void PlotCanvas::mousePressEvent(QMouseEvent* event) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (event->button() == Qt::MiddleButton) {
         drag_ = Drag::Pan;
-    } else if (event->button() == Qt::LeftButton) {
-        drag_ = shift ? Drag::Second : Drag::Box;
+        return;
     }
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const plotview::Hit hit = hitAt(pressedAt_);
+    switch (hit.kind) {
+        case plotview::Hit::Kind::LegendEntry:
+            chosen_ = hit.trace;
+            view_->layout().setHidden(hit.trace, !view_->layout().traces()[hit.trace].hidden);
+            changed();
+            return;
+        case plotview::Hit::Kind::More:
+            for (const auto& more : shown_.more) {
+                if (more.pane == hit.pane) {
+                    showMenu(moreMenu(more), pressedAt_);
+                }
+            }
+            return;
+        case plotview::Hit::Kind::PaneEdge:
+            drag_ = Drag::Edge;
+            edge_ = hit.pane;
+            return;
+        case plotview::Hit::Kind::Pane:
+        case plotview::Hit::Kind::Nothing:
+            break;
+    }
+    drag_ = shift ? Drag::Second : Drag::Box;
 }
 
 void PlotCanvas::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
     if (drag_ == Drag::None) {
+        if (view_ != nullptr) {
+            const auto kind = hitAt(at).kind;
+            setCursor(kind == plotview::Hit::Kind::PaneEdge ? Qt::SizeVerCursor
+                      : kind == plotview::Hit::Kind::LegendEntry ||
+                              kind == plotview::Hit::Kind::More
+                          ? Qt::PointingHandCursor
+                          : Qt::ArrowCursor);
+        }
         return;
     }
-    draggedTo_ = event->position().toPoint();
+    if (drag_ == Drag::Edge) {
+        const auto boxes = plotview::paneBoxes(view_->layout(), width(), height());
+        if (edge_ + 1 < boxes.size()) {
+            const double both = boxes[edge_].height + boxes[edge_ + 1].height;
+            view_->layout().moveEdge(edge_, (at.y() - draggedTo_.y()) / both);
+        }
+        draggedTo_ = at;
+        update();
+        return;
+    }
+    draggedTo_ = at;
     if (drag_ == Drag::Second && (draggedTo_ - pressedAt_).manhattanLength() >= kDragThreshold) {
         drag_ = Drag::Pan;  // Shift and a drag pans
     }
@@ -180,14 +441,12 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const Drag drag = drag_;
     drag_ = Drag::None;
     if (drag == Drag::Box && moved) {
-        const auto boxes = plotview::paneBoxes(data_->panes(), width(), height());
+        const auto boxes = plotview::paneBoxes(view_->layout(), width(), height());
+        const plotview::Point start = scenePoint(pressedAt_);
         for (std::size_t pane = 0; pane < boxes.size(); ++pane) {
             const auto& box = boxes[pane];
-            const plotview::Point start{static_cast<double>(pressedAt_.x()),
-                                        static_cast<double>(pressedAt_.y())};
             if (box.contains(start) && std::abs(to.y() - pressedAt_.y()) >= kDragThreshold) {
-                const auto [low, high] =
-                    plotview::paneRange(*data_, *view_, static_cast<int>(pane));
+                const auto [low, high] = plotview::paneRange(*data_, *view_, pane);
                 const auto valueAt = [&](double y) {
                     return high - (y - box.top) / box.height * (high - low);
                 };
@@ -208,7 +467,8 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PlotCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (view_ != nullptr && event->button() == Qt::LeftButton) {
+    if (view_ != nullptr && event->button() == Qt::LeftButton &&
+        hitAt(event->position().toPoint()).kind == plotview::Hit::Kind::Pane) {
         drag_ = Drag::None;
         view_->showAll();
         changed();

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -9,12 +10,22 @@
 #include "plotview/plot_scene.h"
 #include "plotview/plot_view.h"
 
+class QMenu;
 class QPainter;
 
 namespace korvane::plotter {
 
 // The chart of a plot window: paints the scene of its view and turns the mouse and the keys
-// into calls on the view.
+// into calls on the view and its layout.
+//
+// Mouse: a click sets the cursor, Shift and a click the second; a box drawn zooms; the wheel
+// zooms; the middle button or Shift and a drag pans; a double click shows all. A click on a
+// legend entry hides or shows its trace; its context menu moves it to another pane or a new
+// one, or removes it; "+N more" lists the traces that did not fit. A pane's lower edge drags.
+// Keys: Left/Right step the cursor, Up/Down move it to the previous/next step of a sweep,
+// Home/End, +/- zoom, 0 shows all; [ and ] choose a trace, Space hides or shows it, Delete
+// removes it, Ctrl+Up/Ctrl+Down move it to the pane above or below (below the last: a new
+// pane), the menu key (or Shift+F10) opens its menu.
 class PlotCanvas final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +39,13 @@ class PlotCanvas final : public QWidget {
 
     // The scene of the current size and view.
     plotview::Scene scene();
+    // The trace the keys act on.
+    std::optional<std::size_t> chosenTrace() const { return chosen_; }
+    // The menu of a trace's legend entry: "Hide"/"Show", "Move to" each other pane and "New
+    // pane", "Remove". The caller owns it.
+    QMenu* traceMenu(std::size_t trace);
+    // The menu of a "+N more": each trace it stands for, with its menu.
+    QMenu* moreMenu(const plotview::SceneMore& more);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,11 +55,17 @@ class PlotCanvas final : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    enum class Drag { None, Box, Pan, Second };
+    enum class Drag { None, Box, Pan, Second, Edge };
     double chartX(QPoint at) const;
+    plotview::Hit hitAt(QPoint at) const;
     void changed();
+    void chooseNextTrace(int direction);
+    void moveChosen(int direction);
+    void openChosenMenu();
+    void showMenu(QMenu* menu, QPoint at);
 
     const plotview::PlotData* data_ = nullptr;
     plotview::PlotView* view_ = nullptr;
@@ -50,6 +74,10 @@ class PlotCanvas final : public QWidget {
     QPoint pressedAt_;
     QPoint draggedTo_;
     double panFrom_ = 0;
+    std::size_t edge_ = 0;  // the pane above the edge being dragged
+    std::optional<std::size_t> chosen_;
+    // The places of the scene last painted (no traces), for what the mouse points at.
+    plotview::Scene shown_;
 };
 
 // Paints a scene: the screen, a PNG and the tests share it.

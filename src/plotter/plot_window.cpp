@@ -4,12 +4,16 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -22,34 +26,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "gui/accessible_window.h"
 #include "gui/whole_on_screen.h"
 #include "platform/read_only_file.h"
 #include "plotter/plot_canvas.h"
 #include "plotview/number_text.h"
-#include "plotview/plot_reading.h"
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
 #include "rawfile/growing_rawfile.h"
-#include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
 #include "shared/replacing_file.h"
 
 namespace korvane::plotter {
-
-struct PlotWindow::ReadResult {
-    std::unique_ptr<plotview::PlotData> data;
-    std::vector<std::size_t> chosen;
-    rawfile::Plot plot;
-    std::string problem;
-    // Another program held the file open for writing when the first read began.
-    bool heldForWriting = false;
-    // A simulator still wrote the plot when the read of what was appended began.
-    bool stillWritten = false;
-    // Points appended since the last read, as the reader hands them, and the follower that
-    // read them.
-    std::vector<double> rows;
-    std::optional<rawfile::RawfileFollower> follower;
-};
 
 namespace {
 
@@ -99,15 +87,20 @@ QString pictureFileName(const PictureChoice& choice, QString& refusal) {
 }  // namespace
 
 PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
-    : QWidget(parent, Qt::Window), request_(std::move(request)) {
+    : QWidget(parent, Qt::Window),
+      request_(std::move(request)),
+      source_(std::make_unique<plotview::RawfileSource>(
+          plotview::SourceRequest{request_.path, request_.plot, request_.variables, {}},
+          &heldOpenForWriting)) {
     // The read goes on while the widgets are made.
-    startReading();
+    startReading(source_->request());
+    tellAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("PlotWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Wendrak plot - %1, plot %2")
                        .arg(QFileInfo(QString::fromStdString(request_.path)).fileName())
                        .arg(request_.plot + 1));
-    resize(820, 560);
+    resize(820, 600);
     keepWholeOnScreen(this);
 
     canvas_ = new PlotCanvas(this);
@@ -122,13 +115,34 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->hide();
-    readout_ = new QLabel(this);
+    // The readout takes the same room whatever it holds: a line for each vector, in columns,
+    // scrolled where they do not fit. Read-only text, so that it can be selected, copied and
+    // read out.
+    readout_ = new QPlainTextEdit(this);
     readout_->setObjectName(QStringLiteral("Cursor"));
     readout_->setAccessibleName(QStringLiteral("Cursor"));
-    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_ = new QLabel(this);
+    readout_->setReadOnly(true);
+    readout_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    readout_->setFixedHeight(readout_->fontMetrics().lineSpacing() * 4 +
+                             2 * readout_->frameWidth() + 8);
+    readout_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    readout_->setMinimumWidth(120);
+    status_ = new QLineEdit(this);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setAccessibleName(QStringLiteral("Status"));
+    status_->setReadOnly(true);
+    status_->setFrame(false);
+    status_->setFocusPolicy(Qt::ClickFocus);
+    status_->setMinimumWidth(120);
+    xAxis_ = new QComboBox(this);
+    xAxis_->setObjectName(QStringLiteral("XAxis"));
+    xAxis_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    xAxis_->setMinimumContentsLength(12);
+    xAxis_->setEnabled(false);
+    auto* xLabel = new QLabel(QStringLiteral("&X axis:"), this);
+    xLabel->setObjectName(QStringLiteral("XAxisLabel"));
+    xLabel->setBuddy(xAxis_);
     save_ = new QPushButton(QStringLiteral("Save\u2026"), this);
     save_->setObjectName(QStringLiteral("SaveButton"));
     save_->setToolTip(QStringLiteral("Save the picture as PNG or SVG"));
@@ -136,6 +150,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(status_, 1);
+    bottom->addWidget(xLabel);
+    bottom->addWidget(xAxis_);
     bottom->addWidget(save_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(canvas_, 1);
@@ -145,6 +161,9 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 
     canvas_->setViewChanged([this] { showReadout(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
+    connect(xAxis_, &QComboBox::activated, this, [this](int index) {
+        chooseXVariable(xAxis_->itemData(index).value<std::size_t>());
+    });
     followTimer_ = new QTimer(this);
     followTimer_->setSingleShot(true);
     followTimer_->setInterval(kFollowMilliseconds);
@@ -166,48 +185,31 @@ void PlotWindow::closeEvent(QCloseEvent* event) {
     // that nothing of it arrives after.
     followTimer_->stop();
     progressTimer_->stop();
-    following_ = false;
+    source_->stopFollowing();
     job_.stop();
     QWidget::closeEvent(event);
 }
 
-void PlotWindow::startReading() {
-    std::uint64_t fileBytes = 0;
+void PlotWindow::setStatus(const QString& text) {
+    status_->setText(text);
+    status_->setCursorPosition(0);
+}
+
+void PlotWindow::startReading(plotview::SourceRequest request) {
     std::error_code error;
-    fileBytes = std::filesystem::file_size(request_.path, error);
+    const std::uint64_t fileBytes = std::filesystem::file_size(request.path, error);
     readingSize_ = QString::fromStdString(plotview::byteSizeText(error ? 0 : fileBytes));
-    auto result = std::make_shared<ReadResult>();
+    pointsRead_->store(0);
+    auto source =
+        std::make_shared<plotview::RawfileSource>(std::move(request), &heldOpenForWriting);
+    auto loaded = std::make_shared<plotview::RawfileSource::Loaded>();
     job_.start(
-        [request = request_, result, read = pointsRead_,
-         total = totalPoints_](const JobControl& job) {
-            try {
-                result->heldForWriting = heldOpenForWriting(request.path);
-                rawfile::Plot plot = rawfile::Rawfile(request.path).plot(request.plot);
-                total->store(plot.completePoints);
-                std::vector<plotview::PlotVector> vectors;
-                std::vector<std::size_t> chosen{0};
-                for (const std::size_t index : request.variables) {
-                    if (index > 0 && index < plot.variables.size()) {
-                        vectors.push_back(
-                            {plot.variables[index].name, plot.variables[index].type, {}, {}});
-                        chosen.push_back(index);
-                    }
-                }
-                auto data = std::make_unique<plotview::PlotData>(plot.variables.front().name,
-                                                                 plot.variables.front().type,
-                                                                 plot.complex, std::move(vectors));
-                plotview::readPlotData(request.path, plot, chosen, *data,
-                                       plotview::readingThreads(), *read, job.stopFlag());
-                result->data = std::move(data);
-                result->chosen = std::move(chosen);
-                result->plot = std::move(plot);
-            } catch (const std::exception& failure) {
-                result->problem = failure.what();
-            }
+        [source, loaded, read = pointsRead_, total = totalPoints_](const JobControl& job) {
+            *loaded = source->load(*read, *total, job.stopFlag());
         },
-        [this, result] {
+        [this, source, loaded] {
             progressTimer_->stop();
-            showResult(*result);
+            showLoaded(std::make_unique<plotview::RawfileSource>(std::move(*source)), *loaded);
         });
 }
 
@@ -215,61 +217,130 @@ void PlotWindow::showProgress() {
     const std::uint64_t total = std::max<std::uint64_t>(totalPoints_->load(), 1);
     const auto percent =
         static_cast<int>(std::min<std::uint64_t>(pointsRead_->load(), total) * 100 / total);
-    status_->setText(QStringLiteral("Reading %1 % of %2\u2026").arg(percent).arg(readingSize_));
+    setStatus(QStringLiteral("Reading %1 % of %2\u2026").arg(percent).arg(readingSize_));
 }
 
-void PlotWindow::showResult(ReadResult& result) {
-    if (!result.problem.empty() || !result.data) {
-        status_->setText(QString::fromStdString(result.problem));
+void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
+                            plotview::RawfileSource::Loaded& loaded) {
+    if (!loaded.data) {
+        setStatus(QString::fromStdString(loaded.problem));
         return;
     }
-    data_ = std::move(result.data);
-    chosen_ = result.chosen;
-    follower_.emplace(request_.path, result.plot, &heldOpenForWriting);
-    const std::size_t points = data_->points();
-    following_ = points > 1 && rawfile::stillWritten(result.plot, result.heldForWriting);
-    showStatus(result, false);
+    source->take(std::move(loaded));
+    std::optional<plotview::ChartLayout> layout;
+    if (view_) {
+        layout = view_->layout();  // a read for another x axis keeps what the user arranged
+    }
+    canvas_->show(nullptr, nullptr);
+    view_.reset();
+    source_ = std::move(source);
+    const plotview::PlotData& data = *source_->data();
+    const std::size_t points = data.points();
+    showStatus(false);
     if (points == 1) {
-        canvas_->hide();
-        table_->show();
-        table_->setRowCount(static_cast<int>(data_->vectors().size()) + 1);
-        const auto row = [this](int at, const std::string& name, const std::string& value) {
-            table_->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(name)));
-            table_->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(value)));
-        };
-        row(0, data_->scaleName(), plotview::shortestText(data_->scale()[0]));
-        for (std::size_t v = 0; v < data_->vectors().size(); ++v) {
-            const auto& vector = data_->vectors()[v];
-            std::string value = plotview::shortestText(vector.real[0]);
-            if (data_->complex()) {
-                value += "," + plotview::shortestText(vector.imaginary[0]);
-            }
-            row(static_cast<int>(v) + 1, vector.name, value);
-        }
+        showTable();
         return;
     }
     if (points == 0) {
         return;
     }
-    view_ = std::make_unique<plotview::PlotView>(*data_);
-    canvas_->show(data_.get(), view_.get());
+    view_ = std::make_unique<plotview::PlotView>(data);
+    if (layout) {
+        view_->layout() = *layout;
+    }
+    if (const auto x = source_->request().xVariable) {
+        view_->setXVector(source_->vectorOf(*x));
+    }
+    fillXAxisChoice();
+    canvas_->show(&data, view_.get());
     save_->setEnabled(true);
     canvas_->setFocus();
-    if (following_) {
+    showReadout();
+    if (source_->following()) {
         followTimer_->start();
     }
 }
 
-void PlotWindow::showStatus(const ReadResult& result, bool followed) {
-    const std::size_t points = data_->points();
+void PlotWindow::showTable() {
+    const plotview::PlotData& data = *source_->data();
+    canvas_->hide();
+    table_->show();
+    table_->setRowCount(static_cast<int>(data.vectors().size()) + 1);
+    const auto row = [this](int at, const std::string& name, const std::string& value) {
+        table_->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(name)));
+        table_->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(value)));
+    };
+    row(0, data.scaleName(), plotview::shortestText(data.scale()[0]));
+    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
+        const auto& vector = data.vectors()[v];
+        std::string value = plotview::shortestText(vector.real[0]);
+        if (data.complex()) {
+            value += "," + plotview::shortestText(vector.imaginary[0]);
+        }
+        row(static_cast<int>(v) + 1, vector.name, value);
+    }
+}
+
+void PlotWindow::fillXAxisChoice() {
+    const rawfile::Plot& plot = source_->plot();
+    xAxis_->clear();
+    // The scale first, then every real vector of the plot: a complex one has no place on x.
+    xAxis_->addItem(QString::fromStdString(plot.variables.front().name),
+                    QVariant::fromValue<std::size_t>(0));
+    if (!plot.complex) {
+        for (std::size_t index = 1; index < plot.variables.size(); ++index) {
+            xAxis_->addItem(QString::fromStdString(plot.variables[index].name),
+                            QVariant::fromValue<std::size_t>(index));
+        }
+    }
+    const std::size_t chosen = source_->request().xVariable.value_or(0);
+    xAxis_->setCurrentIndex(std::max(0, xAxis_->findData(QVariant::fromValue(chosen))));
+    xAxis_->setEnabled(xAxis_->count() > 1);
+}
+
+void PlotWindow::chooseXVariable(std::size_t variable) {
+    if (!view_ || job_.running()) {
+        return;
+    }
+    if (variable == 0) {
+        view_->setXVector(std::nullopt);
+    } else if (const auto vector = source_->vectorOf(variable)) {
+        view_->setXVector(vector);
+    } else {
+        // Not read yet: read the plot again with it, the view kept.
+        followTimer_->stop();
+        plotview::SourceRequest request = source_->request();
+        request.xVariable = variable;
+        startReading(std::move(request));
+        progressTimer_->start();
+        return;
+    }
+    const int item = xAxis_->findData(QVariant::fromValue(variable));
+    if (item >= 0) {
+        xAxis_->setCurrentIndex(item);
+    }
+    canvas_->update();
+    showReadout();
+}
+
+void PlotWindow::showStatus(bool followed) {
+    const plotview::PlotData& data = *source_->data();
+    const std::size_t points = data.points();
+    std::size_t traced = 0;
+    for (const auto& vector : data.vectors()) {
+        traced += vector.traced ? 1 : 0;
+    }
     // The table of one point lists the scale too; the chart draws it as the x axis.
-    const std::size_t listed = data_->vectors().size() + (points == 1 ? 1 : 0);
+    const std::size_t listed = traced + (points == 1 ? 1 : 0);
     std::string text = std::to_string(listed) +
                        (points == 1 ? (listed == 1 ? " value, " : " values, ")
                                     : (listed == 1 ? " vector, " : " vectors, ")) +
                        groupedCount(points) + (points == 1 ? " point" : " points");
-    const rawfile::Plot& plot = result.plot;
-    if (following_) {
+    if (data.steps() > 1) {
+        text += " in " + std::to_string(data.steps()) + " steps";
+    }
+    const rawfile::Plot& plot = source_->plot();
+    if (source_->following()) {
         text += " so far";
     } else if (plot.declaredPoints == 0 && plot.completePoints > 0) {
         text += "; the file holds " + groupedCount(plot.completePoints) +
@@ -279,60 +350,44 @@ void PlotWindow::showStatus(const ReadResult& result, bool followed) {
     } else if (followed) {
         text += "; the run has ended";
     }
-    status_->setText(QString::fromStdString(text));
+    setStatus(QString::fromStdString(text));
 }
 
 void PlotWindow::readAppended() {
-    if (!data_ || !following_ || !follower_) {
+    if (!view_ || !source_->following()) {
         return;
     }
-    auto result = std::make_shared<ReadResult>();
-    job_.start(
-        [follower = *follower_, chosen = chosen_, result](const JobControl& job) mutable {
-            try {
-                // Only what was appended since the last look is read.
-                const rawfile::RawfileFollower::Look look = follower.look(
-                    [&chosen](const rawfile::Plot&) { return chosen; },
-                    [&](const rawfile::Plot& plot, const double* values, std::size_t points) {
-                        const std::size_t width = chosen.size() * plot.valueWidth();
-                        result->rows.insert(result->rows.end(), values, values + points * width);
-                    },
-                    job.stopFlag());
-                result->stillWritten = look.stillWritten;
-                result->plot = *follower.plot();
-                result->follower = std::move(follower);
-            } catch (const std::exception& failure) {
-                result->problem = failure.what();
-            }
-        },
-        [this, result] { appendResult(*result); });
+    auto appended = std::make_shared<plotview::RawfileSource::Appended>();
+    job_.start([reader = source_->appendedReader(),
+                appended](const JobControl& job) { *appended = reader(job.stopFlag()); },
+               [this, appended] { showAppended(*appended); });
 }
 
-void PlotWindow::appendResult(ReadResult& result) {
-    if (!result.problem.empty()) {
-        following_ = false;
-        status_->setText(QString::fromStdString(result.problem));
+void PlotWindow::showAppended(plotview::RawfileSource::Appended& appended) {
+    if (!appended.problem.empty()) {
+        source_->stopFollowing();
+        setStatus(QString::fromStdString(appended.problem));
         return;
     }
-    follower_ = std::move(result.follower);
-    const std::size_t width = chosen_.size() * (data_->complex() ? 2 : 1);
-    if (!result.rows.empty()) {
-        data_->append(result.rows.data(), result.rows.size() / width);
-        pointsRead_->store(data_->points());
+    if (source_->take(std::move(appended)) > 0) {
+        pointsRead_->store(source_->data()->points());
         view_->dataGrew();
         canvas_->update();
         showReadout();
     }
-    following_ = result.stillWritten;
-    showStatus(result, true);
-    if (following_) {
+    showStatus(true);
+    if (source_->following()) {
         followTimer_->start();
     }
 }
 
 void PlotWindow::showReadout() {
-    if (data_ && view_) {
-        readout_->setText(QString::fromStdString(plotview::readoutText(*data_, *view_)));
+    if (view_) {
+        const QString text =
+            QString::fromStdString(plotview::readoutText(*source_->data(), *view_));
+        if (readout_->toPlainText() != text) {
+            readout_->setPlainText(text);
+        }
     }
 }
 
@@ -359,7 +414,7 @@ PictureChoice PlotWindow::askInDialog(const QString& refusal) {
 }
 
 bool PlotWindow::save(const QString& fileName) {
-    if (!data_ || !view_) {
+    if (!view_) {
         return false;
     }
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -378,7 +433,7 @@ bool PlotWindow::save(const QString& fileName) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG")) {
-            status_->setText(
+            setStatus(
                 QStringLiteral("Could not save %1: the picture could not be made").arg(fileName));
             return false;
         }
@@ -387,7 +442,7 @@ bool PlotWindow::save(const QString& fileName) {
     const std::optional<std::string> failure =
         tryReplaceWhole(QFile::encodeName(fileName).toStdString(),
                         std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
-    status_->setText(failure ? QStringLiteral("Could not save %1: %2")
+    setStatus(failure ? QStringLiteral("Could not save %1: %2")
                                    .arg(fileName, QString::fromStdString(*failure))
                              : QStringLiteral("Saved %1").arg(fileName));
     return !failure;

@@ -15,10 +15,11 @@
 #include "gui/background_job.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
-#include "rawfile/growing_rawfile.h"
-#include "rawfile/plot.h"
+#include "plotview/rawfile_source.h"
 
-class QLabel;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -46,7 +47,8 @@ struct PictureChoice {
 // its thread, once (a large binary plot in ranges, a thread for each processor up to four);
 // closing it ends the read. A plot of one point (an operating point) shows a table of its
 // values instead of a chart. While a simulator still writes the plot, the window reads what
-// was appended every half second and grows with it.
+// was appended every half second and grows with it. "X axis:" puts the scale or any real
+// vector of the plot on the x axis; one not ticked is read then.
 class PlotWindow final : public QWidget {
     Q_OBJECT
 
@@ -59,11 +61,11 @@ class PlotWindow final : public QWidget {
     const PlotRequest& request() const { return request_; }
     bool reading() const { return job_.running(); }
     // The plot is still being written and the window follows it.
-    bool following() const { return following_; }
+    bool following() const { return source_->following(); }
     // Points read so far by the read under way or ended.
     std::uint64_t pointsRead() const { return pointsRead_->load(); }
     // Nothing before the read has ended.
-    const plotview::PlotData* data() const { return data_.get(); }
+    const plotview::PlotData* data() const { return source_->data(); }
     plotview::PlotView* view() { return view_.get(); }
     PlotCanvas* canvas() const { return canvas_; }
 
@@ -78,38 +80,40 @@ class PlotWindow final : public QWidget {
     void setFileNameAsker(FileNameAsker ask) { askFileName_ = std::move(ask); }
     // The file types "Save…" offers, the first chosen at first.
     static QStringList pictureFilters();
+    // Puts a variable of the plot (0: the scale) on the x axis, reading it first when it was
+    // not read.
+    void chooseXVariable(std::size_t variable);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    struct ReadResult;
-    void startReading();
+    void startReading(plotview::SourceRequest request);
     void showProgress();
-    void showResult(ReadResult& result);
+    void showLoaded(std::unique_ptr<plotview::RawfileSource> source,
+                    plotview::RawfileSource::Loaded& loaded);
+    void showTable();
+    void fillXAxisChoice();
     void readAppended();
-    void appendResult(ReadResult& result);
-    void showStatus(const ReadResult& result, bool followed);
+    void showAppended(plotview::RawfileSource::Appended& appended);
+    void showStatus(bool followed);
     void showReadout();
+    void setStatus(const QString& text);
     void saveButtonClick();
     PictureChoice askInDialog(const QString& refusal);
 
     PlotRequest request_;
-    std::unique_ptr<plotview::PlotData> data_;
+    std::unique_ptr<plotview::RawfileSource> source_;
     std::unique_ptr<plotview::PlotView> view_;
     PlotCanvas* canvas_ = nullptr;
     QTableWidget* table_ = nullptr;
-    QLabel* status_ = nullptr;
-    QLabel* readout_ = nullptr;
+    QLineEdit* status_ = nullptr;
+    QPlainTextEdit* readout_ = nullptr;
+    QComboBox* xAxis_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* followTimer_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QString readingSize_;  // "1.0 GiB", for the status during the read
-    bool following_ = false;
-    // The variables read, the scale first, as the reader takes them.
-    std::vector<std::size_t> chosen_;
-    // The plot as far as it has been read, for reading only what is appended to it.
-    std::optional<rawfile::RawfileFollower> follower_;
     FileNameAsker askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

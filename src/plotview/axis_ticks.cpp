@@ -68,7 +68,7 @@ std::string unitOfType(std::string_view type) {
     if (type == "voltage") {
         return "V";
     }
-    if (type == "current") {
+    if (type == "current" || type == "device_current") {
         return "A";
     }
     if (type == "frequency") {

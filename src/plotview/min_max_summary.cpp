@@ -8,15 +8,23 @@ namespace korvane::plotview {
 namespace {
 
 // The extent of a run of samples without a branch per sample: a NaN compares false both ways
-// and so moves neither bound.
+// and so moves neither bound. Only a run that holds an infinity is gone through again, one
+// sample at a time.
 Extent extentOf(const double* values, std::size_t count) {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double low = kInfinity;
+    double high = -kInfinity;
     for (std::size_t i = 0; i < count; ++i) {
         low = values[i] < low ? values[i] : low;
         high = values[i] > high ? values[i] : high;
     }
     Extent extent;
+    if (low == -kInfinity || high == kInfinity) {
+        for (std::size_t i = 0; i < count; ++i) {
+            extent.add(values[i]);
+        }
+        return extent;
+    }
     if (low <= high) {
         extent.low = low;
         extent.high = high;

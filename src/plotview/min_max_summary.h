@@ -5,13 +5,21 @@
 
 namespace korvane::plotview {
 
+// The lowest and highest finite samples of a range; infinite ones are only noted, so that one
+// of them neither hides the rest nor leaves an axis without a range.
 struct Extent {
     double low = 0;
     double high = 0;
-    bool empty = true;
+    bool empty = true;  // no finite sample
+    bool plusInfinity = false;
+    bool minusInfinity = false;
 
     void add(double value) {
         if (value != value) {  // NaN: no sample to show
+            return;
+        }
+        if (value - value != 0.0) {  // ±Inf
+            (value > 0 ? plusInfinity : minusInfinity) = true;
             return;
         }
         if (empty) {
@@ -27,6 +35,8 @@ struct Extent {
             add(other.low);
             add(other.high);
         }
+        plusInfinity = plusInfinity || other.plusInfinity;
+        minusInfinity = minusInfinity || other.minusInfinity;
     }
 };
 

@@ -28,7 +28,7 @@ PlotData::PlotData(std::string scaleName, std::string scaleType, bool complex,
       scaleType_(std::move(scaleType)),
       complex_(complex),
       vectors_(std::move(vectors)),
-      summaries_(vectors_.size() * static_cast<std::size_t>(panes())) {}
+      summaries_(vectors_.size() * forms()) {}
 
 template <typename Each>
 void PlotData::forEachColumn(const Each& each) {
@@ -52,6 +52,7 @@ void PlotData::append(const double* rows, std::size_t points) {
     for (std::size_t s = 0; s < series(); ++s) {
         summarizeSeries(s, first, points);
     }
+    followScale(first);
 }
 
 void PlotData::resize(std::size_t points) {
@@ -82,6 +83,11 @@ void PlotData::summarize(unsigned threads) {
     for (MinMaxSummary& summary : summaries_) {
         summary = MinMaxSummary();
     }
+    scaleExtent_ = Extent();
+    stepStarts_ = {0};
+    direction_ = 0;
+    anyFinite_ = false;
+    followScale(0);
     if (series() == 0) {
         return;
     }
@@ -99,55 +105,57 @@ void PlotData::summarize(unsigned threads) {
 }
 
 void PlotData::summarizeSeries(std::size_t series, std::size_t first, std::size_t count) {
-    const std::size_t vector = series / static_cast<std::size_t>(panes());
-    const int pane = static_cast<int>(series % static_cast<std::size_t>(panes()));
+    const std::size_t vector = series / forms();
+    const Shown shown = complex_ ? (series % forms() == 0 ? Shown::Decibel : Shown::Degree)
+                                 : Shown::Value;
     MinMaxSummary& into = summaries_[series];
     if (!complex_) {
         into.append(vectors_[vector].real.data() + first, count);
         return;
     }
-    // What the pane shows, worked out a block at a time.
+    // What the trace shows, worked out a block at a time.
     constexpr std::size_t kBlock = 4096;
-    std::vector<double> shown(std::min(count, kBlock));
+    std::vector<double> shownValues(std::min(count, kBlock));
     for (std::size_t done = 0; done < count; done += kBlock) {
         const std::size_t part = std::min(kBlock, count - done);
         for (std::size_t p = 0; p < part; ++p) {
-            shown[p] = value(vector, pane, first + done + p);
+            shownValues[p] = value(vector, shown, first + done + p);
         }
-        into.append(shown.data(), part);
+        into.append(shownValues.data(), part);
     }
 }
 
-Shown PlotData::shownIn(int pane) const {
-    if (!complex_) {
-        return Shown::Value;
-    }
-    return pane == 0 ? Shown::Decibel : Shown::Degree;
-}
-
-std::string PlotData::paneUnit(int pane) const {
-    switch (shownIn(pane)) {
-        case Shown::Decibel:
-            return "dB";
-        case Shown::Degree:
-            return "\u00b0";
-        case Shown::Value:
-            break;
-    }
-    std::string unit;
-    for (std::size_t v = 0; v < vectors_.size(); ++v) {
-        const std::string own = unitOfType(vectors_[v].type);
-        if (v > 0 && own != unit) {
-            return {};
+void PlotData::followScale(std::size_t first) {
+    for (std::size_t point = first; point < scale_.size(); ++point) {
+        const double x = scale_[point];
+        if (!std::isfinite(x)) {
+            scaleExtent_.add(x);
+            continue;
         }
-        unit = own;
+        if (anyFinite_) {
+            const double step = x - lastFinite_;
+            if (direction_ == 0 && step != 0.0) {
+                direction_ = step > 0 ? 1 : -1;
+            } else if (step * direction_ < 0) {
+                stepStarts_.push_back(point);
+            }
+        }
+        scaleExtent_.add(x);
+        lastFinite_ = x;
+        anyFinite_ = true;
     }
-    return unit;
 }
 
-double PlotData::value(std::size_t vector, int pane, std::size_t point) const {
+std::vector<Shown> PlotData::shownForms() const {
+    if (complex_) {
+        return {Shown::Decibel, Shown::Degree};
+    }
+    return {Shown::Value};
+}
+
+double PlotData::value(std::size_t vector, Shown shown, std::size_t point) const {
     const PlotVector& v = vectors_[vector];
-    switch (shownIn(pane)) {
+    switch (shown) {
         case Shown::Decibel:
             return decibel(v.real[point], v.imaginary[point]);
         case Shown::Degree:
@@ -158,23 +166,37 @@ double PlotData::value(std::size_t vector, int pane, std::size_t point) const {
     return v.real[point];
 }
 
-Extent PlotData::extent(std::size_t vector, int pane, std::size_t first, std::size_t last) const {
-    return summary(vector, pane)
-        .extent([&](std::size_t point) { return value(vector, pane, point); }, first, last);
+Extent PlotData::extent(std::size_t vector, Shown shown, std::size_t first,
+                        std::size_t last) const {
+    return summary(vector, shown)
+        .extent([&](std::size_t point) { return value(vector, shown, point); }, first, last);
 }
 
 bool PlotData::logarithmicScale() const {
-    return scaleType_ == "frequency" && !scale_.empty() &&
-           std::min(scale_.front(), scale_.back()) > 0.0;
+    return scaleType_ == "frequency" && !scaleExtent_.empty && scaleExtent_.low > 0.0;
 }
 
-std::size_t PlotData::pointAtOrAfter(double x) const {
+std::pair<std::size_t, std::size_t> PlotData::stepPoints(std::size_t step) const {
+    const std::size_t last = step + 1 < stepStarts_.size() ? stepStarts_[step + 1] : points();
+    return {stepStarts_[step], last};
+}
+
+std::size_t PlotData::stepOf(std::size_t point) const {
+    return static_cast<std::size_t>(
+               std::upper_bound(stepStarts_.begin(), stepStarts_.end(), point) -
+               stepStarts_.begin()) -
+           1;
+}
+
+std::size_t PlotData::pointAtOrAfter(double x, std::size_t step) const {
+    const auto [first, last] = stepPoints(step);
+    const auto from = scale_.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = scale_.begin() + static_cast<std::ptrdiff_t>(last);
     if (descending()) {
-        return static_cast<std::size_t>(
-            std::lower_bound(scale_.begin(), scale_.end(), x, std::greater<>()) - scale_.begin());
+        return static_cast<std::size_t>(std::lower_bound(from, to, x, std::greater<>()) -
+                                        scale_.begin());
     }
-    return static_cast<std::size_t>(std::lower_bound(scale_.begin(), scale_.end(), x) -
-                                    scale_.begin());
+    return static_cast<std::size_t>(std::lower_bound(from, to, x) - scale_.begin());
 }
 
 }  // namespace korvane::plotview

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plotview/column.h"
@@ -9,8 +10,8 @@
 
 namespace korvane::plotview {
 
-// What a pane of the chart shows of a vector: its values, or of a complex vector its
-// magnitude in dB or its phase in degrees.
+// What a trace shows of a vector: its values, or of a complex vector its magnitude in dB or
+// its phase in degrees.
 enum class Shown { Value, Decibel, Degree };
 
 struct PlotVector {
@@ -18,10 +19,13 @@ struct PlotVector {
     std::string type;  // "voltage", "current", ...
     Column real;
     Column imaginary;  // empty unless the plot is complex
+    // False for a vector read only to serve as the x axis.
+    bool traced = true;
 };
 
 // The points of the chosen vectors of one plot against its scale, as stored in the file, with
-// a min/max summary of every series a pane shows. Points are appended as they are read.
+// a min/max summary of everything a trace can show of them, and the steps of a sweep whose
+// scale starts over. Points are appended as they are read.
 class PlotData {
   public:
     PlotData(std::string scaleName, std::string scaleType, bool complex,
@@ -47,31 +51,40 @@ class PlotData {
     bool complex() const { return complex_; }
     const std::vector<PlotVector>& vectors() const { return vectors_; }
 
-    int panes() const { return complex_ ? 2 : 1; }
-    Shown shownIn(int pane) const;
-    // The unit of a pane's axis: "dB", "°" or the unit of the vectors' type when they share
-    // one.
-    std::string paneUnit(int pane) const;
-    double value(std::size_t vector, int pane, std::size_t point) const;
-    Extent extent(std::size_t vector, int pane, std::size_t first, std::size_t last) const;
+    // What traces of this plot show of a vector: its value, or dB and degrees.
+    std::vector<Shown> shownForms() const;
+    double value(std::size_t vector, Shown shown, std::size_t point) const;
+    Extent extent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
+    // The finite values of the scale.
+    const Extent& scaleExtent() const { return scaleExtent_; }
 
     // A frequency scale above 0 is drawn on a logarithmic axis.
     bool logarithmicScale() const;
     // The scale runs downwards (a sweep from high to low).
-    bool descending() const { return scale_.size() > 1 && scale_.front() > scale_.back(); }
-    // The first point whose scale value is at or beyond `x` in the scale's direction.
-    std::size_t pointAtOrAfter(double x) const;
+    bool descending() const { return direction_ < 0; }
+
+    // The runs of the scale: a new one starts where the scale steps against its own direction
+    // (lower than the sample before in a rising sweep, higher in a falling one), as an outer
+    // sweep or a stepped run starts it over. Samples whose scale is NaN belong to the run
+    // they are found in.
+    std::size_t steps() const { return stepStarts_.size(); }
+    std::pair<std::size_t, std::size_t> stepPoints(std::size_t step) const;
+    std::size_t stepOf(std::size_t point) const;
+    // The first point of a step whose scale value is at or beyond `x` in the scale's
+    // direction.
+    std::size_t pointAtOrAfter(double x, std::size_t step) const;
 
   private:
     // The scale's column, then each vector's (real, imaginary).
     template <typename Each>
     void forEachColumn(const Each& each);
-    // The summaries of vector v's panes are series v * panes() + pane.
     std::size_t series() const { return summaries_.size(); }
+    std::size_t forms() const { return complex_ ? 2 : 1; }
     void summarizeSeries(std::size_t series, std::size_t first, std::size_t count);
-    const MinMaxSummary& summary(std::size_t vector, int pane) const {
-        return summaries_[vector * static_cast<std::size_t>(panes()) +
-                          static_cast<std::size_t>(pane)];
+    // Steps and the scale's extent of the points from `first` on.
+    void followScale(std::size_t first);
+    const MinMaxSummary& summary(std::size_t vector, Shown shown) const {
+        return summaries_[vector * forms() + (shown == Shown::Degree ? 1 : 0)];
     }
 
     std::string scaleName_;
@@ -80,6 +93,11 @@ class PlotData {
     Column scale_;
     std::vector<PlotVector> vectors_;
     std::vector<MinMaxSummary> summaries_;
+    Extent scaleExtent_;
+    std::vector<std::size_t> stepStarts_{0};
+    int direction_ = 0;  // +1 rising, -1 falling, 0 not known yet
+    double lastFinite_ = 0;
+    bool anyFinite_ = false;
 };
 
 }  // namespace korvane::plotview

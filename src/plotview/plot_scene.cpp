@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "plotview/axis_ticks.h"
 
@@ -13,31 +14,75 @@ namespace {
 
 constexpr int kLeftMargin = 64;
 constexpr int kRightMargin = 14;
-constexpr int kTopMargin = 24;
+constexpr int kTopMargin = 4;
 constexpr int kBottomMargin = 36;
-constexpr int kPaneGap = 18;
+constexpr int kLegendHeight = 20;
+constexpr int kPaneGap = 6;
+// A pane's edge can be taken this many pixels above and below it.
+constexpr double kEdgeReach = 4;
+// Room the legend keeps for "+N more", and the width a legend entry takes for each letter.
+constexpr double kMoreWidth = 76;
+constexpr double kLetterWidth = 6.5;
+constexpr double kMarkLength = 6;
 constexpr Colour kGrid{222, 222, 222};
 constexpr Colour kFrame{96, 96, 96};
 constexpr Colour kText{0, 0, 0};
+constexpr Colour kHidden{170, 170, 170};
 constexpr Colour kCursor{200, 0, 0};
 constexpr Colour kSecondCursor{0, 0, 200};
 
+constexpr std::array<Colour, 20> kPalette = {
+    Colour{31, 119, 180}, Colour{214, 39, 40},   Colour{44, 160, 44},   Colour{148, 103, 189},
+    Colour{255, 127, 14}, Colour{140, 86, 75},   Colour{227, 119, 194}, Colour{23, 190, 207},
+    Colour{188, 189, 34}, Colour{0, 0, 139},     Colour{139, 0, 0},     Colour{0, 100, 0},
+    Colour{72, 61, 139},  Colour{128, 128, 0},   Colour{0, 140, 110},   Colour{255, 0, 255},
+    Colour{0, 0, 0},      Colour{128, 0, 128},   Colour{102, 205, 170}, Colour{255, 20, 147}};
+
+bool finite(double value) {
+    return std::isfinite(value);
+}
+
+// Adds the finite values of the samples of `trace` that the view shows to `into`.
+void addVisible(const PlotData& data, const PlotView& view, const Trace& trace, Extent& into) {
+    if (!view.xIsScale()) {
+        const auto [from, to] = view.axisRange();
+        for (std::size_t point = 0; point < data.points(); ++point) {
+            const double x = view.toAxis(view.xOf(point));
+            if (x >= from && x <= to) {
+                into.add(data.value(trace.vector, trace.shown, point));
+            }
+        }
+        return;
+    }
+    for (std::size_t step = 0; step < data.steps(); ++step) {
+        const auto [stepFirst, stepLast] = data.stepPoints(step);
+        auto [first, last] = view.pointsIn(step, 0, view.width());
+        // The samples just outside take part in the lines that leave the chart.
+        first = first > stepFirst ? first - 1 : stepFirst;
+        last = std::min(last + 1, stepLast);
+        if (first < last) {
+            into.add(data.extent(trace.vector, trace.shown, first, last));
+        }
+    }
+}
+
 }  // namespace
 
-std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, int pane) {
-    const int width = view.width();
-    if (const auto& fixed = view.yRange(pane)) {
-        return *fixed;
+std::pair<double, double> paneRange(const PlotData& data, const PlotView& view,
+                                    std::size_t pane) {
+    const ChartLayout& layout = view.layout();
+    if (pane < layout.panes().size()) {
+        if (const auto& fixed = layout.panes()[pane].yRange) {
+            return *fixed;
+        }
     }
-    auto [first, last] = view.pointsIn(0, width);
-    // The samples just outside take part in the lines that leave the chart.
-    first = first > 0 ? first - 1 : 0;
-    last = std::min(last + 1, data.points());
     Extent all;
-    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
-        all.add(data.extent(v, pane, first, last));
+    if (pane < layout.panes().size()) {
+        for (const std::size_t trace : layout.shownTraces(pane)) {
+            addVisible(data, view, layout.traces()[trace], all);
+        }
     }
-    if (all.empty || !std::isfinite(all.low) || !std::isfinite(all.high)) {
+    if (all.empty) {
         return {-1.0, 1.0};
     }
     if (all.high == all.low) {
@@ -45,108 +90,243 @@ std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, 
         return {all.low - half, all.high + half};
     }
     const double pad = (all.high - all.low) * 0.05;
+    // Finite values so far apart that their span overflows still get a finite axis.
+    if (!finite(pad) || !finite(all.low - pad) || !finite(all.high + pad)) {
+        return {all.low, all.high};
+    }
     return {all.low - pad, all.high + pad};
 }
 
 namespace {
 
-std::vector<std::vector<Point>> tracePoints(const PlotData& data, const PlotView& view,
-                                            std::size_t vector, int pane, const Box& box,
-                                            std::pair<double, double> yRange) {
-    const auto [low, high] = yRange;
-    const auto y = [&](double value) {
-        return box.top + (high - value) / (high - low) * box.height;
-    };
-    std::vector<std::vector<Point>> parts(1);
-    const auto add = [&](double x, double value) {
-        if (std::isfinite(value)) {
-            parts.back().push_back({box.left + x, y(value)});
-        } else if (!parts.back().empty()) {
-            parts.emplace_back();
+// The parts of one step of a trace, and the marks of its infinite samples, in pixels.
+class SeriesPoints {
+  public:
+    SeriesPoints(const Box& box, std::pair<double, double> yRange)
+        : box_(box), low_(yRange.first), high_(yRange.second) {}
+
+    void add(double x, double value) {
+        if (finite(value)) {
+            const Point point{box_.left + x, box_.top + (high_ - value) / (high_ - low_) * box_.height};
+            parts_.back().push_back(point);
+            return;
         }
-    };
+        if (!parts_.back().empty()) {
+            parts_.emplace_back();
+        }
+        if (value != value) {
+            return;
+        }
+        mark(x, value > 0);
+    }
+    void mark(double x, bool top) {
+        if (x >= 0 && x <= box_.width) {
+            const double edge = top ? box_.top : box_.bottom();
+            marks_.push_back({{box_.left + x, edge},
+                              {box_.left + x, edge + (top ? kMarkLength : -kMarkLength)}});
+        }
+    }
+    std::vector<std::vector<Point>> parts() {
+        std::erase_if(parts_, [](const auto& part) { return part.empty(); });
+        return std::move(parts_);
+    }
+    const std::vector<std::pair<Point, Point>>& marks() const { return marks_; }
+
+  private:
+    const Box& box_;
+    double low_;
+    double high_;
+    std::vector<std::vector<Point>> parts_{1};
+    std::vector<std::pair<Point, Point>> marks_;
+};
+
+void addScaleSeries(const PlotData& data, const PlotView& view, const Trace& trace,
+                    std::size_t step, SeriesPoints& into) {
     const int width = view.width();
-    auto [first, last] = view.pointsIn(0, width);
+    const auto [stepFirst, stepLast] = data.stepPoints(step);
+    auto [first, last] = view.pointsIn(step, 0, width);
     if (last - first > static_cast<std::size_t>(width)) {
         for (int column = 0; column < width; ++column) {
-            const auto [from, to] = view.pointsIn(column, column + 1);
+            const auto [from, to] = view.pointsIn(step, column, column + 1);
             if (from >= to) {
                 continue;
             }
-            const Extent extent = data.extent(vector, pane, from, to);
+            const Extent extent = data.extent(trace.vector, trace.shown, from, to);
             if (!extent.empty) {
-                add(column + 0.5, extent.low);
-                add(column + 0.5, extent.high);
+                into.add(column + 0.5, extent.low);
+                into.add(column + 0.5, extent.high);
+            }
+            if (extent.plusInfinity || extent.minusInfinity) {
+                into.add(column + 0.5, std::nan(""));  // a gap where the column holds one
+                if (extent.plusInfinity) {
+                    into.mark(column + 0.5, true);
+                }
+                if (extent.minusInfinity) {
+                    into.mark(column + 0.5, false);
+                }
             }
         }
-    } else {
-        first = first > 0 ? first - 1 : 0;
-        last = std::min(last + 1, data.points());
-        for (std::size_t point = first; point < last; ++point) {
-            add(view.pixelOf(data.scale()[point]), data.value(vector, pane, point));
-        }
+        return;
     }
-    std::erase_if(parts, [](const auto& part) { return part.empty(); });
-    return parts;
+    first = first > stepFirst ? first - 1 : stepFirst;
+    last = std::min(last + 1, stepLast);
+    for (std::size_t point = first; point < last; ++point) {
+        const double x = data.scale()[point];
+        if (!finite(x)) {
+            into.add(0, std::nan(""));
+            continue;
+        }
+        into.add(view.pixelOf(x), data.value(trace.vector, trace.shown, point));
+    }
 }
 
-std::string scaleUnitText(const PlotData& data) {
-    const std::string unit = unitOfType(data.scaleType());
-    return unit.empty() ? data.scaleName() : data.scaleName() + " [" + unit + "]";
+// Against another vector: the samples in file order, one for each pixel they move to.
+void addFileOrderSeries(const PlotData& data, const PlotView& view, const Trace& trace,
+                        std::size_t step, SeriesPoints& into, const Box& box,
+                        std::pair<double, double> yRange) {
+    const auto [first, last] = data.stepPoints(step);
+    const double yScale = box.height / (yRange.second - yRange.first);
+    double lastX = std::nan("");
+    double lastY = std::nan("");
+    for (std::size_t point = first; point < last; ++point) {
+        const double x = view.xOf(point);
+        const double value = data.value(trace.vector, trace.shown, point);
+        if (!finite(x)) {
+            into.add(0, std::nan(""));
+            lastX = std::nan("");
+            continue;
+        }
+        const double pixel = view.pixelOf(x);
+        const double px = std::round(pixel);
+        const double py = std::round(value * yScale);
+        if (finite(value) && px == lastX && py == lastY && point + 1 < last) {
+            continue;
+        }
+        into.add(pixel, value);
+        lastX = finite(value) ? px : std::nan("");
+        lastY = py;
+    }
+}
+
+std::string axisText(const std::string& name, const std::string& type) {
+    const std::string unit = unitOfType(type);
+    return unit.empty() ? name : name + " [" + unit + "]";
+}
+
+void addLegend(const PlotData& data, const ChartLayout& layout, std::size_t pane,
+               const Box& box, Scene& scene) {
+    const double top = box.top - kLegendHeight;
+    const double right = box.left + box.width;
+    double x = box.left;
+    const auto& traces = layout.panes()[pane].traces;
+    const std::string steps =
+        data.steps() > 1 ? " (" + std::to_string(data.steps()) + " steps)" : std::string();
+    for (std::size_t n = 0; n < traces.size(); ++n) {
+        const std::size_t trace = traces[n];
+        const Trace& t = layout.traces()[trace];
+        const std::string text = layout.label(trace) + steps;
+        const double entryWidth = 20 + kLetterWidth * static_cast<double>(text.size()) + 12;
+        const bool last = n + 1 == traces.size();
+        if (x + entryWidth > right - (last ? 0 : kMoreWidth)) {
+            const std::size_t rest = traces.size() - n;
+            const Box more{x, top, std::min(kMoreWidth, right - x), kLegendHeight};
+            scene.texts.push_back(
+                {{x, top + 14}, "+" + std::to_string(rest) + " more", kText, Anchor::Start});
+            scene.more.push_back({more, pane, {traces.begin() + static_cast<long>(n), traces.end()}});
+            return;
+        }
+        const Colour colour = t.hidden ? kHidden : traceColour(t.palette);
+        scene.lines.push_back({{x, top + 10}, {x + 16, top + 10}, colour, traceDash(t.palette)});
+        scene.texts.push_back({{x + 20, top + 14}, text, t.hidden ? kHidden : kText, Anchor::Start});
+        scene.legend.push_back({{x, top, entryWidth - 6, kLegendHeight}, trace});
+        x += entryWidth;
+    }
 }
 
 }  // namespace
 
 Colour traceColour(std::size_t n) {
-    static constexpr std::array<Colour, 8> kColours = {
-        Colour{31, 119, 180}, Colour{214, 39, 40}, Colour{44, 160, 44},   Colour{148, 103, 189},
-        Colour{255, 127, 14}, Colour{140, 86, 75}, Colour{227, 119, 194}, Colour{23, 190, 207}};
-    return kColours[n % kColours.size()];
+    return kPalette[n % kPalette.size()];
 }
 
-std::vector<Box> paneBoxes(int panes, int width, int height) {
+Dash traceDash(std::size_t n) {
+    static constexpr std::array<Dash, 4> kDashes = {Dash::Solid, Dash::Dashed, Dash::Dotted,
+                                                    Dash::DashDotted};
+    return kDashes[(n / kPalette.size()) % kDashes.size()];
+}
+
+std::vector<Box> paneBoxes(const ChartLayout& layout, int width, int height) {
+    const auto& panes = layout.panes();
+    const auto count = static_cast<double>(panes.size());
     const double chartWidth = std::max(1, width - kLeftMargin - kRightMargin);
-    const double total = std::max(panes, height - kTopMargin - kBottomMargin);
-    const double paneHeight = std::max(1.0, (total - kPaneGap * (panes - 1)) / panes);
+    const double free = std::max(count, height - kTopMargin - kBottomMargin -
+                                            count * kLegendHeight - (count - 1) * kPaneGap);
+    double weights = 0;
+    for (const Pane& pane : panes) {
+        weights += pane.weight;
+    }
     std::vector<Box> boxes;
-    for (int pane = 0; pane < panes; ++pane) {
-        boxes.push_back({static_cast<double>(kLeftMargin),
-                         kTopMargin + pane * (paneHeight + kPaneGap), chartWidth, paneHeight});
+    double top = kTopMargin;
+    for (const Pane& pane : panes) {
+        top += kLegendHeight;
+        const double paneHeight = std::max(1.0, free * pane.weight / weights);
+        boxes.push_back({static_cast<double>(kLeftMargin), top, chartWidth, paneHeight});
+        top += paneHeight + kPaneGap;
     }
     return boxes;
 }
 
+Hit hitTest(const Scene& scene, Point point) {
+    for (const SceneLegendEntry& entry : scene.legend) {
+        if (entry.box.contains(point)) {
+            return {Hit::Kind::LegendEntry, 0, entry.trace};
+        }
+    }
+    for (const SceneMore& more : scene.more) {
+        if (more.box.contains(point)) {
+            return {Hit::Kind::More, more.pane, 0};
+        }
+    }
+    for (std::size_t pane = 0; pane + 1 < scene.panes.size(); ++pane) {
+        const Box& box = scene.panes[pane];
+        if (point.x >= box.left && point.x < box.left + box.width &&
+            point.y >= box.bottom() - kEdgeReach && point.y < box.bottom() + kEdgeReach) {
+            return {Hit::Kind::PaneEdge, pane, 0};
+        }
+    }
+    for (std::size_t pane = 0; pane < scene.panes.size(); ++pane) {
+        if (scene.panes[pane].contains(point)) {
+            return {Hit::Kind::Pane, pane, 0};
+        }
+    }
+    return {};
+}
+
 Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
+    const ChartLayout& layout = view.layout();
     Scene scene;
     scene.width = width;
     scene.height = height;
-    scene.panes = paneBoxes(data.panes(), width, height);
+    scene.panes = paneBoxes(layout, width, height);
     view.setWidth(static_cast<int>(scene.panes.front().width));
     const int chartWidth = view.width();
 
-    // The legend: the names in their colours along the top.
-    double legendX = kLeftMargin;
-    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
-        const std::string& name = data.vectors()[v].name;
-        scene.lines.push_back({{legendX, 12}, {legendX + 16, 12}, traceColour(v), false});
-        scene.texts.push_back({{legendX + 20, 16}, name, traceColour(v), Anchor::Start});
-        legendX += 36 + 7.0 * static_cast<double>(name.size());
-    }
-
     const auto [axisFrom, axisTo] = view.axisRange();
     const std::vector<Tick> xTicks =
-        data.logarithmicScale()
+        view.logarithmic()
             ? logTicks(view.fromAxis(axisFrom), view.fromAxis(axisTo), std::max(2, chartWidth / 90))
             : linearTicks(axisFrom, axisTo, std::max(2, chartWidth / 90));
-    for (int pane = 0; pane < data.panes(); ++pane) {
-        const Box& box = scene.panes[static_cast<std::size_t>(pane)];
+    const std::size_t panes = scene.panes.size();
+    for (std::size_t pane = 0; pane < panes; ++pane) {
+        const Box& box = scene.panes[pane];
         const double right = box.left + box.width;
-        const double bottom = box.top + box.height;
+        const double bottom = box.bottom();
         const auto yRange = paneRange(data, view, pane);
+        scene.paneTitles.push_back(layout.paneTitle(pane));
         for (const Tick& tick : xTicks) {
             const double x = box.left + view.pixelOf(tick.value);
-            scene.lines.push_back({{x, box.top}, {x, bottom}, kGrid, false});
-            if (pane == data.panes() - 1 && !tick.label.empty()) {
+            scene.lines.push_back({{x, box.top}, {x, bottom}, kGrid});
+            if (pane + 1 == panes && !tick.label.empty()) {
                 scene.texts.push_back({{x, bottom + 14}, tick.label, kText, Anchor::Middle});
             }
         }
@@ -155,36 +335,56 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
         for (const Tick& tick : yTicks) {
             const double y = box.top + (yRange.second - tick.value) /
                                            (yRange.second - yRange.first) * box.height;
-            scene.lines.push_back({{box.left, y}, {right, y}, kGrid, false});
+            scene.lines.push_back({{box.left, y}, {right, y}, kGrid});
             scene.texts.push_back({{box.left - 4, y + 4}, tick.label, kText, Anchor::End});
         }
-        const std::string unit = data.paneUnit(pane);
+        const std::string unit = layout.paneUnit(pane);
         if (!unit.empty()) {
-            scene.texts.push_back({{box.left - 4, box.top - 4}, unit, kText, Anchor::End});
+            scene.texts.push_back({{box.left - 4, box.top + 10}, unit, kText, Anchor::End});
         }
-        scene.lines.push_back({{box.left, box.top}, {right, box.top}, kFrame, false});
-        scene.lines.push_back({{right, box.top}, {right, bottom}, kFrame, false});
-        scene.lines.push_back({{right, bottom}, {box.left, bottom}, kFrame, false});
-        scene.lines.push_back({{box.left, bottom}, {box.left, box.top}, kFrame, false});
-        for (std::size_t v = 0; v < data.vectors().size(); ++v) {
-            scene.traces.push_back({data.vectors()[v].name, traceColour(v), pane,
-                                    tracePoints(data, view, v, pane, box, yRange)});
+        scene.lines.push_back({{box.left, box.top}, {right, box.top}, kFrame});
+        scene.lines.push_back({{right, box.top}, {right, bottom}, kFrame});
+        scene.lines.push_back({{right, bottom}, {box.left, bottom}, kFrame});
+        scene.lines.push_back({{box.left, bottom}, {box.left, box.top}, kFrame});
+        addLegend(data, layout, pane, box, scene);
+        for (const std::size_t trace : layout.shownTraces(pane)) {
+            const Trace& t = layout.traces()[trace];
+            for (std::size_t step = 0; step < data.steps(); ++step) {
+                SeriesPoints points(box, yRange);
+                if (view.xIsScale()) {
+                    addScaleSeries(data, view, t, step, points);
+                } else {
+                    addFileOrderSeries(data, view, t, step, points, box, yRange);
+                }
+                for (const auto& [from, to] : points.marks()) {
+                    scene.lines.push_back({from, to, traceColour(t.palette)});
+                }
+                std::string title = layout.label(trace);
+                if (data.steps() > 1) {
+                    title += " step " + std::to_string(step + 1);
+                }
+                scene.traces.push_back({std::move(title), traceColour(t.palette),
+                                        traceDash(t.palette), static_cast<int>(pane), trace,
+                                        points.parts()});
+            }
         }
         for (const auto& [cursor, colour] :
              {std::pair{view.cursor(), kCursor}, std::pair{view.secondCursor(), kSecondCursor}}) {
             if (cursor) {
-                const double x = box.left + view.pixelOf(data.scale()[*cursor]);
+                const double x = box.left + view.pixelOf(view.xOf(*cursor));
                 if (x >= box.left && x <= right) {
-                    scene.lines.push_back({{x, box.top}, {x, bottom}, colour, true});
+                    scene.lines.push_back({{x, box.top}, {x, bottom}, colour, Dash::Dashed});
                 }
             }
         }
     }
     const Box& last = scene.panes.back();
-    scene.texts.push_back({{last.left + last.width, static_cast<double>(height) - 4},
-                           scaleUnitText(data),
-                           kText,
-                           Anchor::End});
+    const std::string xText =
+        view.xIsScale() ? axisText(data.scaleName(), data.scaleType())
+                        : axisText(data.vectors()[*view.xVector()].name,
+                                   data.vectors()[*view.xVector()].type);
+    scene.texts.push_back(
+        {{last.left + last.width, static_cast<double>(height) - 4}, xText, kText, Anchor::End});
     return scene;
 }
 
@@ -219,10 +419,47 @@ std::string colourText(Colour c) {
     return text.data();
 }
 
+// The stroke-dasharray attribute of a dash, with its leading blank; empty for a solid line.
+std::string dashAttribute(Dash dash) {
+    switch (dash) {
+        case Dash::Dashed:
+            return " stroke-dasharray=\"4 3\"";
+        case Dash::Dotted:
+            return " stroke-dasharray=\"1 2\"";
+        case Dash::DashDotted:
+            return " stroke-dasharray=\"6 2 1 2\"";
+        case Dash::Solid:
+            break;
+    }
+    return {};
+}
+
 std::string number(double value) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.2f", value);
     return text.data();
+}
+
+std::string pathElement(const ScenePath& trace) {
+    std::string d;
+    for (const auto& part : trace.parts) {
+        if (part.size() == 1) {
+            // A sample alone between gaps: a path of one point draws nothing, so it gets a stub
+            // as long as the pixel the screen sets for it and a little more, which a smoothing
+            // renderer spreads over two.
+            d += std::string(d.empty() ? "M" : " M") + number(part[0].x - 0.75) + " " +
+                 number(part[0].y) + " h1.5";
+            continue;
+        }
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            d += (i == 0 ? (d.empty() ? "M" : " M") : " L") + number(part[i].x) + " " +
+                 number(part[i].y);
+        }
+    }
+    return "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + colourText(trace.colour) +
+           "\" stroke-width=\"1\"" + dashAttribute(trace.dash) + " clip-path=\"url(#pane" +
+           std::to_string(trace.pane) + ")\"><title>" + xmlEscaped(trace.title) +
+           "</title></path>\n";
 }
 
 }  // namespace
@@ -243,8 +480,7 @@ std::string svgDocument(const Scene& scene) {
     for (const SceneLine& line : scene.lines) {
         svg += "<line x1=\"" + number(line.from.x) + "\" y1=\"" + number(line.from.y) + "\" x2=\"" +
                number(line.to.x) + "\" y2=\"" + number(line.to.y) + "\" stroke=\"" +
-               colourText(line.colour) + "\"" + (line.dashed ? " stroke-dasharray=\"4 3\"" : "") +
-               "/>\n";
+               colourText(line.colour) + "\"" + dashAttribute(line.dash) + "/>\n";
     }
     for (const SceneText& text : scene.texts) {
         const char* anchor = text.anchor == Anchor::Start    ? "start"
@@ -254,25 +490,16 @@ std::string svgDocument(const Scene& scene) {
                "\" font-family=\"sans-serif\" font-size=\"11\" text-anchor=\"" + anchor +
                "\" fill=\"" + colourText(text.colour) + "\">" + xmlEscaped(text.text) + "</text>\n";
     }
-    for (const ScenePath& trace : scene.traces) {
-        std::string d;
-        for (const auto& part : trace.parts) {
-            if (part.size() == 1) {
-                // A sample alone between gaps: a path of one point draws nothing, so it gets
-                // a stub as long as the pixel the screen sets for it and a little more,
-                // which a smoothing renderer spreads over two.
-                d += std::string(d.empty() ? "M" : " M") + number(part[0].x - 0.75) + " " +
-                     number(part[0].y) + " h1.5";
-                continue;
-            }
-            for (std::size_t i = 0; i < part.size(); ++i) {
-                d += (i == 0 ? (d.empty() ? "M" : " M") : " L") + number(part[i].x) + " " +
-                     number(part[i].y);
+    for (std::size_t pane = 0; pane < scene.panes.size(); ++pane) {
+        svg += "<g><title>" +
+               xmlEscaped(pane < scene.paneTitles.size() ? scene.paneTitles[pane] : "") +
+               "</title>\n";
+        for (const ScenePath& trace : scene.traces) {
+            if (static_cast<std::size_t>(trace.pane) == pane) {
+                svg += pathElement(trace);
             }
         }
-        svg += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + colourText(trace.colour) +
-               "\" stroke-width=\"1\" clip-path=\"url(#pane" + std::to_string(trace.pane) +
-               ")\"><title>" + xmlEscaped(trace.title) + "</title></path>\n";
+        svg += "</g>\n";
     }
     svg += "</svg>\n";
     return svg;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "plotview/chart_layout.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
 
@@ -18,7 +20,10 @@ struct Colour {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
+    bool operator==(const Colour&) const = default;
 };
+
+enum class Dash { Solid, Dashed, Dotted, DashDotted };
 
 struct Box {
     double left = 0;
@@ -28,13 +33,14 @@ struct Box {
     bool contains(Point p) const {
         return p.x >= left && p.x < left + width && p.y >= top && p.y < top + height;
     }
+    double bottom() const { return top + height; }
 };
 
 struct SceneLine {
     Point from;
     Point to;
     Colour colour;
-    bool dashed = false;
+    Dash dash = Dash::Solid;
 };
 
 enum class Anchor { Start, Middle, End };
@@ -46,12 +52,27 @@ struct SceneText {
     Anchor anchor = Anchor::Start;
 };
 
-// One vector in one pane: a line through its parts, clipped to the pane.
+// One series: one step of a trace in its pane, a line through its parts, clipped to the pane.
 struct ScenePath {
-    std::string title;
+    std::string title;  // "v(out)", or "v(g) step 2" in a family of curves
     Colour colour;
+    Dash dash = Dash::Solid;
     int pane = 0;
+    std::size_t trace = 0;
     std::vector<std::vector<Point>> parts;
+};
+
+// Where a trace's legend entry lies: clicking it hides or shows the trace.
+struct SceneLegendEntry {
+    Box box;
+    std::size_t trace = 0;
+};
+
+// The "+N more" of a pane whose legend shows only what fits, and the traces it stands for.
+struct SceneMore {
+    Box box;
+    std::size_t pane = 0;
+    std::vector<std::size_t> traces;
 };
 
 // Everything a picture of the chart holds, in pixels: drawn alike on the screen, into a PNG
@@ -60,27 +81,45 @@ struct Scene {
     int width = 0;
     int height = 0;
     std::vector<Box> panes;
-    std::vector<SceneLine> lines;  // grid, frames, cursors
-    std::vector<SceneText> texts;  // tick labels, units, legend
+    std::vector<std::string> paneTitles;  // the unit each pane shows: "V", "dB", "V, s"
+    std::vector<SceneLine> lines;         // grid, frames, cursors, marks of infinite samples
+    std::vector<SceneText> texts;         // tick labels, units, legend
     std::vector<ScenePath> traces;
+    std::vector<SceneLegendEntry> legend;
+    std::vector<SceneMore> more;
 };
 
-// Where the chart's panes lie in a picture of this size.
-std::vector<Box> paneBoxes(int panes, int width, int height);
+// Where the chart's panes lie in a picture of this size, each with its legend above it.
+std::vector<Box> paneBoxes(const ChartLayout& layout, int width, int height);
 
-// The y range a pane shows: the one a box chose, else what the view shows of its traces with
-// a little room.
-std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, int pane);
+// What lies under a point of a scene.
+struct Hit {
+    enum class Kind { Nothing, Pane, LegendEntry, More, PaneEdge };
+    Kind kind = Kind::Nothing;
+    std::size_t pane = 0;   // Pane, More; PaneEdge: the pane above the edge
+    std::size_t trace = 0;  // LegendEntry
+};
+Hit hitTest(const Scene& scene, Point point);
 
-// The chart of `data` as `view` shows it. Each pixel column of a trace with more samples than
-// columns spans the lowest and highest sample falling in it, so no peak is ever lost; with
-// fewer, the line joins the samples. The view is given the chart's width first.
+// The y range a pane shows: the one a box chose, else the finite values of what the view
+// shows of its traces with a little room.
+std::pair<double, double> paneRange(const PlotData& data, const PlotView& view,
+                                    std::size_t pane);
+
+// The chart of `data` as `view` shows it. Against the scale, each pixel column of a series
+// with more samples than columns spans the lowest and highest sample of that step falling in
+// it, so no peak is ever lost; with fewer, the line joins the samples. Against another vector,
+// the samples are joined in file order. NaN and infinite samples leave a gap, an infinite one
+// a mark at the pane's edge. The view is given the chart's width first.
 Scene buildScene(const PlotData& data, PlotView& view, int width, int height);
 
-// The colour of the n-th vector.
+// The colour and dash of the n-th entry of the palette: 20 colours that stay apart, then the
+// same with dashes.
 Colour traceColour(std::size_t n);
+Dash traceDash(std::size_t n);
 
-// The scene as a standalone SVG document; each trace is one <path> titled with its name.
+// The scene as a standalone SVG document; each pane a group titled with its unit, each series
+// a <path> titled with its name.
 std::string svgDocument(const Scene& scene);
 
 }  // namespace korvane::plotview

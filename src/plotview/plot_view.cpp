@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvane::plotview {
 
-PlotView::PlotView(const PlotData& data) : data_(data), log_(data.logarithmicScale()) {
+PlotView::PlotView(const PlotData& data) : data_(data), layout_(data) {
     showAll();
+}
+
+void PlotView::setXVector(std::optional<std::size_t> vector) {
+    if (vector && (data_.complex() || *vector >= data_.vectors().size())) {
+        vector.reset();
+    }
+    xVector_ = vector;
+    showAll();
+}
+
+double PlotView::xOf(std::size_t point) const {
+    return xVector_ ? data_.vectors()[*xVector_].real[point] : data_.scale()[point];
 }
 
 double PlotView::toAxis(double x) const {
@@ -19,16 +32,17 @@ double PlotView::fromAxis(double axis) const {
 
 void PlotView::showAll() {
     showingAll_ = true;
-    yRange_ = {};
-    const auto& scale = data_.scale();
-    if (scale.empty()) {
+    layout_.clearYRanges();
+    log_ = xIsScale() && data_.logarithmicScale();
+    const Extent all = xIsScale() ? data_.scaleExtent()
+                                  : data_.extent(*xVector_, Shown::Value, 0, data_.points());
+    if (all.empty) {
         from_ = 0;
         to_ = 1;
         return;
     }
-    const auto [low, high] = std::minmax(scale.front(), scale.back());
-    from_ = toAxis(low);
-    to_ = toAxis(high);
+    from_ = toAxis(all.low);
+    to_ = toAxis(all.high);
     if (!(to_ > from_)) {
         // One point, or a scale that stands still: a range around it.
         const double half = from_ == 0.0 ? 1.0 : std::fabs(from_) * 0.5;
@@ -39,9 +53,14 @@ void PlotView::showAll() {
 
 void PlotView::dataGrew() {
     if (showingAll_) {
-        const auto y = yRange_;
+        std::vector<std::optional<std::pair<double, double>>> kept;
+        for (const Pane& pane : layout_.panes()) {
+            kept.push_back(pane.yRange);
+        }
         showAll();
-        yRange_ = y;
+        for (std::size_t pane = 0; pane < kept.size(); ++pane) {
+            layout_.panes()[pane].yRange = kept[pane];
+        }
     }
 }
 
@@ -67,7 +86,7 @@ void PlotView::zoomAt(double pixel, double factor) {
 }
 
 void PlotView::zoomAroundCursor(double factor) {
-    const double pixel = cursor_ ? pixelOf(data_.scale()[*cursor_]) : width_ / 2.0;
+    const double pixel = cursor_ ? pixelOf(xOf(*cursor_)) : width_ / 2.0;
     zoomAt(pixel, factor);
 }
 
@@ -89,8 +108,9 @@ void PlotView::setYRange(int pane, double low, double high) {
     if (high < low) {
         std::swap(low, high);
     }
-    if (high > low && pane >= 0 && pane < 2) {
-        yRange_[static_cast<std::size_t>(pane)] = std::make_pair(low, high);
+    auto& panes = layout_.panes();
+    if (high > low && pane >= 0 && static_cast<std::size_t>(pane) < panes.size()) {
+        panes[static_cast<std::size_t>(pane)].yRange = std::make_pair(low, high);
         showingAll_ = false;
     }
 }
@@ -102,36 +122,102 @@ void PlotView::panPixels(double pixels) {
     showingAll_ = false;
 }
 
-std::pair<std::size_t, std::size_t> PlotView::pointsIn(double from, double to) const {
-    std::size_t first = data_.pointAtOrAfter(xOfPixel(from));
-    std::size_t last = data_.pointAtOrAfter(xOfPixel(to));
+std::pair<std::size_t, std::size_t> PlotView::pointsIn(std::size_t step, double from,
+                                                       double to) const {
+    std::size_t first = data_.pointAtOrAfter(xOfPixel(from), step);
+    std::size_t last = data_.pointAtOrAfter(xOfPixel(to), step);
     if (data_.descending()) {
         std::swap(first, last);
     }
     return {first, last};
 }
 
-std::size_t PlotView::nearestPoint(double pixel) const {
-    const auto& scale = data_.scale();
-    const std::size_t after = std::min(data_.pointAtOrAfter(xOfPixel(pixel)), scale.size() - 1);
-    if (after == 0) {
-        return 0;
+std::optional<std::size_t> PlotView::finiteNear(std::size_t point) const {
+    const std::size_t points = data_.points();
+    const auto usable = [this](std::size_t p) {
+        return std::isfinite(data_.scale()[p]) && std::isfinite(xOf(p));
+    };
+    for (std::size_t distance = 0; distance < points; ++distance) {
+        if (point >= distance && usable(point - distance)) {
+            return point - distance;
+        }
+        if (point + distance < points && usable(point + distance)) {
+            return point + distance;
+        }
+        if (point < distance && point + distance >= points) {
+            break;
+        }
     }
-    const double here = std::fabs(pixelOf(scale[after]) - pixel);
-    const double before = std::fabs(pixelOf(scale[after - 1]) - pixel);
-    return before <= here ? after - 1 : after;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> PlotView::nearestInStep(std::size_t step, double x) const {
+    const auto [first, last] = data_.stepPoints(step);
+    if (first >= last) {
+        return std::nullopt;
+    }
+    const auto& scale = data_.scale();
+    const std::size_t after = std::min(data_.pointAtOrAfter(x, step), last - 1);
+    std::size_t nearest = after;
+    const double at = toAxis(x);
+    if (after > first &&
+        std::fabs(toAxis(scale[after - 1]) - at) <= std::fabs(toAxis(scale[after]) - at)) {
+        nearest = after - 1;
+    }
+    return finiteNear(nearest);
+}
+
+std::optional<std::size_t> PlotView::nearestPoint(double pixel) const {
+    std::optional<std::size_t> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    const auto consider = [&](std::optional<std::size_t> point) {
+        if (!point) {
+            return;
+        }
+        const double distance = std::fabs(pixelOf(xOf(*point)) - pixel);
+        if (distance < bestDistance) {
+            best = point;
+            bestDistance = distance;
+        }
+    };
+    if (!xIsScale()) {
+        for (std::size_t point = 0; point < data_.points(); ++point) {
+            if (std::isfinite(xOf(point)) && std::isfinite(data_.scale()[point])) {
+                consider(point);
+            }
+        }
+        return best;
+    }
+    // The cursor's step first, so that it stays there where another step is as near.
+    const double x = xOfPixel(pixel);
+    const std::size_t own = cursor_ ? data_.stepOf(*cursor_) : 0;
+    consider(nearestInStep(own, x));
+    for (std::size_t step = 0; step < data_.steps(); ++step) {
+        if (step != own) {
+            consider(nearestInStep(step, x));
+        }
+    }
+    return best;
+}
+
+void PlotView::setCursor(std::optional<std::size_t> point) {
+    if (point) {
+        cursor_ = point;
+        showingAll_ = false;  // a plot that grows leaves the view where the cursor is
+        keepInView(*point);
+    }
 }
 
 void PlotView::placeCursor(double pixel) {
-    if (!data_.scale().empty()) {
-        cursor_ = nearestPoint(pixel);
-        showingAll_ = false;  // a plot that grows leaves the view where the cursor is
+    if (const auto point = nearestPoint(pixel)) {
+        cursor_ = point;
+        showingAll_ = false;
     }
 }
 
 void PlotView::placeSecondCursor(double pixel) {
-    if (!data_.scale().empty()) {
-        second_ = nearestPoint(pixel);
+    if (const auto point = nearestPoint(pixel)) {
+        second_ = point;
         showingAll_ = false;
     }
 }
@@ -142,45 +228,72 @@ void PlotView::stepCursor(int direction) {
         return;
     }
     if (!cursor_) {
-        cursor_ = nearestPoint(width_ / 2.0);
+        placeCursor(width_ / 2.0);
         return;
     }
-    // Towards higher pixels for an ascending scale, lower for a descending one.
-    const int step = data_.descending() ? -direction : direction;
-    std::size_t next = *cursor_;
-    const double pixel = std::floor(pixelOf(data_.scale()[*cursor_]));
-    if (step > 0 && next + 1 < points) {
-        const auto [from, to] = pointsIn(pixel, pixel + 1);
-        next = std::max(next + 1, data_.descending() ? from : to);
-        next = std::min(next, points - 1);
-    } else if (step < 0 && next > 0) {
-        const auto [from, to] = pointsIn(pixel - 1, pixel);
-        const std::size_t column = data_.descending() ? to : from;
-        next = std::min(next - 1, column);
+    const std::size_t current = *cursor_;
+    // Towards higher pixels for an ascending scale, lower for a descending one; against
+    // another vector, in file order.
+    const int step = xIsScale() && data_.descending() ? -direction : direction;
+    std::size_t next = current;
+    if (!xIsScale()) {
+        next = step > 0 ? std::min(current + 1, points - 1) : (current > 0 ? current - 1 : 0);
+    } else {
+        const std::size_t run = data_.stepOf(current);
+        const auto [first, last] = data_.stepPoints(run);
+        const double pixel = std::floor(pixelOf(xOf(current)));
+        if (step > 0 && current + 1 < last) {
+            const auto [from, to] = pointsIn(run, pixel, pixel + 1);
+            next = std::min(std::max(current + 1, data_.descending() ? from : to), last - 1);
+        } else if (step > 0 && last < points) {
+            next = last;  // on into the next step
+        } else if (step < 0 && current > first) {
+            const auto [from, to] = pointsIn(run, pixel - 1, pixel);
+            next = std::max(std::min(current - 1, data_.descending() ? to : from), first);
+        } else if (step < 0 && first > 0) {
+            next = first - 1;
+        }
     }
-    cursor_ = next;
-    showingAll_ = false;
-    keepInView(next);
+    // Past samples that have no x, in the same direction; none: the cursor stays.
+    const auto usable = [this](std::size_t p) {
+        return std::isfinite(data_.scale()[p]) && std::isfinite(xOf(p));
+    };
+    while (next != current && !usable(next)) {
+        if (step > 0 ? next + 1 >= points : next == 0) {
+            next = current;
+            break;
+        }
+        next = step > 0 ? next + 1 : next - 1;
+    }
+    setCursor(next);
+}
+
+void PlotView::cursorToStep(int direction) {
+    if (!cursor_) {
+        return;
+    }
+    const std::size_t step = data_.stepOf(*cursor_);
+    if ((direction < 0 && step == 0) || (direction > 0 && step + 1 >= data_.steps())) {
+        return;
+    }
+    const std::size_t target = direction < 0 ? step - 1 : step + 1;
+    setCursor(nearestInStep(target, data_.scale()[*cursor_]));
 }
 
 void PlotView::cursorToFirst() {
     if (data_.points() > 0) {
-        cursor_ = 0;
-        showingAll_ = false;
-        keepInView(0);
+        setCursor(finiteNear(0));
     }
 }
 
 void PlotView::cursorToLast() {
     if (data_.points() > 0) {
-        cursor_ = data_.points() - 1;
-        showingAll_ = false;
-        keepInView(*cursor_);
+        setCursor(finiteNear(data_.points() - 1));
     }
 }
 
 void PlotView::keepInView(std::size_t point) {
-    const double pixel = pixelOf(data_.scale()[point]);
+    const double pixel = pixelOf(xOf(point));
     if (pixel < 0) {
         panPixels(-pixel + width_ / 10.0);
     } else if (pixel > width_) {

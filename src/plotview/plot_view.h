@@ -1,24 +1,37 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
 
+#include "plotview/chart_layout.h"
 #include "plotview/plot_data.h"
 
 namespace korvane::plotview {
 
-// What part of a plot is shown and where its cursors stand: the x range (in the axis's own
-// measure, the logarithm of x on a logarithmic axis), a fixed y range per pane once a box
-// was drawn (else each pane fits what is shown), and up to two cursors on samples. Pixels
-// count from the left edge of the chart area, `width` of them.
+// What part of a plot is shown, against what, in which panes, and where its cursors stand:
+// the x range (in the axis's own measure, the logarithm of x on a logarithmic axis), the
+// vector on the x axis (the scale, or any real vector, its samples then joined in file order),
+// the chart's layout with its y ranges, and up to two cursors on samples. Pixels count from
+// the left edge of the chart area, `width` of them.
 class PlotView {
   public:
     explicit PlotView(const PlotData& data);
 
     void setWidth(int width) { width_ = width > 1 ? width : 1; }
     int width() const { return width_; }
+
+    ChartLayout& layout() { return layout_; }
+    const ChartLayout& layout() const { return layout_; }
+
+    // The vector on the x axis: the scale when empty, else a vector of the data (real plots
+    // only). The view shows all of it again.
+    void setXVector(std::optional<std::size_t> vector);
+    const std::optional<std::size_t>& xVector() const { return xVector_; }
+    // Against the scale, samples lie in order along x within each step.
+    bool xIsScale() const { return !xVector_; }
+    double xOf(std::size_t point) const;
+    bool logarithmic() const { return log_; }
 
     // The x range of the whole plot, every pane fitted.
     void showAll();
@@ -35,37 +48,45 @@ class PlotView {
 
     std::optional<std::size_t> cursor() const { return cursor_; }
     std::optional<std::size_t> secondCursor() const { return second_; }
-    // The sample nearest to the pixel.
+    // The sample nearest to the pixel (of the cursor's step where it is as near).
     void placeCursor(double pixel);
     void placeSecondCursor(double pixel);
-    // One sample, or one pixel column when a column holds several samples; the view follows.
+    // Against the scale: one sample, or one pixel column when a column holds several samples,
+    // on into the next step at a step's end; against another vector: one sample in file
+    // order. The view follows.
     void stepCursor(int direction);
+    // The same x in the previous (-1) or next (+1) step of a sweep.
+    void cursorToStep(int direction);
     void cursorToFirst();
     void cursorToLast();
 
     double pixelOf(double x) const;
     double xOfPixel(double pixel) const;
-    // The axis measure of a scale value and back: log10 on a logarithmic axis.
+    // The axis measure of an x value and back: log10 on a logarithmic axis.
     double toAxis(double x) const;
     double fromAxis(double axis) const;
     std::pair<double, double> axisRange() const { return {from_, to_}; }
-    const std::optional<std::pair<double, double>>& yRange(int pane) const {
-        return yRange_[static_cast<std::size_t>(pane)];
-    }
-    // The points whose scale value lies in the pixel range [from, to).
-    std::pair<std::size_t, std::size_t> pointsIn(double from, double to) const;
+    // Against the scale: the points of a step whose scale value lies in the pixel range
+    // [from, to).
+    std::pair<std::size_t, std::size_t> pointsIn(std::size_t step, double from, double to) const;
 
   private:
-    std::size_t nearestPoint(double pixel) const;
+    std::optional<std::size_t> nearestPoint(double pixel) const;
+    // The sample of a step whose scale value is nearest to `x`.
+    std::optional<std::size_t> nearestInStep(std::size_t step, double x) const;
+    // A sample whose x is a number, the nearest to `point` in file order.
+    std::optional<std::size_t> finiteNear(std::size_t point) const;
+    void setCursor(std::optional<std::size_t> point);
     void keepInView(std::size_t point);
 
     const PlotData& data_;
-    bool log_;
+    ChartLayout layout_;
+    std::optional<std::size_t> xVector_;
+    bool log_ = false;
     int width_ = 1;
     double from_ = 0;
     double to_ = 1;
     bool showingAll_ = true;
-    std::array<std::optional<std::pair<double, double>>, 2> yRange_;
     std::optional<std::size_t> cursor_;
     std::optional<std::size_t> second_;
 };

@@ -7,9 +7,11 @@
 
 namespace korvane::plotview {
 
-// The line under the chart: the scale value and each vector's value at the cursor exactly as
-// stored (shortest form, a complex value as "real,imaginary"), then with a second cursor
-// Δx, each Δy (of what the first pane shows) and 1/Δx. Empty without a cursor.
+// The text under the chart, one line for the x axis and one for each vector drawn: its value
+// at the cursor (A) and, with a second cursor, at that one (B) and the difference, aligned in
+// columns. Values are exact in engineering form ("1.8736750587792464 ms"); a complex vector
+// reads in dB and degrees with its real and imaginary part beside; the x line names the step
+// of a sweep. Empty without a cursor.
 std::string readoutText(const PlotData& data, const PlotView& view);
 
 }  // namespace korvane::plotview

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -83,23 +85,38 @@ OpenWindow openAndRead(PlotRequest request) {
     return open;
 }
 
+// What a label, a read-only field or the readout shows.
 QString text(const QWidget& parent, const char* name) {
-    return parent.findChild<QLabel*>(name)->text();
+    auto* widget = parent.findChild<QWidget*>(name);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return label->text();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        return line->text();
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        return plain->toPlainText();
+    }
+    return {};
 }
 
 void press(PlotWindow& window, Qt::Key key) {
     QTest::keyClick(window.canvas(), key);
 }
 
-// The numbers of a readout ("time = 0.1   v(a) = 2") in order.
+// The values at the first cursor of each line of a readout ("time   A 100 ns   B ..."), read
+// back from their engineering form.
 std::vector<double> readoutNumbers(const QString& readout) {
     std::vector<double> numbers;
-    for (const QString& field : readout.split(QStringLiteral("   "))) {
-        const std::string number = field.section(QStringLiteral(" = "), 1).toStdString();
-        double value = 0;
-        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (result.ec == std::errc() && result.ptr == number.data() + number.size()) {
-            numbers.push_back(value);
+    for (const QString& line : readout.split(QLatin1Char('\n'))) {
+        for (const QString& field : line.split(QStringLiteral("   "), Qt::SkipEmptyParts)) {
+            const QString cell = field.trimmed();
+            if (cell.startsWith(QStringLiteral("A "))) {
+                const std::string value = cell.mid(2).section(QStringLiteral(" ("), 0, 0).toStdString();
+                if (const auto number = korvane::readEngineeringText(value)) {
+                    numbers.push_back(*number);
+                }
+            }
         }
     }
     return numbers;
@@ -307,8 +324,8 @@ void PlotWindowTest::readoutShowsTheStoredValuesAndKeysDoEveryStep() {
     auto open = openAndRead({path, 0, {1, 2}});
     PlotWindow& window = *open.window;
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
-    QCOMPARE(window.findChild<QLabel*>("Cursor")->accessibleName(), QStringLiteral("Cursor"));
-    QCOMPARE(window.findChild<QLabel*>("Status")->accessibleName(), QStringLiteral("Status"));
+    QCOMPARE(window.findChild<QWidget*>("Cursor")->accessibleName(), QStringLiteral("Cursor"));
+    QCOMPARE(window.findChild<QWidget*>("Status")->accessibleName(), QStringLiteral("Status"));
     QCOMPARE(window.findChild<QPushButton*>("SaveButton")->text(), QStringLiteral("Save\u2026"));
 
     const auto readoutAt = [&](std::size_t point) {
@@ -351,8 +368,8 @@ void PlotWindowTest::readoutShowsTheStoredValuesAndKeysDoEveryStep() {
     QTest::mouseClick(window.canvas(), Qt::LeftButton, Qt::ShiftModifier,
                       QPoint(static_cast<int>(pane.left + pane.width / 2), middle));
     QVERIFY(window.view()->secondCursor().has_value());
-    QVERIFY(text(window, "Cursor").contains(QStringLiteral("\u0394x = ")));
-    QVERIFY(text(window, "Cursor").contains(QStringLiteral("1/\u0394x = ")));
+    QVERIFY(text(window, "Cursor").contains(QStringLiteral("\u0394 ")));
+    QVERIFY(text(window, "Cursor").contains(QStringLiteral("1/\u0394 ")));
     // A dragged box zooms into it; a double click shows everything again.
     QTest::mousePress(window.canvas(), Qt::LeftButton, {},
                       QPoint(static_cast<int>(pane.left + 100), middle - 20));
@@ -360,7 +377,7 @@ void PlotWindowTest::readoutShowsTheStoredValuesAndKeysDoEveryStep() {
     QTest::mouseRelease(window.canvas(), Qt::LeftButton, {},
                         QPoint(static_cast<int>(pane.left + 200), middle + 20));
     QVERIFY(!window.view()->showingAll());
-    QVERIFY(window.view()->yRange(0).has_value());
+    QVERIFY(window.view()->layout().panes()[0].yRange.has_value());
     QTest::mouseDClick(window.canvas(), Qt::LeftButton, {},
                        QPoint(static_cast<int>(pane.left + 50), middle));
     QVERIFY(window.view()->showingAll());
@@ -383,14 +400,14 @@ void PlotWindowTest::acOfAnRcLowPassReadsMinus3DecibelAtItsCorner() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
     const plotview::PlotData& data = *window.data();
     QVERIFY(data.logarithmicScale());
-    QCOMPARE(data.panes(), 2);
+    QCOMPARE(window.view()->layout().panes().size(), std::size_t{2});
     const double corner = 1 / (2 * M_PI * 1e3 * 1e-6);
     window.view()->placeCursor(window.view()->pixelOf(corner));
     const std::size_t at = *window.view()->cursor();
     QVERIFY(std::abs(std::log10(data.scale()[at] / corner)) < 0.01);
-    QVERIFY2(std::abs(data.value(0, 0, at) + 3.0) < 0.1,
-             qPrintable(QString::number(data.value(0, 0, at))));
-    QVERIFY(std::abs(data.value(0, 1, at) + 45.0) < 1.0);
+    QVERIFY2(std::abs(data.value(0, plotview::Shown::Decibel, at) + 3.0) < 0.1,
+             qPrintable(QString::number(data.value(0, plotview::Shown::Decibel, at))));
+    QVERIFY(std::abs(data.value(0, plotview::Shown::Degree, at) + 45.0) < 1.0);
 
     const plotview::Scene scene = window.canvas()->scene();
     QCOMPARE(scene.panes.size(), std::size_t{2});
@@ -445,15 +462,20 @@ void PlotWindowTest::complexPlotsOfOtherSimulatorsShowTwoPanes() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
     QCOMPARE(text(window, "Status"), QStringLiteral("1 vector, 2 points"));
     const plotview::PlotData& data = *window.data();
-    QCOMPARE(data.panes(), 2);
+    QCOMPARE(window.view()->layout().panes().size(), std::size_t{2});
     QVERIFY(data.logarithmicScale());
-    QVERIFY(std::abs(data.value(0, 0, 0) - decibel) < 1e-9);
-    QCOMPARE(data.value(0, 1, 0), -45.0);
-    QCOMPARE(data.value(0, 0, 1), -20.0);
+    QVERIFY(std::abs(data.value(0, plotview::Shown::Decibel, 0) - decibel) < 1e-9);
+    QCOMPARE(data.value(0, plotview::Shown::Degree, 0), -45.0);
+    QCOMPARE(data.value(0, plotview::Shown::Decibel, 1), -20.0);
     press(window, Qt::Key_Home);
-    QCOMPARE(text(window, "Cursor"), QStringLiteral("%1 = 100   %2 = 0.5,-0.5")
-                                         .arg(QString::fromStdString(data.scaleName()),
-                                              QString::fromStdString(data.vectors()[0].name)));
+    // In dB and degrees as the panes show it, the stored parts beside.
+    const QStringList lines = text(window, "Cursor").split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].endsWith(QStringLiteral("A 100 Hz")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QString::fromUtf8(
+                 korvane::exactEngineeringText(data.value(0, plotview::Shown::Decibel, 0), "dB") +
+                 ", -45 \u00b0 (re 500 mV, im -500 mV)")),
+             qPrintable(lines[1]));
     QCOMPARE(window.canvas()->scene().panes.size(), std::size_t{2});
 }
 
@@ -496,9 +518,9 @@ void PlotWindowTest::fileCutShortShowsItsCompletePoints() {
     QCOMPARE(text(window, "Status"),
              QStringLiteral("1 vector, 500 points; the file holds 500 of 1000 points"));
     press(window, Qt::Key_End);
-    QCOMPARE(
-        text(window, "Cursor"),
-        QString::fromStdString("time = " + plotview::shortestText(499 * 1e-9) + "   v(a) = 499"));
+    QCOMPARE(text(window, "Cursor"),
+             QString::fromStdString("time   A " + korvane::exactEngineeringText(499 * 1e-9, "s") +
+                                    "\nv(a)   A 499 V"));
 
     auto missing = openAndRead({(folder.path() / "none.raw").string(), 0, {1}});
     QTRY_VERIFY_WITH_TIMEOUT(!missing->reading(), kReadTimeout);

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using korvane::plotview::PlotData;
+using korvane::plotview::Shown;
 using korvane::plotview::PlotVector;
 using korvane::plotview::readPlotData;
 using korvane::rawfile::Plot;
@@ -79,7 +80,7 @@ void expectSame(const PlotData& got, const PlotData& expected) {
     for (std::size_t v = 0; v < expected.vectors().size(); ++v) {
         EXPECT_TRUE(sameBits(got.vectors()[v].real, expected.vectors()[v].real));
         EXPECT_TRUE(sameBits(got.vectors()[v].imaginary, expected.vectors()[v].imaginary));
-        for (int pane = 0; pane < expected.panes(); ++pane) {
+        for (const Shown pane : expected.shownForms()) {
             // Ranges across block edges of every level of the summary, and the whole.
             for (const auto& [first, last] :
                  std::vector<std::pair<std::size_t, std::size_t>>{{0, kPoints},
@@ -89,8 +90,8 @@ void expectSame(const PlotData& got, const PlotData& expected) {
                                                                   {kSpike - 40000, kSpike + 3}}) {
                 const auto a = got.extent(v, pane, first, last);
                 const auto b = expected.extent(v, pane, first, last);
-                EXPECT_EQ(a.low, b.low) << v << " " << pane << " " << first;
-                EXPECT_EQ(a.high, b.high) << v << " " << pane << " " << first;
+                EXPECT_EQ(a.low, b.low) << v << " " << static_cast<int>(pane) << " " << first;
+                EXPECT_EQ(a.high, b.high) << v << " " << static_cast<int>(pane) << " " << first;
             }
         }
     }
@@ -109,7 +110,7 @@ TEST_P(PlotReadingTest, AnyNumberOfRangesReadsWhatOnePassReads) {
     readPlotData(path, plot, kChosen, once, 1, read);
     ASSERT_EQ(once.points(), kPoints);
     EXPECT_EQ(read.load(), kPoints);
-    EXPECT_EQ(once.extent(0, 0, 0, kPoints).high,
+    EXPECT_EQ(once.extent(0, once.shownForms().front(), 0, kPoints).high,
               GetParam() ? 20 * std::log10(std::hypot(10.0, 10.0 / 3)) : 10.0);
 
     for (const unsigned threads : {2U, 3U, 4U}) {
@@ -137,7 +138,8 @@ TEST_P(PlotReadingTest, AStoppedReadKeepsAnUnbrokenRunFromTheFirstPoint) {
             ASSERT_EQ(data.scale()[i], static_cast<double>(i + 1) * 1e-9) << i;
             ASSERT_EQ(data.vectors()[1].real[i], static_cast<double>(i) / 7) << i;
         }
-        EXPECT_EQ(data.extent(1, 0, 0, data.points()).empty, data.points() == 0);
+        EXPECT_EQ(data.extent(1, data.shownForms().front(), 0, data.points()).empty,
+                  data.points() == 0);
     }
 }
 

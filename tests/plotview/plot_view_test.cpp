@@ -9,6 +9,7 @@
 
 using korvane::plotview::PlotData;
 using korvane::plotview::PlotVector;
+using korvane::plotview::Shown;
 using korvane::plotview::PlotView;
 using korvane::plotview::readoutText;
 
@@ -113,8 +114,8 @@ TEST(PlotView, GrowingDataMovesOnlyTheWholePlotView) {
     EXPECT_DOUBLE_EQ(whole.axisRange().second, 0.102);
     EXPECT_EQ(zoomed.axisRange(), zoomedRange);
     EXPECT_EQ(withCursor.axisRange(), cursorRange);
-    EXPECT_EQ(data.extent(0, 0, 0, data.points()).high, data.vectors()[0].real[100]);
-    EXPECT_EQ(data.extent(0, 0, 100, 103).low, 1);
+    EXPECT_EQ(data.extent(0, Shown::Value, 0, data.points()).high, data.vectors()[0].real[100]);
+    EXPECT_EQ(data.extent(0, Shown::Value, 100, 103).low, 1);
 }
 
 TEST(PlotView, FrequencyScaleOnALogAxis) {
@@ -133,29 +134,31 @@ TEST(PlotView, FrequencyScaleOnALogAxis) {
     EXPECT_EQ(view.cursor(), 10U);
 }
 
-TEST(Readout, ExactStoredValuesAndTheDifferences) {
+TEST(Readout, ExactStoredValuesInEngineeringFormAndTheDifferences) {
     const PlotData data = transient(100);
     PlotView view(data);
     view.setWidth(100);
     EXPECT_EQ(readoutText(data, view), "");
     view.cursorToFirst();
-    EXPECT_EQ(readoutText(data, view), "time = 0   v(a) = 0.2");
+    EXPECT_EQ(readoutText(data, view), "time   A 0 s\nv(a)   A 200 mV");
     view.stepCursor(1);
-    EXPECT_EQ(readoutText(data, view), "time = 0.001   v(a) = 0.30000000000000004");
+    EXPECT_EQ(readoutText(data, view), "time   A 1 ms\nv(a)   A 300.00000000000004 mV");
     view.placeSecondCursor(view.pixelOf(0.011));
     EXPECT_EQ(readoutText(data, view),
-              "time = 0.001   v(a) = 0.30000000000000004   |   \u0394x = 0.009999999999999998"
-              "   \u0394v(a) = 1   1/\u0394x = 100.00000000000001");
+              "time   A 1 ms                    B 11 ms   \u0394 9.999999999999998 ms   "
+              "1/\u0394 100.00000000000001 Hz\n"
+              "v(a)   A 300.00000000000004 mV   B 1.3 V   \u0394 1 V");
 }
 
 TEST(PlotData, ComplexShowsDecibelAndDegree) {
     PlotData data("frequency", "frequency", true, {PlotVector{"v(out)", "voltage", {}, {}}});
     const double rows[] = {1000, 0, 0.5, -0.5};
     data.append(rows, 1);
-    EXPECT_EQ(data.panes(), 2);
-    EXPECT_NEAR(data.value(0, 0, 0), -3.0103, 1e-4);
-    EXPECT_DOUBLE_EQ(data.value(0, 1, 0), -45.0);
-    EXPECT_EQ(data.paneUnit(0), "dB");
-    EXPECT_EQ(data.paneUnit(1), "\u00b0");
+    EXPECT_NEAR(data.value(0, Shown::Decibel, 0), -3.0103, 1e-4);
+    EXPECT_DOUBLE_EQ(data.value(0, Shown::Degree, 0), -45.0);
+    const PlotView view(data);
+    ASSERT_EQ(view.layout().panes().size(), 2U);
+    EXPECT_EQ(view.layout().paneUnit(0), "dB");
+    EXPECT_EQ(view.layout().paneUnit(1), "\u00b0");
     EXPECT_DOUBLE_EQ(data.vectors()[0].imaginary[0], -0.5);
 }

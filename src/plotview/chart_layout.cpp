@@ -1,0 +1,192 @@
+#include "plotview/chart_layout.h"
+
+#include <algorithm>
+#include <array>
+
+#include "plotview/axis_ticks.h"
+
+namespace korvane::plotview {
+
+namespace {
+
+std::string unitShown(Shown shown, const std::string& type) {
+    switch (shown) {
+        case Shown::Decibel:
+            return "dB";
+        case Shown::Degree:
+            return "\u00b0";
+        case Shown::Value:
+            break;
+    }
+    return unitOfType(type);
+}
+
+// The default panes of a real plot, top to bottom: volts, amperes, then everything else.
+std::size_t defaultGroup(const std::string& unit) {
+    if (unit == "V") {
+        return 0;
+    }
+    return unit == "A" ? 1 : 2;
+}
+
+}  // namespace
+
+ChartLayout::ChartLayout(const PlotData& data) {
+    const std::vector<Shown> forms = data.shownForms();
+    std::array<std::vector<std::size_t>, 3> groups;
+    std::vector<std::vector<std::size_t>> byForm(forms.size());
+    std::size_t palette = 0;
+    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
+        const PlotVector& vector = data.vectors()[v];
+        if (!vector.traced) {
+            continue;
+        }
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            const std::string unit = unitShown(forms[f], vector.type);
+            byForm[f].push_back(traces_.size());
+            if (!data.complex()) {
+                groups[defaultGroup(unit)].push_back(traces_.size());
+            }
+            traces_.push_back({v, forms[f], vector.name, unit, palette, false, false});
+        }
+        ++palette;
+    }
+    if (data.complex()) {
+        for (auto& form : byForm) {
+            panes_.push_back({std::move(form), std::nullopt, 1});
+        }
+    } else {
+        for (auto& group : groups) {
+            if (!group.empty()) {
+                panes_.push_back({std::move(group), std::nullopt, 1});
+            }
+        }
+    }
+    if (panes_.empty()) {
+        panes_.emplace_back();  // axes to show, with nothing in them yet
+    }
+}
+
+std::vector<std::size_t> ChartLayout::shownTraces(std::size_t pane) const {
+    std::vector<std::size_t> shown;
+    for (const std::size_t trace : panes_[pane].traces) {
+        if (!traces_[trace].hidden) {
+            shown.push_back(trace);
+        }
+    }
+    return shown;
+}
+
+std::size_t ChartLayout::paneOf(std::size_t trace) const {
+    for (std::size_t pane = 0; pane < panes_.size(); ++pane) {
+        const auto& in = panes_[pane].traces;
+        if (std::find(in.begin(), in.end(), trace) != in.end()) {
+            return pane;
+        }
+    }
+    return panes_.size();
+}
+
+std::string ChartLayout::paneUnit(std::size_t pane) const {
+    const auto& in = panes_[pane].traces;
+    if (in.empty()) {
+        return {};
+    }
+    const std::string& unit = traces_[in.front()].unit;
+    for (const std::size_t trace : in) {
+        if (traces_[trace].unit != unit) {
+            return {};
+        }
+    }
+    return unit;
+}
+
+std::string ChartLayout::paneTitle(std::size_t pane) const {
+    const std::string unit = paneUnit(pane);
+    if (!unit.empty()) {
+        return unit;
+    }
+    std::vector<std::string> units;
+    for (const std::size_t trace : panes_[pane].traces) {
+        const std::string& own = traces_[trace].unit;
+        if (std::find(units.begin(), units.end(), own) == units.end()) {
+            units.push_back(own);
+        }
+    }
+    std::string title;
+    for (const std::string& own : units) {
+        title += (title.empty() ? "" : ", ") + (own.empty() ? std::string("no unit") : own);
+    }
+    return title.empty() ? "no unit" : title;
+}
+
+std::string ChartLayout::label(std::size_t trace) const {
+    const Trace& t = traces_[trace];
+    const std::size_t pane = paneOf(trace);
+    if (pane < panes_.size() && paneUnit(pane).empty() && !t.unit.empty()) {
+        return t.name + " [" + t.unit + "]";
+    }
+    return t.name;
+}
+
+void ChartLayout::moveTrace(std::size_t trace, std::size_t pane) {
+    const std::size_t from = paneOf(trace);
+    if (trace >= traces_.size() || from == pane || pane > panes_.size() ||
+        traces_[trace].removed) {
+        return;
+    }
+    if (pane == panes_.size()) {
+        panes_.emplace_back();
+    }
+    auto& old = panes_[from].traces;
+    old.erase(std::find(old.begin(), old.end(), trace));
+    panes_[pane].traces.push_back(trace);
+    // The traces that stay, and the one that came, fit their axes again.
+    panes_[from].yRange.reset();
+    panes_[pane].yRange.reset();
+    dropEmptyPanes();
+}
+
+void ChartLayout::setHidden(std::size_t trace, bool hidden) {
+    if (trace < traces_.size()) {
+        traces_[trace].hidden = hidden;
+    }
+}
+
+void ChartLayout::removeTrace(std::size_t trace) {
+    const std::size_t from = paneOf(trace);
+    if (from == panes_.size()) {
+        return;
+    }
+    auto& in = panes_[from].traces;
+    in.erase(std::find(in.begin(), in.end(), trace));
+    traces_[trace].removed = true;
+    dropEmptyPanes();
+}
+
+void ChartLayout::clearYRanges() {
+    for (Pane& pane : panes_) {
+        pane.yRange.reset();
+    }
+}
+
+void ChartLayout::moveEdge(std::size_t above, double share) {
+    if (above + 1 >= panes_.size()) {
+        return;
+    }
+    Pane& upper = panes_[above];
+    Pane& lower = panes_[above + 1];
+    const double sum = upper.weight + lower.weight;
+    const double least = sum / 10;
+    upper.weight = std::clamp(upper.weight + share * sum, least, sum - least);
+    lower.weight = sum - upper.weight;
+}
+
+void ChartLayout::dropEmptyPanes() {
+    std::erase_if(panes_, [](const Pane& pane) { return pane.traces.empty(); });
+    if (panes_.empty()) {
+        panes_.emplace_back();
+    }
+}
+
+}  // namespace korvane::plotview
