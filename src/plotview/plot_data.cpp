@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <thread>
 
-#include "plotview/axis_ticks.h"
 
 namespace korvane::plotview {
 
@@ -189,14 +187,23 @@ std::size_t PlotData::stepOf(std::size_t point) const {
 }
 
 std::size_t PlotData::pointAtOrAfter(double x, std::size_t step) const {
-    const auto [first, last] = stepPoints(step);
-    const auto from = scale_.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto to = scale_.begin() + static_cast<std::ptrdiff_t>(last);
-    if (descending()) {
-        return static_cast<std::size_t>(std::lower_bound(from, to, x, std::greater<>()) -
-                                        scale_.begin());
+    auto [low, high] = stepPoints(step);
+    const bool descending = direction_ < 0;
+    // A binary search that passes over NaN samples, which stand nowhere on the scale: each
+    // probe takes the first number at or after the middle.
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        std::size_t probe = middle;
+        while (probe < high && std::isnan(scale_[probe])) {
+            ++probe;
+        }
+        if (probe < high && (descending ? scale_[probe] > x : scale_[probe] < x)) {
+            low = probe + 1;
+        } else {
+            high = middle;
+        }
     }
-    return static_cast<std::size_t>(std::lower_bound(from, to, x) - scale_.begin());
+    return low;
 }
 
 }  // namespace korvane::plotview
