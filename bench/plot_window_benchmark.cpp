@@ -1,6 +1,7 @@
 // The plot window on a rawfile, as "plot here" opens it: the time from the window's creation
 // to the whole picture drawn, then the time of a repaint after each of a series of zoom and
-// pan steps, and the process's peak resident memory. Run by plot_window_benchmark.sh.
+// pan steps, and the process's peak resident memory. The traces are spread over PANES panes
+// (2 unless set) as the user would move them. Run by plot_window_benchmark.sh.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -65,6 +66,15 @@ int main(int argc, char* argv[]) {
     while (window.reading()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    const char* panesWanted = std::getenv("PANES");
+    const std::size_t panes = panesWanted != nullptr ? std::strtoul(panesWanted, nullptr, 10) : 2;
+    if (window.view() != nullptr) {
+        auto& layout = window.view()->layout();
+        for (std::size_t trace = 1; trace < layout.traces().size() && layout.panes().size() < panes;
+             ++trace) {
+            layout.moveTrace(trace, layout.panes().size());
+        }
+    }
     window.canvas()->repaint();
     const double drawn = millisecondsSince(pressed);
     if (window.data() == nullptr) {
@@ -106,10 +116,10 @@ int main(int argc, char* argv[]) {
     std::sort(repaints.begin(), repaints.end());
     std::sort(cpu.begin(), cpu.end());
     std::printf(
-        "points\t%zu\nshown_ms\t%.1f\ndrawn_ms\t%.1f\nrepaint_median_ms\t%.2f\n"
+        "panes\t%zu\npoints\t%zu\nshown_ms\t%.1f\ndrawn_ms\t%.1f\nrepaint_median_ms\t%.2f\n"
         "repaint_max_ms\t%.2f\nrepaint_cpu_median_ms\t%.2f\nrepaint_cpu_max_ms\t%.2f\n"
         "peak_rss\t%s\n",
-        window.data()->points(), shown, drawn, repaints[repaints.size() / 2], repaints.back(),
+        view->layout().panes().size(), window.data()->points(), shown, drawn, repaints[repaints.size() / 2], repaints.back(),
         cpu[cpu.size() / 2], cpu.back(), peakResident().c_str());
     if (std::getenv("REPAINTS") != nullptr) {  // every repaint, in the order of the steps
         for (const double milliseconds : inOrder) {

@@ -1,7 +1,8 @@
 #!/bin/sh
-# The plot window on the 1 GiB binary rawfile of 87 vectors, two of them ticked, against `cat`
-# of the same file, both with a warm page cache, in one run. Prints each run, then the medians
-# of the time to the whole picture drawn and of `cat`, and their ratio.
+# The plot window on the 1 GiB binary rawfile of 87 vectors, two of them ticked and in a pane
+# each, against `cat` of the same file, both with a warm page cache, in one run. Prints each
+# run, then the medians of the time to the whole picture drawn and of `cat`, and their ratio;
+# last, one run with four vectors in four panes for the repaint times.
 #   bench/plot_window_benchmark.sh [BUILD_DIR]     RUNS=5 SIZE=1GiB
 set -eu
 build=${1:-build}
@@ -38,3 +39,5 @@ catMedian=$(median <"$folder/cat")
 drawnMedian=$(median <"$folder/drawn")
 echo "median cat_ms $catMedian, median drawn_ms $drawnMedian, ratio" \
     "$(echo "$drawnMedian $catMedian" | awk '{ printf "%.2f", $1 / $2 }')"
+QT_QPA_PLATFORM=offscreen PANES=4 "$program" "$file" 'v(n1)' 'v(n20)' 'v(n43)' 'v(n80)' |
+    awk '$1 ~ /^(panes|repaint_)/ { printf "%s %s  ", $1, $2 } END { print "" }'
