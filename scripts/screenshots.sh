@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from the real programs: the launcher after a batch run of an
 # example deck, and the plotter on the rawfile of that run, each in a window on a virtual X
-# screen, the plot window after "plot here", and Calc after "plot EXCEL" in the plotter.
+# screen, the plot window after "plot here" (volts and the source's current in two panes), and
+# Calc after "plot EXCEL" in the plotter.
 # Writes docs/screenshots/launcher.png, plotter.png, plot_window.png and calc.png.
 # Installs the X server and capture tools it needs when they are missing; builds first
 # unless KORVANE_SKIP_BUILD=1 (BUILD_DIR as for build.sh).
@@ -124,15 +125,18 @@ done
 xdotool mousemove --window "$plotter" 400 10
 capture "$plotter" "$out_dir/plotter.png"
 
-# "plot here": the plot window of the same two variables, with a cursor set by a click in the
-# chart; then it is moved out of the way of the next click.
+# "plot here": the plot window of the same two variables and the source's current i(v1) (the
+# fourth box), in a pane of its own, with a cursor set by a click in the chart; then it is
+# moved out of the way of the next click, and i(v1) unticked again.
+xdotool mousemove --window "$plotter" 30 148 click 1
 xdotool mousemove --window "$plotter" 137 360 click 1
 plot_window=$(find_window 'Wendrak plot')
 sleep 1
-xdotool mousemove --window "$plot_window" 300 250 click 1
+xdotool mousemove --window "$plot_window" 300 150 click 1
 xdotool mousemove --window "$plotter" 400 10
 capture "$plot_window" "$out_dir/plot_window.png"
 xdotool windowmove "$plot_window" 2000 2000
+xdotool mousemove --window "$plotter" 30 148 click 1
 
 # "plot EXCEL": the spreadsheet server starts a LibreOffice of its own, whose workbook macro
 # plots the two variables; its window shows when the macro has finished.
