@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -124,8 +125,9 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     readout_->setReadOnly(true);
     readout_->setLineWrapMode(QPlainTextEdit::NoWrap);
     readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    readout_->setFixedHeight(readout_->fontMetrics().lineSpacing() * 4 +
-                             2 * readout_->frameWidth() + 8);
+    readout_->setFixedHeight(
+        readout_->fontMetrics().lineSpacing() * 5 + 2 * readout_->frameWidth() +
+        2 * static_cast<int>(readout_->document()->documentMargin()));
     readout_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     readout_->setMinimumWidth(120);
     status_ = new QLineEdit(this);

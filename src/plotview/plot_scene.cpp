@@ -340,7 +340,8 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
         }
         const std::string unit = layout.paneUnit(pane);
         if (!unit.empty()) {
-            scene.texts.push_back({{box.left - 4, box.top + 10}, unit, kText, Anchor::End});
+            // Above the axis, beside the legend, clear of the top tick's label.
+            scene.texts.push_back({{box.left - 4, box.top - 6}, unit, kText, Anchor::End});
         }
         scene.lines.push_back({{box.left, box.top}, {right, box.top}, kFrame});
         scene.lines.push_back({{right, box.top}, {right, bottom}, kFrame});

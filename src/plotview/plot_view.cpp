@@ -43,6 +43,15 @@ void PlotView::showAll() {
     }
     from_ = toAxis(all.low);
     to_ = toAxis(all.high);
+    if (!xIsScale() && to_ > from_) {
+        // A curve against another vector may turn at its ends: a little room keeps the turn
+        // off the frame. The scale's axis ends where the run does.
+        const double pad = (to_ - from_) * 0.025;
+        if (std::isfinite(from_ - pad) && std::isfinite(to_ + pad)) {
+            from_ -= pad;
+            to_ += pad;
+        }
+    }
     if (!(to_ > from_)) {
         // One point, or a scale that stands still: a range around it.
         const double half = from_ == 0.0 ? 1.0 : std::fabs(from_) * 0.5;

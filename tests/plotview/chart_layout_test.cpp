@@ -393,7 +393,11 @@ TEST(XVector, SamplesAreJoinedInFileOrderAndKeysWalkThem) {
     PlotView view(data);
     view.setXVector(0);
     EXPECT_FALSE(view.xIsScale());
-    EXPECT_EQ(view.axisRange(), std::make_pair(-1.0, 1.0));
+    // The x vector's range, with a little room.
+    EXPECT_LT(view.axisRange().first, -1.0);
+    EXPECT_GT(view.axisRange().first, -1.1);
+    EXPECT_GT(view.axisRange().second, 1.0);
+    EXPECT_LT(view.axisRange().second, 1.1);
     const Scene scene = buildScene(data, view, 400, 300);
     const auto paths = pathsTitled(scene, "v(b)");
     ASSERT_EQ(paths.size(), 1U);
