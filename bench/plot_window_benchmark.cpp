@@ -119,8 +119,9 @@ int main(int argc, char* argv[]) {
         "panes\t%zu\npoints\t%zu\nshown_ms\t%.1f\ndrawn_ms\t%.1f\nrepaint_median_ms\t%.2f\n"
         "repaint_max_ms\t%.2f\nrepaint_cpu_median_ms\t%.2f\nrepaint_cpu_max_ms\t%.2f\n"
         "peak_rss\t%s\n",
-        view->layout().panes().size(), window.data()->points(), shown, drawn, repaints[repaints.size() / 2], repaints.back(),
-        cpu[cpu.size() / 2], cpu.back(), peakResident().c_str());
+        view->layout().panes().size(), window.data()->points(), shown, drawn,
+        repaints[repaints.size() / 2], repaints.back(), cpu[cpu.size() / 2], cpu.back(),
+        peakResident().c_str());
     if (std::getenv("REPAINTS") != nullptr) {  // every repaint, in the order of the steps
         for (const double milliseconds : inOrder) {
             std::printf("%.2f ", milliseconds);

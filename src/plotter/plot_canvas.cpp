@@ -182,11 +182,10 @@ QMenu* PlotCanvas::traceMenu(std::size_t trace) {
         if (pane == own) {
             continue;
         }
-        const QString name = pane == layout.panes().size()
-                                 ? QStringLiteral("&New pane")
-                                 : QStringLiteral("Pane &%1 (%2)")
-                                       .arg(pane + 1)
-                                       .arg(text(layout.paneTitle(pane)));
+        const QString name =
+            pane == layout.panes().size()
+                ? QStringLiteral("&New pane")
+                : QStringLiteral("Pane &%1 (%2)").arg(pane + 1).arg(text(layout.paneTitle(pane)));
         QAction* to = move->addAction(name);
         to->setObjectName(pane == layout.panes().size() ? QStringLiteral("NewPane")
                                                         : QStringLiteral("Pane%1").arg(pane + 1));

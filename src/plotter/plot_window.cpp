@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,9 +125,9 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     readout_->setReadOnly(true);
     readout_->setLineWrapMode(QPlainTextEdit::NoWrap);
     readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    readout_->setFixedHeight(
-        readout_->fontMetrics().lineSpacing() * 5 + 2 * readout_->frameWidth() +
-        2 * static_cast<int>(readout_->document()->documentMargin()));
+    readout_->setFixedHeight(readout_->fontMetrics().lineSpacing() * 5 +
+                             2 * readout_->frameWidth() +
+                             2 * static_cast<int>(readout_->document()->documentMargin()));
     readout_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     readout_->setMinimumWidth(120);
     status_ = new QLineEdit(this);
@@ -163,9 +163,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 
     canvas_->setViewChanged([this] { showReadout(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
-    connect(xAxis_, &QComboBox::activated, this, [this](int index) {
-        chooseXVariable(xAxis_->itemData(index).value<std::size_t>());
-    });
+    connect(xAxis_, &QComboBox::activated, this,
+            [this](int index) { chooseXVariable(xAxis_->itemData(index).value<std::size_t>()); });
     followTimer_ = new QTimer(this);
     followTimer_->setSingleShot(true);
     followTimer_->setInterval(kFollowMilliseconds);
@@ -445,8 +444,8 @@ bool PlotWindow::save(const QString& fileName) {
         tryReplaceWhole(QFile::encodeName(fileName).toStdString(),
                         std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     setStatus(failure ? QStringLiteral("Could not save %1: %2")
-                                   .arg(fileName, QString::fromStdString(*failure))
-                             : QStringLiteral("Saved %1").arg(fileName));
+                            .arg(fileName, QString::fromStdString(*failure))
+                      : QStringLiteral("Saved %1").arg(fileName));
     return !failure;
 }
 

@@ -131,8 +131,7 @@ std::string ChartLayout::label(std::size_t trace) const {
 
 void ChartLayout::moveTrace(std::size_t trace, std::size_t pane) {
     const std::size_t from = paneOf(trace);
-    if (trace >= traces_.size() || from == pane || pane > panes_.size() ||
-        traces_[trace].removed) {
+    if (trace >= traces_.size() || from == pane || pane > panes_.size() || traces_[trace].removed) {
         return;
     }
     if (pane == panes_.size()) {

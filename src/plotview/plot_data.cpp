@@ -5,7 +5,6 @@
 #include <numbers>
 #include <thread>
 
-
 namespace korvane::plotview {
 
 namespace {
@@ -104,8 +103,8 @@ void PlotData::summarize(unsigned threads) {
 
 void PlotData::summarizeSeries(std::size_t series, std::size_t first, std::size_t count) {
     const std::size_t vector = series / forms();
-    const Shown shown = complex_ ? (series % forms() == 0 ? Shown::Decibel : Shown::Degree)
-                                 : Shown::Value;
+    const Shown shown =
+        complex_ ? (series % forms() == 0 ? Shown::Decibel : Shown::Degree) : Shown::Value;
     MinMaxSummary& into = summaries_[series];
     if (!complex_) {
         into.append(vectors_[vector].real.data() + first, count);

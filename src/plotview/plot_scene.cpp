@@ -32,11 +32,11 @@ constexpr Colour kCursor{200, 0, 0};
 constexpr Colour kSecondCursor{0, 0, 200};
 
 constexpr std::array<Colour, 20> kPalette = {
-    Colour{31, 119, 180}, Colour{214, 39, 40},   Colour{44, 160, 44},   Colour{148, 103, 189},
-    Colour{255, 127, 14}, Colour{140, 86, 75},   Colour{227, 119, 194}, Colour{23, 190, 207},
-    Colour{188, 189, 34}, Colour{0, 0, 139},     Colour{139, 0, 0},     Colour{0, 100, 0},
-    Colour{72, 61, 139},  Colour{128, 128, 0},   Colour{0, 140, 110},   Colour{255, 0, 255},
-    Colour{0, 0, 0},      Colour{128, 0, 128},   Colour{102, 205, 170}, Colour{255, 20, 147}};
+    Colour{31, 119, 180}, Colour{214, 39, 40}, Colour{44, 160, 44},   Colour{148, 103, 189},
+    Colour{255, 127, 14}, Colour{140, 86, 75}, Colour{227, 119, 194}, Colour{23, 190, 207},
+    Colour{188, 189, 34}, Colour{0, 0, 139},   Colour{139, 0, 0},     Colour{0, 100, 0},
+    Colour{72, 61, 139},  Colour{128, 128, 0}, Colour{0, 140, 110},   Colour{255, 0, 255},
+    Colour{0, 0, 0},      Colour{128, 0, 128}, Colour{102, 205, 170}, Colour{255, 20, 147}};
 
 bool finite(double value) {
     return std::isfinite(value);
@@ -68,8 +68,7 @@ void addVisible(const PlotData& data, const PlotView& view, const Trace& trace, 
 
 }  // namespace
 
-std::pair<double, double> paneRange(const PlotData& data, const PlotView& view,
-                                    std::size_t pane) {
+std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, std::size_t pane) {
     const ChartLayout& layout = view.layout();
     if (pane < layout.panes().size()) {
         if (const auto& fixed = layout.panes()[pane].yRange) {
@@ -107,7 +106,8 @@ class SeriesPoints {
 
     void add(double x, double value) {
         if (finite(value)) {
-            const Point point{box_.left + x, box_.top + (high_ - value) / (high_ - low_) * box_.height};
+            const Point point{box_.left + x,
+                              box_.top + (high_ - value) / (high_ - low_) * box_.height};
             parts_.back().push_back(point);
             return;
         }
@@ -213,8 +213,8 @@ std::string axisText(const std::string& name, const std::string& type) {
     return unit.empty() ? name : name + " [" + unit + "]";
 }
 
-void addLegend(const PlotData& data, const ChartLayout& layout, std::size_t pane,
-               const Box& box, Scene& scene) {
+void addLegend(const PlotData& data, const ChartLayout& layout, std::size_t pane, const Box& box,
+               Scene& scene) {
     const double top = box.top - kLegendHeight;
     const double right = box.left + box.width;
     double x = box.left;
@@ -232,12 +232,14 @@ void addLegend(const PlotData& data, const ChartLayout& layout, std::size_t pane
             const Box more{x, top, std::min(kMoreWidth, right - x), kLegendHeight};
             scene.texts.push_back(
                 {{x, top + 14}, "+" + std::to_string(rest) + " more", kText, Anchor::Start});
-            scene.more.push_back({more, pane, {traces.begin() + static_cast<long>(n), traces.end()}});
+            scene.more.push_back(
+                {more, pane, {traces.begin() + static_cast<long>(n), traces.end()}});
             return;
         }
         const Colour colour = t.hidden ? kHidden : traceColour(t.palette);
         scene.lines.push_back({{x, top + 10}, {x + 16, top + 10}, colour, traceDash(t.palette)});
-        scene.texts.push_back({{x + 20, top + 14}, text, t.hidden ? kHidden : kText, Anchor::Start});
+        scene.texts.push_back(
+            {{x + 20, top + 14}, text, t.hidden ? kHidden : kText, Anchor::Start});
         scene.legend.push_back({{x, top, entryWidth - 6, kLegendHeight}, trace});
         x += entryWidth;
     }
@@ -380,10 +382,9 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
         }
     }
     const Box& last = scene.panes.back();
-    const std::string xText =
-        view.xIsScale() ? axisText(data.scaleName(), data.scaleType())
-                        : axisText(data.vectors()[*view.xVector()].name,
-                                   data.vectors()[*view.xVector()].type);
+    const std::string xText = view.xIsScale() ? axisText(data.scaleName(), data.scaleType())
+                                              : axisText(data.vectors()[*view.xVector()].name,
+                                                         data.vectors()[*view.xVector()].type);
     scene.texts.push_back(
         {{last.left + last.width, static_cast<double>(height) - 4}, xText, kText, Anchor::End});
     return scene;

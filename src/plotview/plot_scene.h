@@ -103,8 +103,7 @@ Hit hitTest(const Scene& scene, Point point);
 
 // The y range a pane shows: the one a box chose, else the finite values of what the view
 // shows of its traces with a little room.
-std::pair<double, double> paneRange(const PlotData& data, const PlotView& view,
-                                    std::size_t pane);
+std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, std::size_t pane);
 
 // The chart of `data` as `view` shows it. Against the scale, each pixel column of a series
 // with more samples than columns spans the lowest and highest sample of that step falling in

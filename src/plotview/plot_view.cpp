@@ -34,8 +34,8 @@ void PlotView::showAll() {
     showingAll_ = true;
     layout_.clearYRanges();
     log_ = xIsScale() && data_.logarithmicScale();
-    const Extent all = xIsScale() ? data_.scaleExtent()
-                                  : data_.extent(*xVector_, Shown::Value, 0, data_.points());
+    const Extent all =
+        xIsScale() ? data_.scaleExtent() : data_.extent(*xVector_, Shown::Value, 0, data_.points());
     if (all.empty) {
         from_ = 0;
         to_ = 1;

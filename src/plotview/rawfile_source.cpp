@@ -35,9 +35,9 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
         if (request_.xVariable && !plot.complex) {
             add(*request_.xVariable, false);
         }
-        auto data = std::make_unique<PlotData>(plot.variables.front().name,
-                                               plot.variables.front().type, plot.complex,
-                                               std::move(vectors));
+        auto data =
+            std::make_unique<PlotData>(plot.variables.front().name, plot.variables.front().type,
+                                       plot.complex, std::move(vectors));
         readPlotData(request_.path, plot, chosen, *data, readingThreads(), pointsRead, stop);
         loaded.data = std::move(data);
         loaded.chosen = std::move(chosen);

@@ -62,8 +62,7 @@ std::string valueAt(const PlotData& data, std::size_t vector, std::size_t point)
            exact(v.real[point], unit) + ", im " + exact(v.imaginary[point], unit) + ")";
 }
 
-std::string differenceAt(const PlotData& data, std::size_t vector, std::size_t a,
-                         std::size_t b) {
+std::string differenceAt(const PlotData& data, std::size_t vector, std::size_t a, std::size_t b) {
     const PlotVector& v = data.vectors()[vector];
     if (!data.complex()) {
         return "\u0394 " + exact(v.real[b] - v.real[a], unitOfType(v.type));

@@ -181,8 +181,7 @@ void PlotWindowChartTest::currentsHaveAPaneOfTheirOwn() {
     const fs::path deck = folder.path() / "step.cir";
     std::ofstream(deck) << "RC step\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
                            "C1 out 0 1u\n.tran 10u 5m\n.end\n";
-    const auto found =
-        runAndFind(deck, folder.path() / "step.raw", {"v(in)", "v(out)", "i(v1)"});
+    const auto found = runAndFind(deck, folder.path() / "step.raw", {"v(in)", "v(out)", "i(v1)"});
     QCOMPARE(found.size(), std::size_t{3});
     auto window = openAndRead({(folder.path() / "step.raw").string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
@@ -290,8 +289,8 @@ void PlotWindowChartTest::steppedFilesOfOtherSimulators_data() {
                      "\t0\ttime\ttime\n\t1\tV(out)\tvoltage\nBinary:\n") +
                doubles({0}) + floats({0}) + doubles({1e-3}) + floats({0.5F}) + doubles({2e-3}) +
                floats({0.75F}) + doubles({0}) + floats({0}) + doubles({1e-3}) + floats({0.6F}) +
-               doubles({2e-3}) + floats({0.85F}) + doubles({0}) + floats({0}) +
-               doubles({1e-3}) + floats({0.7F}) + doubles({2e-3}) + floats({0.9F}))
+               doubles({2e-3}) + floats({0.85F}) + doubles({0}) + floats({0}) + doubles({1e-3}) +
+               floats({0.7F}) + doubles({2e-3}) + floats({0.9F}))
         << 0 << QStringLiteral("V(out)") << 3 << 9;
     // Xyce: a plot for each step, each next one's Plotname: right after the data before.
     const auto xyceStep = [](int step, std::initializer_list<double> values) {
@@ -302,12 +301,12 @@ void PlotWindowChartTest::steppedFilesOfOtherSimulators_data() {
                "\t0\ttime\ttime\n\t1\tV(1)\tvoltage\nBinary:\n" +
                doubles(values);
     };
-    QTest::newRow("Xyce .step")
-        << QByteArray::fromStdString("Title: TRAN with step\nDate: Tue Jul 09 03:33:55 2013\n" +
-                                     xyceStep(1, {0, 0, 1e-3, 1, 2e-3, 2}) +
-                                     xyceStep(2, {0, 0, 1e-3, 2, 2e-3, 4}) +
-                                     xyceStep(3, {0, 0, 1e-3, 3, 2e-3, 6}))
-        << 1 << QStringLiteral("V(1)") << 1 << 3;
+    QTest::newRow("Xyce .step") << QByteArray::fromStdString(
+                                       "Title: TRAN with step\nDate: Tue Jul 09 03:33:55 2013\n" +
+                                       xyceStep(1, {0, 0, 1e-3, 1, 2e-3, 2}) +
+                                       xyceStep(2, {0, 0, 1e-3, 2, 2e-3, 4}) +
+                                       xyceStep(3, {0, 0, 1e-3, 3, 2e-3, 6}))
+                                << 1 << QStringLiteral("V(1)") << 1 << 3;
 }
 
 void PlotWindowChartTest::steppedFilesOfOtherSimulators() {
@@ -346,8 +345,8 @@ void PlotWindowChartTest::notANumberAndInfinityLeaveGapsAndFiniteAxes() {
     {
         rawfile::BinaryRawfileWriter writer(path.string(), "odd", "d", "Transient Analysis", false,
                                             {{"time", "time"}, {"v(a)", "voltage"}}, 8);
-        const std::vector<double> rows = {0,   1,   1e-3, 2,   2e-3, inf, 3e-3, nan,
-                                          nan, 5,   5e-3, 3,   6e-3, -inf, 7e-3, 4};
+        const std::vector<double> rows = {0,   1, 1e-3, 2, 2e-3, inf,  3e-3, nan,
+                                          nan, 5, 5e-3, 3, 6e-3, -inf, 7e-3, 4};
         writer.write(rows.data(), 8);
         writer.finish();
     }

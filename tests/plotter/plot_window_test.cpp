@@ -112,7 +112,8 @@ std::vector<double> readoutNumbers(const QString& readout) {
         for (const QString& field : line.split(QStringLiteral("   "), Qt::SkipEmptyParts)) {
             const QString cell = field.trimmed();
             if (cell.startsWith(QStringLiteral("A "))) {
-                const std::string value = cell.mid(2).section(QStringLiteral(" ("), 0, 0).toStdString();
+                const std::string value =
+                    cell.mid(2).section(QStringLiteral(" ("), 0, 0).toStdString();
                 if (const auto number = korvane::readEngineeringText(value)) {
                     numbers.push_back(*number);
                 }

@@ -82,10 +82,10 @@ std::vector<const ScenePath*> pathsTitled(const Scene& scene, const std::string&
 }  // namespace
 
 TEST(ChartLayout, EachUnitHasItsOwnPaneVoltsFirst) {
-    const PlotData data = realPlot({vector("i(v1)", "current"), vector("v(in)", "voltage"),
-                                    vector("x", "notype"), vector("v(out)", "voltage"),
-                                    vector("i(l1)", "device_current"), vector("f", "frequency")},
-                                   {0, 1e-3, 1, 2, 3, 4e-3, 5});
+    const PlotData data = realPlot(
+        {vector("i(v1)", "current"), vector("v(in)", "voltage"), vector("x", "notype"),
+         vector("v(out)", "voltage"), vector("i(l1)", "device_current"), vector("f", "frequency")},
+        {0, 1e-3, 1, 2, 3, 4e-3, 5});
     const ChartLayout layout(data);
     EXPECT_EQ(paneUnits(layout), (std::vector<std::string>{"V", "A", "no unit, Hz"}));
     EXPECT_EQ(layout.panes()[0].traces, (std::vector<std::size_t>{1, 3}));
@@ -117,9 +117,9 @@ TEST(ChartLayout, AComplexPlotHasADecibelAndADegreePane) {
 }
 
 TEST(ChartLayout, TracesMoveBetweenPanesAndBackHideAndGo) {
-    const PlotData data = realPlot(
-        {vector("v(a)", "voltage"), vector("v(b)", "voltage"), vector("i(v1)", "current")},
-        {0, 1, 2, 3e-3, 1, 2, 3, 4e-3});
+    const PlotData data =
+        realPlot({vector("v(a)", "voltage"), vector("v(b)", "voltage"), vector("i(v1)", "current")},
+                 {0, 1, 2, 3e-3, 1, 2, 3, 4e-3});
     ChartLayout layout(data);
     layout.panes()[0].yRange = std::make_pair(0.0, 1.0);
     // v(b) into a pane of its own below, then into the amperes' pane, then back.
@@ -146,14 +146,14 @@ TEST(ChartLayout, TracesMoveBetweenPanesAndBackHideAndGo) {
 }
 
 TEST(ChartLayout, APaneEdgeMovesWithinBounds) {
-    const PlotData data = realPlot({vector("v(a)", "voltage"), vector("i(v1)", "current")},
-                                   {0, 1, 1e-3, 1, 2, 2e-3});
+    const PlotData data =
+        realPlot({vector("v(a)", "voltage"), vector("i(v1)", "current")}, {0, 1, 1e-3, 1, 2, 2e-3});
     ChartLayout layout(data);
     const auto before = korvane::plotview::paneBoxes(layout, 800, 600);
     layout.moveEdge(0, 0.25);
     const auto after = korvane::plotview::paneBoxes(layout, 800, 600);
-    EXPECT_NEAR(after[0].height - before[0].height,
-                (before[0].height + before[1].height) * 0.25, 1e-9);
+    EXPECT_NEAR(after[0].height - before[0].height, (before[0].height + before[1].height) * 0.25,
+                1e-9);
     EXPECT_NEAR(after[0].height + after[1].height, before[0].height + before[1].height, 1e-9);
     layout.moveEdge(0, 5);
     const auto most = korvane::plotview::paneBoxes(layout, 800, 600);
@@ -299,9 +299,9 @@ TEST(Families, TheCursorNamesItsStepAndMovesBetweenSteps) {
 
 TEST(NotANumber, GapsMarksAndAxesOfTheFiniteValues) {
     // One +Inf and one NaN among v(a)'s samples, a -Inf in v(b), and a NaN in the scale.
-    const PlotData data = realPlot({vector("v(a)", "voltage"), vector("v(b)", "voltage")},
-                                   {0, 1, 5, 1, 2, 6, 2, kInf, 7, 3, kNaN, -kInf, kNaN, 5, 9,
-                                    5, 3, 10, 6, 4, 11});
+    const PlotData data =
+        realPlot({vector("v(a)", "voltage"), vector("v(b)", "voltage")},
+                 {0, 1, 5, 1, 2, 6, 2, kInf, 7, 3, kNaN, -kInf, kNaN, 5, 9, 5, 3, 10, 6, 4, 11});
     PlotView view(data);
     const auto [low, high] = paneRange(data, view, 0);
     EXPECT_LT(low, 1);
@@ -387,9 +387,8 @@ TEST(ManyTraces, TheLegendSaysHowManyMoreAndColoursStayApart) {
 
 TEST(XVector, SamplesAreJoinedInFileOrderAndKeysWalkThem) {
     // A loop: x goes 0, 1, 0, -1, 0 while y goes 1, 0, -1, 0, 1 (a diamond).
-    const PlotData data =
-        realPlot({vector("v(a)", "voltage"), vector("v(b)", "voltage")},
-                 {0, 0, 1, 1, 1, 0, 2, 0, -1, 3, -1, 0, 4, 0, 1});
+    const PlotData data = realPlot({vector("v(a)", "voltage"), vector("v(b)", "voltage")},
+                                   {0, 0, 1, 1, 1, 0, 2, 0, -1, 3, -1, 0, 4, 0, 1});
     PlotView view(data);
     view.setXVector(0);
     EXPECT_FALSE(view.xIsScale());

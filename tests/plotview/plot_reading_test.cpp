@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using korvane::plotview::PlotData;
-using korvane::plotview::Shown;
 using korvane::plotview::PlotVector;
 using korvane::plotview::readPlotData;
+using korvane::plotview::Shown;
 using korvane::rawfile::Plot;
 using korvane::rawfile::Rawfile;
 using korvane::testing::TempFolder;

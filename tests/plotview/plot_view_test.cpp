@@ -9,9 +9,9 @@
 
 using korvane::plotview::PlotData;
 using korvane::plotview::PlotVector;
-using korvane::plotview::Shown;
 using korvane::plotview::PlotView;
 using korvane::plotview::readoutText;
+using korvane::plotview::Shown;
 
 namespace {
 
