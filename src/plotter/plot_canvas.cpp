@@ -445,9 +445,9 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
         for (std::size_t pane = 0; pane < boxes.size(); ++pane) {
             const auto& box = boxes[pane];
             if (box.contains(start) && std::abs(to.y() - pressedAt_.y()) >= kDragThreshold) {
-                const auto [low, high] = plotview::paneRange(*data_, *view_, pane);
+                const std::pair<double, double> range = plotview::paneRange(*data_, *view_, pane);
                 const auto valueAt = [&](double y) {
-                    return high - (y - box.top) / box.height * (high - low);
+                    return range.second - (y - box.top) / box.height * (range.second - range.first);
                 };
                 view_->setYRange(static_cast<int>(pane), valueAt(to.y()), valueAt(start.y));
             }

@@ -102,7 +102,7 @@ std::string ChartLayout::paneUnit(std::size_t pane) const {
 }
 
 std::string ChartLayout::paneTitle(std::size_t pane) const {
-    const std::string unit = paneUnit(pane);
+    std::string unit = paneUnit(pane);
     if (!unit.empty()) {
         return unit;
     }
