@@ -225,6 +225,9 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
                             plotview::RawfileSource::Loaded& loaded) {
     if (!loaded.data) {
         setStatus(QString::fromStdString(loaded.problem));
+        if (view_) {
+            fillXAxisChoice();  // a read for another x axis failed: the chart stays as it was
+        }
         return;
     }
     source->take(std::move(loaded));
