@@ -206,6 +206,29 @@ QMenu* PlotCanvas::traceMenu(std::size_t trace) {
     return menu;
 }
 
+QMenu* PlotCanvas::runMenu(std::size_t run) {
+    auto* menu = new QMenu(this);
+    if (view_ == nullptr || run >= view_->overlays().size()) {
+        return menu;
+    }
+    QAction* pin = menu->addAction(view_->overlays()[run].pinned ? QStringLiteral("Un&pin this run")
+                                                                 : QStringLiteral("&Pin this run"));
+    pin->setObjectName(QStringLiteral("PinRun"));
+    connect(pin, &QAction::triggered, this, [this, run] {
+        if (runAction_) {
+            runAction_(run, false);
+        }
+    });
+    QAction* remove = menu->addAction(QStringLiteral("&Remove this run"));
+    remove->setObjectName(QStringLiteral("RemoveRun"));
+    connect(remove, &QAction::triggered, this, [this, run] {
+        if (runAction_) {
+            runAction_(run, true);
+        }
+    });
+    return menu;
+}
+
 QMenu* PlotCanvas::moreMenu(const plotview::SceneMore& more) {
     auto* menu = new QMenu(this);
     for (const std::size_t trace : more.traces) {
@@ -230,7 +253,9 @@ void PlotCanvas::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     const plotview::Hit hit = hitAt(event->pos());
-    if (hit.kind == plotview::Hit::Kind::LegendEntry) {
+    if (hit.kind == plotview::Hit::Kind::LegendEntry && hit.overlay) {
+        showMenu(runMenu(*hit.overlay), event->pos());
+    } else if (hit.kind == plotview::Hit::Kind::LegendEntry) {
         chosen_ = hit.trace;
         showMenu(traceMenu(hit.trace), event->pos());
     } else if (hit.kind == plotview::Hit::Kind::More) {
@@ -372,6 +397,10 @@ void PlotCanvas::mousePressEvent(QMouseEvent* event) {
     const plotview::Hit hit = hitAt(pressedAt_);
     switch (hit.kind) {
         case plotview::Hit::Kind::LegendEntry:
+            if (hit.overlay) {
+                showMenu(runMenu(*hit.overlay), pressedAt_);
+                return;
+            }
             chosen_ = hit.trace;
             view_->layout().setHidden(hit.trace, !view_->layout().traces()[hit.trace].hidden);
             changed();

@@ -21,7 +21,8 @@ namespace korvane::plotter {
 // Mouse: a click sets the cursor, Shift and a click the second; a box drawn zooms; the wheel
 // zooms; the middle button or Shift and a drag pans; a double click shows all. A click on a
 // legend entry hides or shows its trace; its context menu moves it to another pane or a new
-// one, or removes it; "+N more" lists the traces that did not fit. A pane's lower edge drags.
+// one, or removes it; that of an earlier run pins or removes the run; "+N more" lists the
+// traces that did not fit. A pane's lower edge drags.
 // Keys: Left/Right step the cursor, Up/Down move it to the previous/next step of a sweep,
 // Home/End, +/- zoom, 0 shows all; [ and ] choose a trace, Space hides or shows it, Delete
 // removes it, Ctrl+Up/Ctrl+Down move it to the pane above or below (below the last: a new
@@ -36,6 +37,12 @@ class PlotCanvas final : public QWidget {
     void show(const plotview::PlotData* data, plotview::PlotView* view);
     // Called after every change of the view by the user.
     void setViewChanged(std::function<void()> changed) { viewChanged_ = std::move(changed); }
+    // What the menu of an earlier run's legend entry does: pin or unpin it, or remove it.
+    using RunAction = std::function<void(std::size_t run, bool remove)>;
+    void setRunAction(RunAction action) { runAction_ = std::move(action); }
+    // The menu of an earlier run's legend entry: "Pin this run" (or "Unpin"), "Remove this
+    // run". The caller owns it.
+    QMenu* runMenu(std::size_t run);
 
     // The scene of the current size and view.
     plotview::Scene scene();
@@ -70,6 +77,7 @@ class PlotCanvas final : public QWidget {
     const plotview::PlotData* data_ = nullptr;
     plotview::PlotView* view_ = nullptr;
     std::function<void()> viewChanged_;
+    RunAction runAction_;
     Drag drag_ = Drag::None;
     QPoint pressedAt_;
     QPoint draggedTo_;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,7 +92,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     : QWidget(parent, Qt::Window),
       request_(std::move(request)),
       source_(std::make_unique<plotview::RawfileSource>(
-          plotview::SourceRequest{request_.path, request_.plot, request_.variables, {}},
+          plotview::SourceRequest{request_.path, request_.plot, request_.variables, {}, {}, {}},
           &heldOpenForWriting)) {
     // The read goes on while the widgets are made.
     startReading(source_->request());
@@ -172,12 +173,18 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressMilliseconds);
     connect(progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
+    // Twice a second the window looks whether the file was written again.
+    runTimer_ = new QTimer(this);
+    runTimer_->setInterval(kFollowMilliseconds);
+    connect(runTimer_, &QTimer::timeout, this, [this] { lookForNewRun(); });
+    canvas_->setRunAction([this](std::size_t run, bool remove) { earlierRunAction(run, remove); });
     askFileName_ = [this](const QString& refusal) { return askInDialog(refusal); };
     showProgress();
     progressTimer_->start();
 }
 
 PlotWindow::~PlotWindow() {
+    watch_.stop();
     job_.stop();
 }
 
@@ -186,7 +193,9 @@ void PlotWindow::closeEvent(QCloseEvent* event) {
     // that nothing of it arrives after.
     followTimer_->stop();
     progressTimer_->stop();
+    runTimer_->stop();
     source_->stopFollowing();
+    watch_.stop();
     job_.stop();
     QWidget::closeEvent(event);
 }
@@ -196,7 +205,7 @@ void PlotWindow::setStatus(const QString& text) {
     status_->setCursorPosition(0);
 }
 
-void PlotWindow::startReading(plotview::SourceRequest request) {
+void PlotWindow::startReading(plotview::SourceRequest request, bool newRun) {
     std::error_code error;
     const std::uint64_t fileBytes = std::filesystem::file_size(request.path, error);
     readingSize_ = QString::fromStdString(plotview::byteSizeText(error ? 0 : fileBytes));
@@ -208,9 +217,10 @@ void PlotWindow::startReading(plotview::SourceRequest request) {
         [source, loaded, read = pointsRead_, total = totalPoints_](const JobControl& job) {
             *loaded = source->load(*read, *total, job.stopFlag());
         },
-        [this, source, loaded] {
+        [this, source, loaded, newRun] {
             progressTimer_->stop();
-            showLoaded(std::make_unique<plotview::RawfileSource>(std::move(*source)), *loaded);
+            showLoaded(std::make_unique<plotview::RawfileSource>(std::move(*source)), *loaded,
+                       newRun);
         });
 }
 
@@ -222,25 +232,43 @@ void PlotWindow::showProgress() {
 }
 
 void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
-                            plotview::RawfileSource::Loaded& loaded) {
+                            plotview::RawfileSource::Loaded& loaded, bool newRun) {
     if (!loaded.data) {
+        if (newRun) {
+            // Caught between its truncation and its first points: looked at again soon.
+            runTimer_->start();
+            return;
+        }
         setStatus(QString::fromStdString(loaded.problem));
         if (view_) {
             fillXAxisChoice();  // a read for another x axis failed: the chart stays as it was
         }
         return;
     }
+    const std::vector<std::string> missing = loaded.missing;
+    stamp_ = loaded.stamp;
     source->take(std::move(loaded));
-    std::optional<plotview::ChartLayout> layout;
-    if (view_) {
-        layout = view_->layout();  // a read for another x axis keeps what the user arranged
-    }
+    // The view of what was on screen: a new run or a read for another x axis keeps what the
+    // user made of it.
+    std::unique_ptr<plotview::PlotView> old = std::move(view_);
     canvas_->show(nullptr, nullptr);
-    view_.reset();
+    std::unique_ptr<plotview::PlotData> previous;
+    if (newRun) {
+        previous = source_->releaseData();
+    }
     source_ = std::move(source);
     const plotview::PlotData& data = *source_->data();
     const std::size_t points = data.points();
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (newRun) {
+        runNote_ = QStringLiteral("; new run at %1").arg(now);
+        for (const std::string& name : missing) {
+            runNote_ +=
+                QStringLiteral("; %1 is not in the new run").arg(QString::fromStdString(name));
+        }
+    }
     showStatus(false);
+    runTimer_->start();
     if (points == 1) {
         showTable();
         return;
@@ -249,20 +277,111 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         return;
     }
     view_ = std::make_unique<plotview::PlotView>(data);
-    if (layout) {
-        view_->layout() = *layout;
+    if (old) {
+        if (newRun) {
+            view_->takeOver(*old);
+        } else {
+            view_->layout() = old->layout();
+        }
     }
     if (const auto x = source_->request().xVariable) {
         view_->setXVector(source_->vectorOf(*x));
     }
+    old.reset();
+    if (previous) {
+        keepAsEarlierRun(std::move(previous));
+    }
+    readAt_ = now;
+    showEarlierRuns();
     fillXAxisChoice();
     canvas_->show(&data, view_.get());
     save_->setEnabled(true);
-    canvas_->setFocus();
+    if (!newRun) {
+        canvas_->setFocus();
+    }
     showReadout();
     if (source_->following()) {
         followTimer_->start();
     }
+}
+
+void PlotWindow::keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data) {
+    // The run before stays until the next one; pinned runs stay.
+    std::erase_if(earlier_, [](const EarlierRun& run) { return !run.pinned; });
+    if (data && data->points() > 1) {
+        earlier_.push_back({std::move(data), readAt_, false});
+    }
+}
+
+void PlotWindow::showEarlierRuns() {
+    if (!view_) {
+        return;
+    }
+    std::vector<plotview::Overlay> overlays;
+    for (const EarlierRun& run : earlier_) {
+        overlays.push_back(
+            {run.data.get(),
+             run.pinned ? "run of " + run.readAt.toStdString() : std::string("previous run"),
+             run.pinned});
+    }
+    view_->setOverlays(std::move(overlays));
+}
+
+void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
+    if (run >= earlier_.size()) {
+        return;
+    }
+    if (remove) {
+        earlier_.erase(earlier_.begin() + static_cast<std::ptrdiff_t>(run));
+    } else if (!earlier_[run].pinned &&
+               std::count_if(earlier_.begin(), earlier_.end(), [](const EarlierRun& each) {
+                   return each.pinned;
+               }) >= static_cast<std::ptrdiff_t>(kMostPinned)) {
+        setStatus(QStringLiteral("At most %1 runs stay pinned: remove one first").arg(kMostPinned));
+        return;
+    } else {
+        earlier_[run].pinned = !earlier_[run].pinned;
+    }
+    showEarlierRuns();
+    canvas_->update();
+    showReadout();
+}
+
+void PlotWindow::lookForNewRun() {
+    if (!view_ || job_.running() || watch_.running() || source_->following() || !stamp_) {
+        return;
+    }
+    auto now = std::make_shared<std::optional<plotview::RunStamp>>();
+    watch_.start([path = source_->request().path, plot = source_->request().plot,
+                  now](const JobControl& /*job*/) { *now = plotview::stampOf(path, plot); },
+                 [this, now] {
+                     if (!*now || !stamp_ || job_.running()) {
+                         return;
+                     }
+                     if (plotview::isNewRun(*stamp_, **now)) {
+                         readNewRun();
+                     } else {
+                         stamp_ = *now;  // the same run, grown by plots appended after it
+                     }
+                 });
+}
+
+void PlotWindow::readNewRun() {
+    runTimer_->stop();
+    followTimer_->stop();
+    plotview::SourceRequest request = source_->request();
+    const plotview::PlotData& data = *source_->data();
+    request.names.clear();
+    for (const auto& vector : data.vectors()) {
+        if (vector.traced) {
+            request.names.push_back(vector.name);
+        }
+    }
+    if (request.xVariable && *request.xVariable > 0) {
+        request.xName = source_->plot().variables[*request.xVariable].name;
+    }
+    startReading(std::move(request), true);
+    progressTimer_->start();
 }
 
 void PlotWindow::showTable() {
@@ -354,7 +473,7 @@ void PlotWindow::showStatus(bool followed) {
     } else if (followed) {
         text += "; the run has ended";
     }
-    setStatus(QString::fromStdString(text));
+    setStatus(QString::fromStdString(text) + runNote_);
 }
 
 void PlotWindow::readAppended() {

@@ -48,7 +48,10 @@ struct PictureChoice {
 // closing it ends the read. A plot of one point (an operating point) shows a table of its
 // values instead of a chart. While a simulator still writes the plot, the window reads what
 // was appended every half second and grows with it. "X axis:" puts the scale or any real
-// vector of the plot on the x axis; one not ticked is read then.
+// vector of the plot on the x axis; one not ticked is read then. When the file is written
+// again (a new run), the window reads it, keeps its traces, panes, zoom and cursors, and draws
+// the run before beside it, faded, until the next run or the user removes it; a run pinned
+// stays.
 class PlotWindow final : public QWidget {
     Q_OBJECT
 
@@ -69,6 +72,14 @@ class PlotWindow final : public QWidget {
     plotview::PlotView* view() { return view_.get(); }
     PlotCanvas* canvas() const { return canvas_; }
 
+    // The runs drawn beside the current one, oldest first.
+    std::size_t earlierRuns() const { return earlier_.size(); }
+    // Pins or unpins an earlier run, or removes it.
+    void pinEarlierRun(std::size_t run) { earlierRunAction(run, false); }
+    void removeEarlierRun(std::size_t run) { earlierRunAction(run, true); }
+    // At most this many runs stay pinned: as many as a legend shows.
+    static constexpr std::size_t kMostPinned = 4;
+
     // Saves the chart as PNG or SVG by the name's extension, whole or not at all; false when
     // it cannot: the status says why, but for a name of another extension, which it leaves
     // alone.
@@ -88,10 +99,16 @@ class PlotWindow final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void startReading(plotview::SourceRequest request);
+    // `newRun`: the file was written again; what is on screen becomes the previous run.
+    void startReading(plotview::SourceRequest request, bool newRun = false);
     void showProgress();
     void showLoaded(std::unique_ptr<plotview::RawfileSource> source,
-                    plotview::RawfileSource::Loaded& loaded);
+                    plotview::RawfileSource::Loaded& loaded, bool newRun);
+    void lookForNewRun();
+    void readNewRun();
+    void keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data);
+    void showEarlierRuns();
+    void earlierRunAction(std::size_t run, bool remove);
     void showTable();
     void fillXAxisChoice();
     void readAppended();
@@ -113,6 +130,18 @@ class PlotWindow final : public QWidget {
     QPushButton* save_ = nullptr;
     QTimer* followTimer_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    QTimer* runTimer_ = nullptr;
+    // Runs drawn beside the current one: the previous run, and the ones pinned.
+    struct EarlierRun {
+        std::unique_ptr<plotview::PlotData> data;
+        QString readAt;  // "14:02:31"
+        bool pinned = false;
+    };
+    std::vector<EarlierRun> earlier_;
+    QString readAt_;   // when the run on screen was read
+    QString runNote_;  // "; new run at 14:02:31", for the status
+    // The file as the run on screen was read from it.
+    std::optional<plotview::RunStamp> stamp_;
     QString readingSize_;  // "1.0 GiB", for the status during the read
     FileNameAsker askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
@@ -120,7 +149,8 @@ class PlotWindow final : public QWidget {
     // The points of the plot being read, once its header is read.
     std::shared_ptr<std::atomic<std::uint64_t>> totalPoints_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    // Last: its thread is joined before the members it hands results to go.
+    // Last: their threads are joined before the members they hand results to go.
+    BackgroundJob watch_{this};
     BackgroundJob job_{this};
 };
 

@@ -143,6 +143,15 @@ void PlotData::followScale(std::size_t first) {
     }
 }
 
+std::optional<std::size_t> PlotData::vectorNamed(const std::string& name) const {
+    for (std::size_t v = 0; v < vectors_.size(); ++v) {
+        if (vectors_[v].name == name) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<Shown> PlotData::shownForms() const {
     if (complex_) {
         return {Shown::Decibel, Shown::Degree};

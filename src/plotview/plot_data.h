@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,8 @@ class PlotData {
     const std::string& scaleType() const { return scaleType_; }
     bool complex() const { return complex_; }
     const std::vector<PlotVector>& vectors() const { return vectors_; }
+    // The vector of this name; none when there is none.
+    std::optional<std::size_t> vectorNamed(const std::string& name) const;
 
     // What traces of this plot show of a vector: its value, or dB and degrees.
     std::vector<Shown> shownForms() const;

@@ -42,26 +42,61 @@ bool finite(double value) {
     return std::isfinite(value);
 }
 
-// Adds the finite values of the samples of `trace` that the view shows to `into`.
-void addVisible(const PlotData& data, const PlotView& view, const Trace& trace, Extent& into) {
+// One vector of one plot as a trace shows it: the plot's own, or an earlier run's.
+struct SeriesSource {
+    const PlotData& data;
+    std::size_t vector;
+    Shown shown;
+    std::optional<std::size_t> xVector;  // of `data`, when x is not the scale
+    std::optional<std::size_t> overlay;  // into the view's overlays; none: the plot's own
+
+    double xOf(std::size_t point) const {
+        return xVector ? data.vectors()[*xVector].real[point] : data.scale()[point];
+    }
+    double value(std::size_t point) const { return data.value(vector, shown, point); }
+};
+
+// What a trace draws: its vector in the plot, then in each overlay that has one of its name
+// (and, against another vector, that one too).
+std::vector<SeriesSource> sourcesOf(const PlotData& data, const PlotView& view,
+                                    const Trace& trace) {
+    std::vector<SeriesSource> sources{
+        {data, trace.vector, trace.shown, view.xVector(), std::nullopt}};
+    for (std::size_t o = 0; o < view.overlays().size(); ++o) {
+        const PlotData& other = *view.overlays()[o].data;
+        const auto vector = other.vectorNamed(trace.name);
+        std::optional<std::size_t> x;
+        if (view.xVector()) {
+            x = other.vectorNamed(data.vectors()[*view.xVector()].name);
+        }
+        if (vector && other.complex() == data.complex() && (!view.xVector() || x)) {
+            sources.push_back({other, *vector, trace.shown, x, o});
+        }
+    }
+    return sources;
+}
+
+// Adds the finite values of the samples of `source` that the view shows to `into`.
+void addVisible(const SeriesSource& source, const PlotView& view, Extent& into) {
+    const PlotData& data = source.data;
     if (!view.xIsScale()) {
         const auto [from, to] = view.axisRange();
         for (std::size_t point = 0; point < data.points(); ++point) {
-            const double x = view.toAxis(view.xOf(point));
+            const double x = view.toAxis(source.xOf(point));
             if (x >= from && x <= to) {
-                into.add(data.value(trace.vector, trace.shown, point));
+                into.add(source.value(point));
             }
         }
         return;
     }
     for (std::size_t step = 0; step < data.steps(); ++step) {
         const auto [stepFirst, stepLast] = data.stepPoints(step);
-        auto [first, last] = view.pointsIn(step, 0, view.width());
+        auto [first, last] = view.pointsIn(data, step, 0, view.width());
         // The samples just outside take part in the lines that leave the chart.
         first = first > stepFirst ? first - 1 : stepFirst;
         last = std::min(last + 1, stepLast);
         if (first < last) {
-            into.add(data.extent(trace.vector, trace.shown, first, last));
+            into.add(data.extent(source.vector, source.shown, first, last));
         }
     }
 }
@@ -78,7 +113,9 @@ std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, 
     Extent all;
     if (pane < layout.panes().size()) {
         for (const std::size_t trace : layout.shownTraces(pane)) {
-            addVisible(data, view, layout.traces()[trace], all);
+            for (const SeriesSource& source : sourcesOf(data, view, layout.traces()[trace])) {
+                addVisible(source, view, all);
+            }
         }
     }
     if (all.empty) {
@@ -140,18 +177,19 @@ class SeriesPoints {
     std::vector<std::pair<Point, Point>> marks_;
 };
 
-void addScaleSeries(const PlotData& data, const PlotView& view, const Trace& trace,
-                    std::size_t step, SeriesPoints& into) {
+void addScaleSeries(const SeriesSource& source, const PlotView& view, std::size_t step,
+                    SeriesPoints& into) {
+    const PlotData& data = source.data;
     const int width = view.width();
     const auto [stepFirst, stepLast] = data.stepPoints(step);
-    auto [first, last] = view.pointsIn(step, 0, width);
+    auto [first, last] = view.pointsIn(data, step, 0, width);
     if (last - first > static_cast<std::size_t>(width)) {
         for (int column = 0; column < width; ++column) {
-            const auto [from, to] = view.pointsIn(step, column, column + 1);
+            const auto [from, to] = view.pointsIn(data, step, column, column + 1);
             if (from >= to) {
                 continue;
             }
-            const Extent extent = data.extent(trace.vector, trace.shown, from, to);
+            const Extent extent = data.extent(source.vector, source.shown, from, to);
             if (!extent.empty) {
                 into.add(column + 0.5, extent.low);
                 into.add(column + 0.5, extent.high);
@@ -176,21 +214,21 @@ void addScaleSeries(const PlotData& data, const PlotView& view, const Trace& tra
             into.add(0, std::nan(""));
             continue;
         }
-        into.add(view.pixelOf(x), data.value(trace.vector, trace.shown, point));
+        into.add(view.pixelOf(x), source.value(point));
     }
 }
 
 // Against another vector: the samples in file order, one for each pixel they move to.
-void addFileOrderSeries(const PlotData& data, const PlotView& view, const Trace& trace,
-                        std::size_t step, SeriesPoints& into, const Box& box,
-                        std::pair<double, double> yRange) {
+void addFileOrderSeries(const SeriesSource& source, const PlotView& view, std::size_t step,
+                        SeriesPoints& into, const Box& box, std::pair<double, double> yRange) {
+    const PlotData& data = source.data;
     const auto [first, last] = data.stepPoints(step);
     const double yScale = box.height / (yRange.second - yRange.first);
     double lastX = std::nan("");
     double lastY = std::nan("");
     for (std::size_t point = first; point < last; ++point) {
-        const double x = view.xOf(point);
-        const double value = data.value(trace.vector, trace.shown, point);
+        const double x = source.xOf(point);
+        const double value = source.value(point);
         if (!finite(x)) {
             into.add(0, std::nan(""));
             lastX = std::nan("");
@@ -213,34 +251,71 @@ std::string axisText(const std::string& name, const std::string& type) {
     return unit.empty() ? name : name + " [" + unit + "]";
 }
 
-void addLegend(const PlotData& data, const ChartLayout& layout, std::size_t pane, const Box& box,
+// A trace's colour for an earlier run: the same, faded towards white.
+Colour faded(Colour colour) {
+    const auto fade = [](std::uint8_t channel) {
+        return static_cast<std::uint8_t>(255 - (255 - channel) * 2 / 5);
+    };
+    return {fade(colour.red), fade(colour.green), fade(colour.blue)};
+}
+
+// One entry of a pane's legend: a trace, or a trace in an earlier run.
+struct LegendItem {
+    std::string text;
+    Colour colour;
+    Dash dash;
+    bool hidden;
+    std::size_t trace;
+    std::optional<std::size_t> overlay;
+};
+
+void addLegend(const PlotData& data, const PlotView& view, std::size_t pane, const Box& box,
                Scene& scene) {
+    const ChartLayout& layout = view.layout();
     const double top = box.top - kLegendHeight;
     const double right = box.left + box.width;
     double x = box.left;
-    const auto& traces = layout.panes()[pane].traces;
     const std::string steps =
         data.steps() > 1 ? " (" + std::to_string(data.steps()) + " steps)" : std::string();
-    for (std::size_t n = 0; n < traces.size(); ++n) {
-        const std::size_t trace = traces[n];
+    std::vector<LegendItem> items;
+    for (const std::size_t trace : layout.panes()[pane].traces) {
         const Trace& t = layout.traces()[trace];
-        const std::string text = layout.label(trace) + steps;
-        const double entryWidth = 20 + kLetterWidth * static_cast<double>(text.size()) + 12;
-        const bool last = n + 1 == traces.size();
+        for (const SeriesSource& source : sourcesOf(data, view, t)) {
+            std::string text = layout.label(trace);
+            Colour colour = t.hidden ? kHidden : traceColour(t.palette);
+            if (source.overlay) {
+                text += " \u00b7 " + view.overlays()[*source.overlay].label;
+                colour = faded(colour);
+            } else {
+                text += steps;
+            }
+            items.push_back(
+                {std::move(text), colour, traceDash(t.palette), t.hidden, trace, source.overlay});
+        }
+    }
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        const LegendItem& item = items[n];
+        const double entryWidth = 20 + kLetterWidth * static_cast<double>(item.text.size()) + 12;
+        const bool last = n + 1 == items.size();
         if (x + entryWidth > right - (last ? 0 : kMoreWidth)) {
-            const std::size_t rest = traces.size() - n;
             const Box more{x, top, std::min(kMoreWidth, right - x), kLegendHeight};
-            scene.texts.push_back(
-                {{x, top + 14}, "+" + std::to_string(rest) + " more", kText, Anchor::Start});
-            scene.more.push_back(
-                {more, pane, {traces.begin() + static_cast<long>(n), traces.end()}});
+            scene.texts.push_back({{x, top + 14},
+                                   "+" + std::to_string(items.size() - n) + " more",
+                                   kText,
+                                   Anchor::Start});
+            std::vector<std::size_t> rest;
+            for (std::size_t r = n; r < items.size(); ++r) {
+                if (!items[r].overlay) {
+                    rest.push_back(items[r].trace);
+                }
+            }
+            scene.more.push_back({more, pane, std::move(rest)});
             return;
         }
-        const Colour colour = t.hidden ? kHidden : traceColour(t.palette);
-        scene.lines.push_back({{x, top + 10}, {x + 16, top + 10}, colour, traceDash(t.palette)});
+        scene.lines.push_back({{x, top + 10}, {x + 16, top + 10}, item.colour, item.dash});
         scene.texts.push_back(
-            {{x + 20, top + 14}, text, t.hidden ? kHidden : kText, Anchor::Start});
-        scene.legend.push_back({{x, top, entryWidth - 6, kLegendHeight}, trace});
+            {{x + 20, top + 14}, item.text, item.hidden ? kHidden : kText, Anchor::Start});
+        scene.legend.push_back({{x, top, entryWidth - 6, kLegendHeight}, item.trace, item.overlay});
         x += entryWidth;
     }
 }
@@ -281,24 +356,24 @@ std::vector<Box> paneBoxes(const ChartLayout& layout, int width, int height) {
 Hit hitTest(const Scene& scene, Point point) {
     for (const SceneLegendEntry& entry : scene.legend) {
         if (entry.box.contains(point)) {
-            return {Hit::Kind::LegendEntry, 0, entry.trace};
+            return {Hit::Kind::LegendEntry, 0, entry.trace, entry.overlay};
         }
     }
     for (const SceneMore& more : scene.more) {
         if (more.box.contains(point)) {
-            return {Hit::Kind::More, more.pane, 0};
+            return {Hit::Kind::More, more.pane, 0, std::nullopt};
         }
     }
     for (std::size_t pane = 0; pane + 1 < scene.panes.size(); ++pane) {
         const Box& box = scene.panes[pane];
         if (point.x >= box.left && point.x < box.left + box.width &&
             point.y >= box.bottom() - kEdgeReach && point.y < box.bottom() + kEdgeReach) {
-            return {Hit::Kind::PaneEdge, pane, 0};
+            return {Hit::Kind::PaneEdge, pane, 0, std::nullopt};
         }
     }
     for (std::size_t pane = 0; pane < scene.panes.size(); ++pane) {
         if (scene.panes[pane].contains(point)) {
-            return {Hit::Kind::Pane, pane, 0};
+            return {Hit::Kind::Pane, pane, 0, std::nullopt};
         }
     }
     return {};
@@ -349,26 +424,36 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
         scene.lines.push_back({{right, box.top}, {right, bottom}, kFrame});
         scene.lines.push_back({{right, bottom}, {box.left, bottom}, kFrame});
         scene.lines.push_back({{box.left, bottom}, {box.left, box.top}, kFrame});
-        addLegend(data, layout, pane, box, scene);
+        addLegend(data, view, pane, box, scene);
         for (const std::size_t trace : layout.shownTraces(pane)) {
             const Trace& t = layout.traces()[trace];
-            for (std::size_t step = 0; step < data.steps(); ++step) {
-                SeriesPoints points(box, yRange);
-                if (view.xIsScale()) {
-                    addScaleSeries(data, view, t, step, points);
-                } else {
-                    addFileOrderSeries(data, view, t, step, points, box, yRange);
+            const std::vector<SeriesSource> sources = sourcesOf(data, view, t);
+            // Earlier runs first, so that the plot's own curves lie over them.
+            for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
+                const PlotData& from = source->data;
+                const Colour colour =
+                    source->overlay ? faded(traceColour(t.palette)) : traceColour(t.palette);
+                std::string name = layout.label(trace);
+                if (source->overlay) {
+                    name += " \u00b7 " + view.overlays()[*source->overlay].label;
                 }
-                for (const auto& [from, to] : points.marks()) {
-                    scene.lines.push_back({from, to, traceColour(t.palette)});
+                for (std::size_t step = 0; step < from.steps(); ++step) {
+                    SeriesPoints points(box, yRange);
+                    if (view.xIsScale()) {
+                        addScaleSeries(*source, view, step, points);
+                    } else {
+                        addFileOrderSeries(*source, view, step, points, box, yRange);
+                    }
+                    for (const auto& [start, end] : points.marks()) {
+                        scene.lines.push_back({start, end, colour});
+                    }
+                    std::string title = name;
+                    if (from.steps() > 1) {
+                        title += " step " + std::to_string(step + 1);
+                    }
+                    scene.traces.push_back({std::move(title), colour, traceDash(t.palette),
+                                            static_cast<int>(pane), trace, points.parts()});
                 }
-                std::string title = layout.label(trace);
-                if (data.steps() > 1) {
-                    title += " step " + std::to_string(step + 1);
-                }
-                scene.traces.push_back({std::move(title), traceColour(t.palette),
-                                        traceDash(t.palette), static_cast<int>(pane), trace,
-                                        points.parts()});
             }
         }
         for (const auto& [cursor, colour] :

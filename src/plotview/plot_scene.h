@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,12 @@ struct ScenePath {
     std::vector<std::vector<Point>> parts;
 };
 
-// Where a trace's legend entry lies: clicking it hides or shows the trace.
+// Where a trace's legend entry lies: clicking it hides or shows the trace. An entry of the
+// trace in an earlier run names that run.
 struct SceneLegendEntry {
     Box box;
     std::size_t trace = 0;
+    std::optional<std::size_t> overlay;
 };
 
 // The "+N more" of a pane whose legend shows only what fits, and the traces it stands for.
@@ -96,8 +99,9 @@ std::vector<Box> paneBoxes(const ChartLayout& layout, int width, int height);
 struct Hit {
     enum class Kind { Nothing, Pane, LegendEntry, More, PaneEdge };
     Kind kind = Kind::Nothing;
-    std::size_t pane = 0;   // Pane, More; PaneEdge: the pane above the edge
-    std::size_t trace = 0;  // LegendEntry
+    std::size_t pane = 0;                // Pane, More; PaneEdge: the pane above the edge
+    std::size_t trace = 0;               // LegendEntry
+    std::optional<std::size_t> overlay;  // LegendEntry of an earlier run
 };
 Hit hitTest(const Scene& scene, Point point);
 

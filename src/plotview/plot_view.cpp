@@ -133,12 +133,73 @@ void PlotView::panPixels(double pixels) {
 
 std::pair<std::size_t, std::size_t> PlotView::pointsIn(std::size_t step, double from,
                                                        double to) const {
-    std::size_t first = data_.pointAtOrAfter(xOfPixel(from), step);
-    std::size_t last = data_.pointAtOrAfter(xOfPixel(to), step);
-    if (data_.descending()) {
+    return pointsIn(data_, step, from, to);
+}
+
+std::pair<std::size_t, std::size_t> PlotView::pointsIn(const PlotData& data, std::size_t step,
+                                                       double from, double to) const {
+    std::size_t first = data.pointAtOrAfter(xOfPixel(from), step);
+    std::size_t last = data.pointAtOrAfter(xOfPixel(to), step);
+    if (data.descending()) {
         std::swap(first, last);
     }
     return {first, last};
+}
+
+std::optional<std::size_t> PlotView::sampleAt(const PlotData& data, double x,
+                                              std::size_t step) const {
+    if (data.points() == 0 || step >= data.steps()) {
+        return std::nullopt;
+    }
+    const auto [first, last] = data.stepPoints(step);
+    if (first >= last) {
+        return std::nullopt;
+    }
+    const auto& scale = data.scale();
+    const std::size_t after = std::min(data.pointAtOrAfter(x, step), last - 1);
+    if (after > first && std::fabs(scale[after - 1] - x) <= std::fabs(scale[after] - x)) {
+        return after - 1;
+    }
+    return after;
+}
+
+void PlotView::setOverlays(std::vector<Overlay> overlays) {
+    overlays_ = std::move(overlays);
+    if (showingAll_) {
+        dataGrew();
+    }
+}
+
+void PlotView::takeOver(const PlotView& old) {
+    // The layout is kept where the new run has the same vectors, as it is read by name.
+    if (old.layout().traces().size() == layout_.traces().size()) {
+        layout_ = old.layout();
+    }
+    if (old.xVector_ && !data_.complex()) {
+        xVector_ = old.xVector_;
+    }
+    width_ = old.width_;
+    if (old.showingAll_) {
+        showAll();
+        for (std::size_t pane = 0; pane < layout_.panes().size(); ++pane) {
+            layout_.panes()[pane].yRange.reset();
+        }
+    } else {
+        log_ = xIsScale() && data_.logarithmicScale();
+        from_ = old.from_;
+        to_ = old.to_;
+        showingAll_ = false;
+    }
+    const auto sameX = [&](std::optional<std::size_t> point) -> std::optional<std::size_t> {
+        if (!point || data_.points() == 0) {
+            return std::nullopt;
+        }
+        const std::size_t step = std::min(old.data_.stepOf(*point), data_.steps() - 1);
+        const auto found = sampleAt(data_, old.data_.scale()[*point], step);
+        return found ? finiteNear(*found) : std::nullopt;
+    };
+    cursor_ = sameX(old.cursor_);
+    second_ = sameX(old.second_);
 }
 
 std::optional<std::size_t> PlotView::finiteNear(std::size_t point) const {

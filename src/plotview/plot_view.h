@@ -2,12 +2,22 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "plotview/chart_layout.h"
 #include "plotview/plot_data.h"
 
 namespace korvane::plotview {
+
+// Another set of the same vectors drawn beside the plot: an earlier run of the file, matched
+// to the traces by vector name.
+struct Overlay {
+    const PlotData* data = nullptr;
+    std::string label;    // "previous run", "run of 14:02:31"
+    bool pinned = false;  // kept through later runs
+};
 
 // What part of a plot is shown, against what, in which panes, and where its cursors stand:
 // the x range (in the axis's own measure, the logarithm of x on a logarithmic axis), the
@@ -23,6 +33,13 @@ class PlotView {
 
     ChartLayout& layout() { return layout_; }
     const ChartLayout& layout() const { return layout_; }
+
+    // Earlier runs drawn beside the plot, faded; the x range spans them too.
+    void setOverlays(std::vector<Overlay> overlays);
+    const std::vector<Overlay>& overlays() const { return overlays_; }
+    // Takes over what the user made of `old`, a view of an earlier run of the same plot: its
+    // layout, x axis, zoom and cursors (on the samples nearest to the same x).
+    void takeOver(const PlotView& old);
 
     // The vector on the x axis: the scale when empty, else a vector of the data (real plots
     // only). The view shows all of it again.
@@ -69,6 +86,12 @@ class PlotView {
     // Against the scale: the points of a step whose scale value lies in the pixel range
     // [from, to).
     std::pair<std::size_t, std::size_t> pointsIn(std::size_t step, double from, double to) const;
+    // The same for the points of another plot drawn against this view's x axis.
+    std::pair<std::size_t, std::size_t> pointsIn(const PlotData& data, std::size_t step,
+                                                 double from, double to) const;
+    // The sample of `data` whose scale value is nearest to `x` in the same step as the
+    // cursor's (or its last step); none when it has no such step or no samples.
+    std::optional<std::size_t> sampleAt(const PlotData& data, double x, std::size_t step) const;
 
   private:
     std::optional<std::size_t> nearestPoint(double pixel) const;
@@ -89,6 +112,7 @@ class PlotView {
     bool showingAll_ = true;
     std::optional<std::size_t> cursor_;
     std::optional<std::size_t> second_;
+    std::vector<Overlay> overlays_;
 };
 
 }  // namespace korvane::plotview

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 
 #include "plotview/plot_reading.h"
 #include "rawfile/rawfile_reader.h"
@@ -16,24 +17,52 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
                                           const std::atomic<bool>* stop) const {
     Loaded loaded;
     try {
+        loaded.stamp = stampOf(request_.path, request_.plot);
         loaded.heldForWriting = heldForWriting_ && heldForWriting_(request_.path);
         rawfile::Plot plot = rawfile::Rawfile(request_.path).plot(request_.plot);
         total.store(plot.completePoints);
         std::vector<PlotVector> vectors;
         std::vector<std::size_t> chosen{0};
+        loaded.resolved = {request_.path, request_.plot, {}, std::nullopt, {}, std::nullopt};
         const auto add = [&](std::size_t index, bool traced) {
             if (index > 0 && index < plot.variables.size() &&
                 std::find(chosen.begin(), chosen.end(), index) == chosen.end()) {
                 vectors.push_back(
                     {plot.variables[index].name, plot.variables[index].type, {}, {}, traced});
                 chosen.push_back(index);
+                if (traced) {
+                    loaded.resolved.variables.push_back(index);
+                } else {
+                    loaded.resolved.xVariable = index;
+                }
             }
         };
-        for (const std::size_t index : request_.variables) {
-            add(index, true);
-        }
-        if (request_.xVariable && !plot.complex) {
-            add(*request_.xVariable, false);
+        if (request_.names.empty()) {
+            for (const std::size_t index : request_.variables) {
+                add(index, true);
+            }
+            if (request_.xVariable && !plot.complex) {
+                add(*request_.xVariable, false);
+                if (*request_.xVariable < plot.variables.size()) {
+                    loaded.resolved.xVariable = request_.xVariable;  // ticked as well
+                }
+            }
+        } else {
+            for (const std::string& name : request_.names) {
+                const std::size_t index = plot.find(name);
+                if (index < plot.variables.size()) {
+                    add(index, true);
+                } else {
+                    loaded.missing.push_back(name);
+                }
+            }
+            if (request_.xName && !plot.complex) {
+                const std::size_t x = plot.find(*request_.xName);
+                add(x, false);
+                if (x < plot.variables.size()) {
+                    loaded.resolved.xVariable = x;
+                }
+            }
         }
         auto data =
             std::make_unique<PlotData>(plot.variables.front().name, plot.variables.front().type,
@@ -54,6 +83,7 @@ void RawfileSource::take(Loaded loaded) {
     }
     data_ = std::move(loaded.data);
     chosen_ = std::move(loaded.chosen);
+    request_ = std::move(loaded.resolved);
     plot_ = loaded.plot;
     follower_.emplace(request_.path, std::move(loaded.plot), heldForWriting_);
     following_ = data_->points() > 1 && rawfile::stillWritten(plot_, loaded.heldForWriting);
@@ -98,6 +128,57 @@ std::size_t RawfileSource::take(Appended appended) {
         data_->append(appended.rows.data(), points);
     }
     return points;
+}
+
+namespace {
+
+// FNV-1a of the plot's first and last few kilobytes of data.
+std::uint64_t dataHashOf(const std::string& path, const rawfile::Plot& plot) {
+    constexpr std::uint64_t kEnds = 4096;
+    std::ifstream file(path, std::ios::binary);
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto add = [&](std::uint64_t from, std::uint64_t to) {
+        std::vector<char> bytes(static_cast<std::size_t>(to - from));
+        file.seekg(static_cast<std::streamoff>(from));
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        for (const char byte : bytes) {
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+        }
+    };
+    const std::uint64_t end = std::max(plot.dataOffset, plot.dataEnd);
+    add(plot.dataOffset, std::min(end, plot.dataOffset + kEnds));
+    add(std::max(plot.dataOffset, end > kEnds ? end - kEnds : 0), end);
+    return hash;
+}
+
+}  // namespace
+
+std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    const auto size = error ? 0 : std::filesystem::file_size(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    try {
+        const rawfile::Plot header = rawfile::Rawfile(path).plot(plot);
+        return RunStamp{static_cast<std::int64_t>(written.time_since_epoch().count()),
+                        static_cast<std::uint64_t>(size),
+                        header.date,
+                        header.title,
+                        header.dataOffset,
+                        dataHashOf(path, header)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool isNewRun(const RunStamp& before, const RunStamp& now) {
+    if (now.written == before.written && now.size == before.size) {
+        return false;
+    }
+    return now.size < before.size || now.date != before.date || now.title != before.title ||
+           now.dataOffset != before.dataOffset || now.dataHash != before.dataHash;
 }
 
 std::optional<std::size_t> RawfileSource::vectorOf(std::size_t variable) const {

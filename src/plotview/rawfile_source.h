@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +23,32 @@ struct SourceRequest {
     std::size_t plot = 0;
     std::vector<std::size_t> variables;
     std::optional<std::size_t> xVariable;
+    // A new run of the file is read by the names of the vectors shown before (indexes may
+    // differ there): when given, they stand for `variables`, the first of `xName` for the
+    // x axis.
+    std::vector<std::string> names;
+    std::optional<std::string> xName;
 };
+
+// What tells one run of a file from the next: when and how much was written, and the header
+// of the plot shown.
+struct RunStamp {
+    std::int64_t written = 0;  // the file's time of last writing, in the clock's ticks
+    std::uint64_t size = 0;
+    std::string date;
+    std::string title;
+    std::uint64_t dataOffset = 0;
+    // A hash of the plot's first and last data bytes: a run of the same length written within
+    // the same second has other values.
+    std::uint64_t dataHash = 0;
+};
+
+// The stamp of the file as it is now; none while it cannot be read (a run rewriting it).
+std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot);
+// Whether `now` stamps a new run of the file `before` stamped: it was written again and is
+// shorter, or its plot's header or data is another; a file that only grew by what was
+// appended (the next plots) is the same run.
+bool isNewRun(const RunStamp& before, const RunStamp& now);
 
 // The vectors of one plot of a rawfile, read once and then followed while a simulator still
 // writes them. The reads run off the window's thread (load(), the reader appendedReader() hands
@@ -36,7 +62,11 @@ class RawfileSource {
         rawfile::Plot plot;
         std::vector<std::size_t> chosen;  // the variables read, the scale first
         bool heldForWriting = false;
-        std::string problem;  // why nothing was read
+        std::string problem;               // why nothing was read
+        std::vector<std::string> missing;  // names asked for that the plot does not have
+        std::optional<RunStamp> stamp;     // of the file before the read
+        // The request as indexes into this plot's variables, which the source keeps.
+        SourceRequest resolved;
     };
     // Reads the plot's chosen vectors (a large binary plot in ranges at once). `total` gets
     // the plot's points once its header is read, `pointsRead` follows the read.
@@ -60,6 +90,8 @@ class RawfileSource {
 
     const SourceRequest& request() const { return request_; }
     PlotData* data() const { return data_.get(); }
+    // Hands the data over (an earlier run drawn beside the next one); the source is empty then.
+    std::unique_ptr<PlotData> releaseData() { return std::move(data_); }
     // The plot as far as it has been read.
     const rawfile::Plot& plot() const { return plot_; }
     // A simulator still writes the plot: appendedReader() is worth running.

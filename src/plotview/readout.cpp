@@ -134,6 +134,28 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
             row.push_back(differenceAt(data, vector, a, *b));
         }
         rows.push_back(std::move(row));
+        // Each earlier run at the same x, in the same step.
+        for (const Overlay& overlay : view.xIsScale() ? view.overlays() : std::vector<Overlay>{}) {
+            const PlotData& other = *overlay.data;
+            const auto own = other.vectorNamed(data.vectors()[vector].name);
+            const auto at = [&](std::size_t point) {
+                const std::size_t step = std::min(data.stepOf(point), other.steps() - 1);
+                return view.sampleAt(other, data.scale()[point], step);
+            };
+            const auto atA = own ? at(a) : std::nullopt;
+            if (!atA || other.complex() != data.complex()) {
+                continue;
+            }
+            Row earlier{data.vectors()[vector].name + " \u00b7 " + overlay.label,
+                        "A " + valueAt(other, *own, *atA)};
+            if (b) {
+                if (const auto atB = at(*b)) {
+                    earlier.push_back("B " + valueAt(other, *own, *atB));
+                    earlier.push_back(differenceAt(other, *own, *atA, *atB));
+                }
+            }
+            rows.push_back(std::move(earlier));
+        }
     }
     return columns(rows);
 }

@@ -1,0 +1,178 @@
+// The designer's loop on real ngspice runs: the plot window open on a rawfile redraws when a
+// new run writes it again, with the run before drawn beside it, and runs pinned kept.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plotter/plot_canvas.h"
+#include "plotter/plot_window.h"
+#include "plotview/plot_scene.h"
+#include "rawfile/rawfile_reader.h"
+#include "shared/engineering_text.h"
+#include "support/qt_test_main.h"
+#include "support/rawfile_runs.h"
+#include "support/temp_folder.h"
+
+using korvane::plotter::PlotWindow;
+using korvane::testing::TempFolder;
+namespace fs = std::filesystem;
+namespace plotview = korvane::plotview;
+namespace rawfile = korvane::rawfile;
+
+namespace {
+
+constexpr int kReadTimeout = 120000;
+// A new run is noticed within a second; the tests allow more on a busy machine.
+constexpr int kNoticeTimeout = 10000;
+
+// An RC step with resistor `ohms`, its rawfile written in place or by a rename over it.
+bool runRc(const fs::path& folder, const char* ohms, bool byRename) {
+    const fs::path deck = folder / "rc.cir";
+    std::ofstream(deck) << "RC step\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out " << ohms
+                        << "\nC1 out 0 1u\n.tran 10u 3m\n.end\n";
+    const fs::path raw = folder / "rc.raw";
+    if (!byRename) {
+        return korvane::testing::runBatch(deck, raw, korvane::testing::RawForm::Binary) == 0;
+    }
+    const fs::path written = folder / "rc.new.raw";
+    if (korvane::testing::runBatch(deck, written, korvane::testing::RawForm::Binary) != 0) {
+        return false;
+    }
+    fs::rename(written, raw);
+    return true;
+}
+
+// v(out) of the file at the sample whose time is nearest to `time`.
+double valueAt(const fs::path& raw, double time) {
+    rawfile::Rawfile file(raw.string());
+    const rawfile::Plot plot = file.plot(0);
+    const std::size_t out = plot.find("v(out)");
+    double best = 0;
+    double distance = 1e300;
+    file.read(plot, {0, out}, [&](const double* values, std::size_t points) {
+        for (std::size_t p = 0; p < points; ++p) {
+            if (std::abs(values[2 * p] - time) < distance) {
+                distance = std::abs(values[2 * p] - time);
+                best = values[2 * p + 1];
+            }
+        }
+    });
+    return best;
+}
+
+QString readout(const PlotWindow& window) {
+    return window.findChild<QPlainTextEdit*>("Cursor")->toPlainText();
+}
+
+// The value at cursor A on the readout's line that begins with `name` and a blank.
+QString valueOnLine(const PlotWindow& window, const QString& name) {
+    for (const QString& line : readout(window).split(QLatin1Char('\n'))) {
+        if (line.startsWith(name + QStringLiteral("   "))) {
+            return line.mid(name.size()).trimmed().section(QStringLiteral("   "), 0, 0).mid(2);
+        }
+    }
+    return {};
+}
+
+QString exact(double value) {
+    return QString::fromStdString(korvane::exactEngineeringText(value, "V"));
+}
+
+std::vector<std::string> pathTitles(const plotview::Scene& scene) {
+    std::vector<std::string> titles;
+    for (const auto& path : scene.traces) {
+        titles.push_back(path.title);
+    }
+    return titles;
+}
+
+}  // namespace
+
+class PlotWindowRunsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void aNewRunRedrawsBesideThePreviousOne_data();
+    void aNewRunRedrawsBesideThePreviousOne();
+};
+
+void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne_data() {
+    QTest::addColumn<bool>("byRename");
+    QTest::newRow("written in place") << false;
+    QTest::newRow("renamed over it") << true;
+}
+
+void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
+    QFETCH(bool, byRename);
+    TempFolder folder;
+    const fs::path raw = folder.path() / "rc.raw";
+    QVERIFY(runRc(folder.path(), "1k", byRename));
+    const std::size_t out = rawfile::Rawfile(raw.string()).plot(0).find("v(out)");
+    PlotWindow window({raw.string(), 0, {out}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    // A zoom and a cursor at 1 ms, which the new runs keep.
+    window.view()->zoomAt(window.view()->pixelOf(1e-3), 2.0);
+    window.view()->placeCursor(window.view()->pixelOf(1e-3));
+    window.canvas()->update();
+    QTest::keyClick(window.canvas(), Qt::Key_Right);
+    QTest::keyClick(window.canvas(), Qt::Key_Left);
+    const auto range = window.view()->axisRange();
+    const double time = window.data()->scale()[*window.view()->cursor()];
+    const QString first = exact(valueAt(raw, time));
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(out)")), first);
+
+    // The second run: the window reads it and keeps the first beside it.
+    QVERIFY(runRc(folder.path(), "300", byRename));
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading(), kNoticeTimeout);
+    QVERIFY2(window.findChild<QLineEdit*>("Status")->text().contains(QStringLiteral("new run at ")),
+             qPrintable(window.findChild<QLineEdit*>("Status")->text()));
+    QCOMPARE(window.view()->axisRange(), range);
+    QVERIFY(window.view()->cursor().has_value());
+    const double secondTime = window.data()->scale()[*window.view()->cursor()];
+    QVERIFY(std::abs(secondTime - time) < 2e-5);
+    const QString second = exact(valueAt(raw, secondTime));
+    QVERIFY(second != first);
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(out)")), second);
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")), first);
+    const plotview::Scene scene = window.canvas()->scene();
+    const auto titles = pathTitles(scene);
+    QVERIFY(std::find(titles.begin(), titles.end(), "v(out)") != titles.end());
+    QVERIFY(std::find(titles.begin(), titles.end(), "v(out) \u00b7 previous run") != titles.end());
+    bool inLegend = false;
+    for (const auto& text : scene.texts) {
+        inLegend = inLegend || text.text == "v(out) \u00b7 previous run";
+    }
+    QVERIFY(inLegend);
+    const std::string svg = plotview::svgDocument(scene);
+    QVERIFY(svg.find("<title>v(out) \u00b7 previous run</title></path>") != std::string::npos);
+
+    // The first run pinned: a third run keeps it beside the second; a fourth drops the second.
+    window.pinEarlierRun(0);
+    QVERIFY(runRc(folder.path(), "3k", byRename));
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 2 && !window.reading(), kNoticeTimeout);
+    QVERIFY(readout(window).contains(QStringLiteral("v(out) \u00b7 run of ")));
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")), second);
+    QVERIFY(runRc(folder.path(), "2k", byRename));
+    const QString third = valueOnLine(window, QStringLiteral("v(out)"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")) == third, kNoticeTimeout);
+    QCOMPARE(window.earlierRuns(), std::size_t{2});
+    const QString pinned = readout(window);
+    QVERIFY2(
+        pinned.contains(QStringLiteral("run of ")) && pinned.contains(QStringLiteral("A ") + first),
+        qPrintable(pinned));
+    QVERIFY(!pinned.contains(QStringLiteral("A ") + second));
+    // Removed by the user, a run is gone.
+    window.removeEarlierRun(0);
+    QCOMPARE(window.earlierRuns(), std::size_t{1});
+    QVERIFY(!readout(window).contains(QStringLiteral("run of ")));
+}
+
+KORVANE_QTEST_MAIN(PlotWindowRunsTest)
+#include "plot_window_runs_test.moc"
