@@ -151,10 +151,17 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     save_->setToolTip(QStringLiteral("Save the picture as PNG or SVG"));
     save_->setEnabled(false);
 
+    compareButton_ = new QPushButton(QStringLiteral("Compare with\u2026"), this);
+    compareButton_->setObjectName(QStringLiteral("CompareButton"));
+    compareButton_->setToolTip(
+        QStringLiteral("Draw the same vectors of another rawfile beside these, dashed"));
+    compareButton_->setEnabled(false);
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(status_, 1);
     bottom->addWidget(xLabel);
     bottom->addWidget(xAxis_);
+    bottom->addWidget(compareButton_);
     bottom->addWidget(save_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(canvas_, 1);
@@ -164,6 +171,13 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 
     canvas_->setViewChanged([this] { showReadout(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
+    connect(compareButton_, &QPushButton::clicked, this,
+            [this] { compareWith(askCompareFile_()); });
+    askCompareFile_ = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Compare with"), QString(),
+            QStringLiteral("Rawfiles (*.raw *.out);;All files (*)"));
+    };
     connect(xAxis_, &QComboBox::activated, this,
             [this](int index) { chooseXVariable(xAxis_->itemData(index).value<std::size_t>()); });
     followTimer_ = new QTimer(this);
@@ -184,6 +198,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 }
 
 PlotWindow::~PlotWindow() {
+    compare_.stop();
     watch_.stop();
     job_.stop();
 }
@@ -195,6 +210,7 @@ void PlotWindow::closeEvent(QCloseEvent* event) {
     progressTimer_->stop();
     runTimer_->stop();
     source_->stopFollowing();
+    compare_.stop();
     watch_.stop();
     job_.stop();
     QWidget::closeEvent(event);
@@ -292,10 +308,11 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         keepAsEarlierRun(std::move(previous));
     }
     readAt_ = now;
-    showEarlierRuns();
+    showBeside();
     fillXAxisChoice();
     canvas_->show(&data, view_.get());
     save_->setEnabled(true);
+    compareButton_->setEnabled(true);
     if (!newRun) {
         canvas_->setFocus();
     }
@@ -313,7 +330,7 @@ void PlotWindow::keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data) {
     }
 }
 
-void PlotWindow::showEarlierRuns() {
+void PlotWindow::showBeside() {
     if (!view_) {
         return;
     }
@@ -322,13 +339,67 @@ void PlotWindow::showEarlierRuns() {
         overlays.push_back(
             {run.data.get(),
              run.pinned ? "run of " + run.readAt.toStdString() : std::string("previous run"),
-             run.pinned});
+             run.pinned, plotview::OverlayLook::Faded});
+    }
+    for (const OtherFile& other : others_) {
+        overlays.push_back({other.data.get(), other.name, false, plotview::OverlayLook::Dashed});
     }
     view_->setOverlays(std::move(overlays));
 }
 
+void PlotWindow::compareWith(const QString& path) {
+    if (!view_ || path.isEmpty()) {
+        return;
+    }
+    const plotview::PlotData& data = *source_->data();
+    plotview::SourceRequest request{path.toStdString(), 0, {}, std::nullopt, {}, std::nullopt};
+    for (const auto& vector : data.vectors()) {
+        request.names.push_back(vector.name);  // the x vector too, where one is read
+    }
+    auto loaded = std::make_shared<plotview::RawfileSource::Loaded>();
+    auto read = std::make_shared<std::atomic<std::uint64_t>>(0);
+    auto total = std::make_shared<std::atomic<std::uint64_t>>(0);
+    setStatus(QStringLiteral("Reading %1\u2026").arg(QFileInfo(path).fileName()));
+    compare_.start(
+        [request, like = source_->plot(), loaded, read, total](const JobControl& job) mutable {
+            try {
+                request.plot = plotview::plotLike(request.path, like);
+            } catch (const std::exception& failure) {
+                loaded->problem = failure.what();
+                return;
+            }
+            *loaded = plotview::RawfileSource(request, {}).load(*read, *total, job.stopFlag());
+        },
+        [this, loaded, name = QFileInfo(path).fileName()] {
+            if (!loaded->data || loaded->data->points() == 0) {
+                setStatus(QStringLiteral("Could not compare with %1: %2")
+                              .arg(name, QString::fromStdString(loaded->problem.empty()
+                                                                    ? "it has no points"
+                                                                    : loaded->problem)));
+                return;
+            }
+            others_.push_back({std::move(loaded->data), name.toStdString()});
+            QString text = QStringLiteral("Compared with %1").arg(name);
+            for (const std::string& missing : loaded->missing) {
+                text += QStringLiteral("; %1 is not there").arg(QString::fromStdString(missing));
+            }
+            setStatus(text);
+            showBeside();
+            canvas_->update();
+            showReadout();
+        });
+}
+
 void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
+    // The overlays are the earlier runs, then the files compared with, which only go.
     if (run >= earlier_.size()) {
+        const std::size_t other = run - earlier_.size();
+        if (remove && other < others_.size()) {
+            others_.erase(others_.begin() + static_cast<std::ptrdiff_t>(other));
+            showBeside();
+            canvas_->update();
+            showReadout();
+        }
         return;
     }
     if (remove) {
@@ -342,7 +413,7 @@ void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
     } else {
         earlier_[run].pinned = !earlier_[run].pinned;
     }
-    showEarlierRuns();
+    showBeside();
     canvas_->update();
     showReadout();
 }

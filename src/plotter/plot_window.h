@@ -74,6 +74,14 @@ class PlotWindow final : public QWidget {
 
     // The runs drawn beside the current one, oldest first.
     std::size_t earlierRuns() const { return earlier_.size(); }
+    // The files compared with, drawn dashed.
+    std::size_t comparedFiles() const { return others_.size(); }
+    // Draws the same vectors of another rawfile beside the plot, matched by name, dashed; the
+    // status names those it lacks. "Compare with…" asks for the file.
+    void compareWith(const QString& path);
+    bool comparing() const { return compare_.running(); }
+    // Asks which file "Compare with…" compares with; empty when the user cancels.
+    void setCompareFileAsker(std::function<QString()> ask) { askCompareFile_ = std::move(ask); }
     // Pins or unpins an earlier run, or removes it.
     void pinEarlierRun(std::size_t run) { earlierRunAction(run, false); }
     void removeEarlierRun(std::size_t run) { earlierRunAction(run, true); }
@@ -107,7 +115,7 @@ class PlotWindow final : public QWidget {
     void lookForNewRun();
     void readNewRun();
     void keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data);
-    void showEarlierRuns();
+    void showBeside();
     void earlierRunAction(std::size_t run, bool remove);
     void showTable();
     void fillXAxisChoice();
@@ -138,6 +146,14 @@ class PlotWindow final : public QWidget {
         bool pinned = false;
     };
     std::vector<EarlierRun> earlier_;
+    // Other files compared with: their data and names.
+    struct OtherFile {
+        std::unique_ptr<plotview::PlotData> data;
+        std::string name;
+    };
+    std::vector<OtherFile> others_;
+    QPushButton* compareButton_ = nullptr;
+    std::function<QString()> askCompareFile_;
     QString readAt_;   // when the run on screen was read
     QString runNote_;  // "; new run at 14:02:31", for the status
     // The file as the run on screen was read from it.
@@ -151,6 +167,7 @@ class PlotWindow final : public QWidget {
         std::make_shared<std::atomic<std::uint64_t>>(0);
     // Last: their threads are joined before the members they hand results to go.
     BackgroundJob watch_{this};
+    BackgroundJob compare_{this};
     BackgroundJob job_{this};
 };
 

@@ -259,6 +259,14 @@ Colour faded(Colour colour) {
     return {fade(colour.red), fade(colour.green), fade(colour.blue)};
 }
 
+Colour overlayColour(const Overlay& overlay, Colour own) {
+    return overlay.look == OverlayLook::Faded ? faded(own) : own;
+}
+
+Dash overlayDash(const Overlay& overlay, Dash own) {
+    return overlay.look == OverlayLook::Dashed ? Dash::Dashed : own;
+}
+
 // One entry of a pane's legend: a trace, or a trace in an earlier run.
 struct LegendItem {
     std::string text;
@@ -283,14 +291,16 @@ void addLegend(const PlotData& data, const PlotView& view, std::size_t pane, con
         for (const SeriesSource& source : sourcesOf(data, view, t)) {
             std::string text = layout.label(trace);
             Colour colour = t.hidden ? kHidden : traceColour(t.palette);
+            Dash dash = traceDash(t.palette);
             if (source.overlay) {
-                text += " \u00b7 " + view.overlays()[*source.overlay].label;
-                colour = faded(colour);
+                const Overlay& overlay = view.overlays()[*source.overlay];
+                text += " \u00b7 " + overlay.label;
+                colour = overlayColour(overlay, colour);
+                dash = overlayDash(overlay, dash);
             } else {
                 text += steps;
             }
-            items.push_back(
-                {std::move(text), colour, traceDash(t.palette), t.hidden, trace, source.overlay});
+            items.push_back({std::move(text), colour, dash, t.hidden, trace, source.overlay});
         }
     }
     for (std::size_t n = 0; n < items.size(); ++n) {
@@ -431,11 +441,14 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
             // Earlier runs first, so that the plot's own curves lie over them.
             for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
                 const PlotData& from = source->data;
-                const Colour colour =
-                    source->overlay ? faded(traceColour(t.palette)) : traceColour(t.palette);
+                Colour colour = traceColour(t.palette);
+                Dash dash = traceDash(t.palette);
                 std::string name = layout.label(trace);
                 if (source->overlay) {
-                    name += " \u00b7 " + view.overlays()[*source->overlay].label;
+                    const Overlay& overlay = view.overlays()[*source->overlay];
+                    name += " \u00b7 " + overlay.label;
+                    colour = overlayColour(overlay, colour);
+                    dash = overlayDash(overlay, dash);
                 }
                 for (std::size_t step = 0; step < from.steps(); ++step) {
                     SeriesPoints points(box, yRange);
@@ -451,8 +464,8 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
                     if (from.steps() > 1) {
                         title += " step " + std::to_string(step + 1);
                     }
-                    scene.traces.push_back({std::move(title), colour, traceDash(t.palette),
-                                            static_cast<int>(pane), trace, points.parts()});
+                    scene.traces.push_back({std::move(title), colour, dash, static_cast<int>(pane),
+                                            trace, points.parts()});
                 }
             }
         }

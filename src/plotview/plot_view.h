@@ -11,12 +11,17 @@
 
 namespace korvane::plotview {
 
-// Another set of the same vectors drawn beside the plot: an earlier run of the file, matched
-// to the traces by vector name.
+// How the curves of another set of the same vectors are drawn in a trace's colour: faded
+// (an earlier run), dashed (another file), or as the trace's own (another plot of a sweep).
+enum class OverlayLook { Faded, Dashed, Plain };
+
+// Another set of the same vectors drawn beside the plot: an earlier run of the file, another
+// file, matched to the traces by vector name.
 struct Overlay {
     const PlotData* data = nullptr;
-    std::string label;    // "previous run", "run of 14:02:31"
-    bool pinned = false;  // kept through later runs
+    std::string label;    // "previous run", "run of 14:02:31", "rc_colleague.raw"
+    bool pinned = false;  // an earlier run kept through later runs
+    OverlayLook look = OverlayLook::Faded;
 };
 
 // What part of a plot is shown, against what, in which panes, and where its cursors stand:

@@ -173,6 +173,23 @@ std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot) {
     }
 }
 
+std::size_t plotLike(const std::string& path, const rawfile::Plot& like) {
+    const std::vector<rawfile::Plot> plots = rawfile::Rawfile(path).plots();
+    const auto scaleOf = [](const rawfile::Plot& plot) {
+        return plot.variables.empty() ? std::string() : plot.variables.front().name;
+    };
+    std::optional<std::size_t> sameScale;
+    for (const rawfile::Plot& plot : plots) {
+        if (scaleOf(plot) == scaleOf(like)) {
+            if (plot.plotName == like.plotName) {
+                return plot.index;
+            }
+            sameScale = sameScale ? sameScale : plot.index;
+        }
+    }
+    return sameScale.value_or(0);
+}
+
 bool isNewRun(const RunStamp& before, const RunStamp& now) {
     if (now.written == before.written && now.size == before.size) {
         return false;

@@ -43,6 +43,10 @@ struct RunStamp {
     std::uint64_t dataHash = 0;
 };
 
+// The plot of another rawfile to compare with `like`: the first of the same name and scale,
+// else the first of the same scale, else the first.
+std::size_t plotLike(const std::string& path, const rawfile::Plot& like);
+
 // The stamp of the file as it is now; none while it cannot be read (a run rewriting it).
 std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot);
 // Whether `now` stamps a new run of the file `before` stamped: it was written again and is

@@ -2,6 +2,7 @@
 // new run writes it again, with the run before drawn beside it, and runs pinned kept.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,7 @@ class PlotWindowRunsTest : public QObject {
   private slots:
     void aNewRunRedrawsBesideThePreviousOne_data();
     void aNewRunRedrawsBesideThePreviousOne();
+    void anotherFileIsComparedByName();
 };
 
 void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne_data() {
@@ -172,6 +174,44 @@ void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
     window.removeEarlierRun(0);
     QCOMPARE(window.earlierRuns(), std::size_t{1});
     QVERIFY(!readout(window).contains(QStringLiteral("run of ")));
+}
+
+void PlotWindowRunsTest::anotherFileIsComparedByName() {
+    TempFolder folder;
+    QVERIFY(runRc(folder.path(), "1k", false));
+    const fs::path raw = folder.path() / "rc.raw";
+    // A colleague's deck: the same source, the output node named otherwise.
+    const fs::path deck = folder.path() / "colleague.cir";
+    std::ofstream(deck) << "RC step\nV1 in 0 PULSE(0 2 0 1n 1n 1 2)\nR1 in o2 300\n"
+                           "C1 o2 0 1u\n.tran 10u 3m\n.end\n";
+    const fs::path other = folder.path() / "colleague.raw";
+    QCOMPARE(korvane::testing::runBatch(deck, other, korvane::testing::RawForm::Binary), 0);
+
+    const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
+    PlotWindow window({raw.string(), 0, {plot.find("v(in)"), plot.find("v(out)")}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    auto* compare = window.findChild<QPushButton*>("CompareButton");
+    QCOMPARE(compare->text(), QStringLiteral("Compare with\u2026"));
+    QVERIFY(compare->isEnabled());
+    window.setCompareFileAsker([&] { return QString::fromStdString(other.string()); });
+    QTest::mouseClick(compare, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.comparing() && window.comparedFiles() == 1, kReadTimeout);
+    QCOMPARE(window.findChild<QLineEdit*>("Status")->text(),
+             QStringLiteral("Compared with colleague.raw; v(out) is not there"));
+    const plotview::Scene scene = window.canvas()->scene();
+    bool dashed = false;
+    for (const auto& path : scene.traces) {
+        dashed = dashed || (path.title == "v(in) \u00b7 colleague.raw" &&
+                            path.dash == plotview::Dash::Dashed && !path.parts.empty());
+    }
+    QVERIFY(dashed);
+    QTest::keyClick(window.canvas(), Qt::Key_End);
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(in) \u00b7 colleague.raw")), exact(2));
+    // Removed through its legend entry's menu.
+    window.removeEarlierRun(0);
+    QCOMPARE(window.comparedFiles(), std::size_t{0});
 }
 
 KORVANE_QTEST_MAIN(PlotWindowRunsTest)
