@@ -357,10 +357,16 @@ void TForm1::plotFound(const rawfile::Plot& plot) {
     const QString entry = QString::fromStdString(state_.Plots.entryText(plot.index));
     const int row = static_cast<int>(plot.index);
     if (change == PlotList::Change::Added) {
-        PlotChooser_->addItem(entry);
+        PlotChooser_->insertItem(row, entry);
     } else if (change == PlotList::Change::Updated) {
         PlotChooser_->setItemText(row, entry);
     }
+    showChooserEntry(row, entry);
+    showPlotGroups();
+    PlotChooser_->setEnabled(state_.Plots.size() > 1);
+}
+
+void TForm1::showChooserEntry(int row, const QString& entry) {
     // The list opens wide enough for every entry whole; the box itself may cut the chosen one,
     // visibly, with the whole entry in the tooltips.
     PlotChooser_->setItemData(row, entry, Qt::ToolTipRole);
@@ -369,7 +375,24 @@ void TForm1::plotFound(const rawfile::Plot& plot) {
     const int wanted = list->fontMetrics().horizontalAdvance(entry) + 16 + 2 * list->frameWidth() +
                        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     list->setMinimumWidth(std::max(list->minimumWidth(), wanted));
-    PlotChooser_->setEnabled(state_.Plots.size() > 1);
+}
+
+void TForm1::showPlotGroups() {
+    // After the plots, an entry for each group of plots of one kind, made again as the walk
+    // finds plots.
+    const int plots = static_cast<int>(state_.Plots.size());
+    while (PlotChooser_->count() > plots) {
+        PlotChooser_->removeItem(plots);
+    }
+    const auto groups = state_.Plots.groups();
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        const QString entry = QString::fromStdString(state_.Plots.groupEntryText(groups[group]));
+        PlotChooser_->addItem(entry);
+        showChooserEntry(PlotChooser_->count() - 1, entry);
+        if (groups[group] == state_.Plots.together()) {
+            PlotChooser_->setCurrentIndex(PlotChooser_->count() - 1);
+        }
+    }
 }
 
 void TForm1::plotWalkEnded(const std::string& problem) {
@@ -393,7 +416,10 @@ void TForm1::walkAgainIfGrown() {
 }
 
 void TForm1::PlotChooserChange(int index) {
-    if (index < 0 || !state_.Plots.choose(static_cast<std::size_t>(index))) {
+    const auto row = static_cast<std::size_t>(index);
+    const std::size_t plots = state_.Plots.size();
+    if (index < 0 ||
+        !(row < plots ? state_.Plots.choose(row) : state_.Plots.chooseGroup(row - plots))) {
         return;
     }
     const PlotListing listing = state_.Plots.listing(state_.Plots.chosen());
@@ -646,7 +672,7 @@ void TForm1::writeExportSource() {
 
 void TForm1::plot_here_buttonClick() {
     saveShownPage();
-    PlotRequest request{state_.PlotFile, state_.Plots.chosen(), {}};
+    PlotRequest request{state_.PlotFile, state_.Plots.chosen(), {}, state_.Plots.together()};
     const VariableTable& rows = state_.VariableGrid.rows();
     for (int row = 1; row < state_.VariableGrid.variableCount(); ++row) {
         if (rows[static_cast<std::size_t>(row)].selected) {

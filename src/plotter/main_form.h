@@ -129,6 +129,8 @@ class TForm1 : public QMainWindow {
     void listVariables(const std::vector<std::string>& names, int declaredVariables);
     void startPlotWalk();
     void plotFound(const rawfile::Plot& plot);
+    void showChooserEntry(int row, const QString& entry);
+    void showPlotGroups();
     void plotWalkEnded(const std::string& problem);
     void walkAgainIfGrown();
     void closeEvent(QCloseEvent* event) override;

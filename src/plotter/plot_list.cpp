@@ -1,5 +1,7 @@
 #include "plotter/plot_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "plotter/header_scanner.h"
@@ -45,6 +47,7 @@ void PlotList::clear() {
     first_ = {};
     haveFirst_ = false;
     chosen_ = 0;
+    together_.clear();
     complete_ = false;
     problem_.clear();
 }
@@ -82,10 +85,77 @@ bool PlotList::growing() const {
 }
 
 bool PlotList::choose(std::size_t index) {
-    if (index >= plots_.size() || index == chosen_) {
+    if (index >= plots_.size() || (index == chosen_ && together_.empty())) {
         return false;
     }
     chosen_ = index;
+    together_.clear();
+    return true;
+}
+
+namespace {
+
+// What makes plots one kind: their scale and vector names, and their plot name without its
+// numbers, signs and points ("Step 2 of 3 ... value = -10").
+std::string kindOf(const rawfile::Plot& plot) {
+    std::string kind;
+    for (const char c : plot.plotName) {
+        if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
+            kind += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    kind += '\n';
+    for (const rawfile::Variable& variable : plot.variables) {
+        kind += variable.name + '\n';
+    }
+    return kind + (plot.complex ? "complex" : "real");
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> PlotList::groups() const {
+    std::vector<std::vector<std::size_t>> found;
+    std::vector<std::string> kinds;
+    for (std::size_t index = 0; index < plots_.size(); ++index) {
+        const std::string kind = kindOf(plots_[index]);
+        const auto at = std::find(kinds.begin(), kinds.end(), kind);
+        if (at == kinds.end()) {
+            kinds.push_back(kind);
+            found.push_back({index});
+        } else {
+            found[static_cast<std::size_t>(at - kinds.begin())].push_back(index);
+        }
+    }
+    std::erase_if(found, [](const auto& group) { return group.size() < 2; });
+    return found;
+}
+
+std::string PlotList::groupEntryText(const std::vector<std::size_t>& group) const {
+    const rawfile::Plot& first = plots_.at(group.front());
+    // Consecutive plots read as a range, others as a list.
+    bool consecutive = true;
+    for (std::size_t n = 1; n < group.size(); ++n) {
+        consecutive = consecutive && group[n] == group[n - 1] + 1;
+    }
+    std::string which;
+    if (consecutive) {
+        which = std::to_string(group.front() + 1) + "\u2013" + std::to_string(group.back() + 1);
+    } else {
+        for (const std::size_t index : group) {
+            which += (which.empty() ? "" : ", ") + std::to_string(index + 1);
+        }
+    }
+    return "plots " + which + " together: " + first.plotName + " (" +
+           counted(first.variables.size(), "variable", "variables") + ")";
+}
+
+bool PlotList::chooseGroup(std::size_t index) {
+    const auto all = groups();
+    if (index >= all.size() || (together_ == all[index] && chosen_ == all[index].front())) {
+        return false;
+    }
+    chosen_ = all[index].front();
+    together_ = all[index];
     return true;
 }
 

@@ -52,6 +52,18 @@ class PlotList {
     // Lists plot `index`; false when there is no such plot or it is listed already.
     bool choose(std::size_t index);
 
+    // Plots of one kind, drawn together: the same scale and vector names, and plot names that
+    // differ only by numbers (a sweep's runs, "Step 2 of 3"). Each group holds at least two
+    // plots, the groups in the order of their first plot.
+    std::vector<std::vector<std::size_t>> groups() const;
+    // "plots 1–4 together: Transient Analysis (2 variables)"
+    std::string groupEntryText(const std::vector<std::size_t>& group) const;
+    // Lists group `index` of groups(): its first plot's variables, the rest drawn with them;
+    // false when there is no such group or it is listed already.
+    bool chooseGroup(std::size_t index);
+    // The plots drawn together with the chosen one; empty when a single plot is chosen.
+    const std::vector<std::size_t>& together() const { return together_; }
+
     // The chooser's entry: "2: AC Analysis (3 variables, 101 points)"; a plot still being
     // written says how far it has come ("118 k points so far").
     std::string entryText(std::size_t index) const;
@@ -63,6 +75,7 @@ class PlotList {
     PlotListing first_;
     bool haveFirst_ = false;
     std::size_t chosen_ = 0;
+    std::vector<std::size_t> together_;
     bool complete_ = false;
     std::string problem_;
 };

@@ -99,9 +99,16 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     tellAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("PlotWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Wendrak plot - %1, plot %2")
-                       .arg(QFileInfo(QString::fromStdString(request_.path)).fileName())
-                       .arg(request_.plot + 1));
+    QString which = QStringLiteral("plot %1").arg(request_.plot + 1);
+    if (request_.together.size() > 1) {
+        QStringList numbers;
+        for (const std::size_t plot : request_.together) {
+            numbers << QString::number(plot + 1);
+        }
+        which = QStringLiteral("plots %1").arg(numbers.join(QStringLiteral(", ")));
+    }
+    setWindowTitle(QStringLiteral("Wendrak plot - %1, %2")
+                       .arg(QFileInfo(QString::fromStdString(request_.path)).fileName(), which));
     resize(820, 600);
     keepWholeOnScreen(this);
 
@@ -303,9 +310,16 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     if (const auto x = source_->request().xVariable) {
         view_->setXVector(source_->vectorOf(*x));
     }
+    const bool firstRead = old == nullptr;
     old.reset();
     if (previous) {
         keepAsEarlierRun(std::move(previous));
+    }
+    if (request_.together.size() > 1) {
+        view_->setOwnLabel("plot " + std::to_string(source_->request().plot + 1));
+        if (firstRead || newRun) {
+            readTogether();
+        }
     }
     readAt_ = now;
     showBeside();
@@ -342,9 +356,59 @@ void PlotWindow::showBeside() {
              run.pinned, plotview::OverlayLook::Faded});
     }
     for (const OtherFile& other : others_) {
-        overlays.push_back({other.data.get(), other.name, false, plotview::OverlayLook::Dashed});
+        overlays.push_back({other.data.get(), other.name, false, other.look});
     }
     view_->setOverlays(std::move(overlays));
+}
+
+std::size_t PlotWindow::plotsTogether() const {
+    return static_cast<std::size_t>(std::count_if(
+        others_.begin(), others_.end(),
+        [](const OtherFile& other) { return other.look == plotview::OverlayLook::Plain; }));
+}
+
+void PlotWindow::readTogether() {
+    // Read again with each new run; files compared with stay.
+    std::erase_if(
+        others_, [](const OtherFile& other) { return other.look == plotview::OverlayLook::Plain; });
+    const plotview::PlotData& data = *source_->data();
+    std::vector<plotview::SourceRequest> requests;
+    for (const std::size_t plot : request_.together) {
+        if (plot == source_->request().plot) {
+            continue;
+        }
+        plotview::SourceRequest request{request_.path, plot, {}, std::nullopt, {}, std::nullopt};
+        for (const auto& vector : data.vectors()) {
+            request.names.push_back(vector.name);
+        }
+        requests.push_back(std::move(request));
+    }
+    auto loaded = std::make_shared<std::vector<plotview::RawfileSource::Loaded>>();
+    compare_.start(
+        [requests, loaded](const JobControl& job) {
+            std::atomic<std::uint64_t> read = 0;
+            std::atomic<std::uint64_t> total = 0;
+            for (const auto& request : requests) {
+                if (job.stopRequested()) {
+                    return;
+                }
+                loaded->push_back(
+                    plotview::RawfileSource(request, {}).load(read, total, job.stopFlag()));
+            }
+        },
+        [this, loaded, requests] {
+            for (std::size_t n = 0; n < loaded->size(); ++n) {
+                auto& each = (*loaded)[n];
+                if (each.data && each.data->points() > 0) {
+                    others_.push_back({std::move(each.data),
+                                       "plot " + std::to_string(requests[n].plot + 1),
+                                       plotview::OverlayLook::Plain});
+                }
+            }
+            showBeside();
+            canvas_->update();
+            showReadout();
+        });
 }
 
 void PlotWindow::compareWith(const QString& path) {

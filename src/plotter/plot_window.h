@@ -34,6 +34,8 @@ struct PlotRequest {
     std::string path;
     std::size_t plot = 0;
     std::vector<std::size_t> variables;
+    // Plots of the same kind drawn together, `plot` first; empty for one plot.
+    std::vector<std::size_t> together = {};
 };
 
 // What "Save…" is told: the name typed, and the file type chosen in the dialog (one of
@@ -80,6 +82,8 @@ class PlotWindow final : public QWidget {
     // status names those it lacks. "Compare with…" asks for the file.
     void compareWith(const QString& path);
     bool comparing() const { return compare_.running(); }
+    // The other plots drawn together with this one, as read so far.
+    std::size_t plotsTogether() const;
     // Asks which file "Compare with…" compares with; empty when the user cancels.
     void setCompareFileAsker(std::function<QString()> ask) { askCompareFile_ = std::move(ask); }
     // Pins or unpins an earlier run, or removes it.
@@ -116,6 +120,7 @@ class PlotWindow final : public QWidget {
     void readNewRun();
     void keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data);
     void showBeside();
+    void readTogether();
     void earlierRunAction(std::size_t run, bool remove);
     void showTable();
     void fillXAxisChoice();
@@ -147,9 +152,12 @@ class PlotWindow final : public QWidget {
     };
     std::vector<EarlierRun> earlier_;
     // Other files compared with: their data and names.
+    // Other files compared with (dashed), and the other plots drawn together with this one
+    // (as its own curves).
     struct OtherFile {
         std::unique_ptr<plotview::PlotData> data;
         std::string name;
+        plotview::OverlayLook look = plotview::OverlayLook::Dashed;
     };
     std::vector<OtherFile> others_;
     QPushButton* compareButton_ = nullptr;

@@ -298,6 +298,9 @@ void addLegend(const PlotData& data, const PlotView& view, std::size_t pane, con
                 colour = overlayColour(overlay, colour);
                 dash = overlayDash(overlay, dash);
             } else {
+                if (!view.ownLabel().empty()) {
+                    text += " \u00b7 " + view.ownLabel();
+                }
                 text += steps;
             }
             items.push_back({std::move(text), colour, dash, t.hidden, trace, source.overlay});
@@ -449,6 +452,8 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
                     name += " \u00b7 " + overlay.label;
                     colour = overlayColour(overlay, colour);
                     dash = overlayDash(overlay, dash);
+                } else if (!view.ownLabel().empty()) {
+                    name += " \u00b7 " + view.ownLabel();
                 }
                 for (std::size_t step = 0; step < from.steps(); ++step) {
                     SeriesPoints points(box, yRange);

@@ -179,6 +179,7 @@ void PlotView::takeOver(const PlotView& old) {
         xVector_ = old.xVector_;
     }
     width_ = old.width_;
+    ownLabel_ = old.ownLabel_;
     if (old.showingAll_) {
         showAll();
         for (std::size_t pane = 0; pane < layout_.panes().size(); ++pane) {

@@ -42,6 +42,10 @@ class PlotView {
     // Earlier runs drawn beside the plot, faded; the x range spans them too.
     void setOverlays(std::vector<Overlay> overlays);
     const std::vector<Overlay>& overlays() const { return overlays_; }
+    // What the plot's own curves are called beside others of its kind ("plot 1"); empty when
+    // they need no name.
+    void setOwnLabel(std::string label) { ownLabel_ = std::move(label); }
+    const std::string& ownLabel() const { return ownLabel_; }
     // Takes over what the user made of `old`, a view of an earlier run of the same plot: its
     // layout, x axis, zoom and cursors (on the samples nearest to the same x).
     void takeOver(const PlotView& old);
@@ -118,6 +122,7 @@ class PlotView {
     std::optional<std::size_t> cursor_;
     std::optional<std::size_t> second_;
     std::vector<Overlay> overlays_;
+    std::string ownLabel_;
 };
 
 }  // namespace korvane::plotview

@@ -128,7 +128,9 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
         }
     }
     for (const std::size_t vector : vectors) {
-        Row row{data.vectors()[vector].name, "A " + valueAt(data, vector, a)};
+        const std::string own =
+            view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
+        Row row{data.vectors()[vector].name + own, "A " + valueAt(data, vector, a)};
         if (b) {
             row.push_back("B " + valueAt(data, vector, *b));
             row.push_back(differenceAt(data, vector, a, *b));

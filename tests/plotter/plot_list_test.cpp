@@ -125,6 +125,37 @@ TEST(PlotListTest, ChoosingTakesOnlyAPlotThatIsThereAndNotListedYet) {
     EXPECT_FALSE(list.complete());
 }
 
+TEST(PlotListTest, PlotsOfOneKindAreListedTogether) {
+    PlotList list;
+    // A sweep's four transients with an AC between, then two steps as Xyce names them, and a
+    // transient of other vectors.
+    for (std::size_t index : {0U, 1U, 3U, 4U}) {
+        list.found(plot(index, "Transient Analysis", 3, 5, 5));
+        if (index == 1) {
+            list.found(plot(2, "AC Analysis", 3, 5, 5));
+        }
+    }
+    list.found(plot(5, "Step Analysis: Step 1 of 2 params: name = TEMP value = -10", 2, 5, 5));
+    list.found(plot(6, "Step Analysis: Step 2 of 2 params: name = TEMP value = 27", 2, 5, 5));
+    list.found(plot(7, "Transient Analysis", 4, 5, 5));
+    const auto groups = list.groups();
+    ASSERT_EQ(groups.size(), 2U);
+    EXPECT_EQ(groups[0], (std::vector<std::size_t>{0, 1, 3, 4}));
+    EXPECT_EQ(groups[1], (std::vector<std::size_t>{5, 6}));
+    EXPECT_EQ(list.groupEntryText(groups[0]),
+              "plots 1, 2, 4, 5 together: Transient Analysis (3 variables)");
+    EXPECT_EQ(list.groupEntryText(groups[1]).substr(0, 22), "plots 6\u20137 together: ");
+    // Choosing a group lists its first plot and draws the rest with it.
+    EXPECT_TRUE(list.chooseGroup(1));
+    EXPECT_EQ(list.chosen(), 5U);
+    EXPECT_EQ(list.together(), (std::vector<std::size_t>{5, 6}));
+    EXPECT_FALSE(list.chooseGroup(1));
+    EXPECT_FALSE(list.chooseGroup(2));
+    // Its first plot alone is another choice.
+    EXPECT_TRUE(list.choose(5));
+    EXPECT_TRUE(list.together().empty());
+}
+
 TEST(PlotListTest, ListedNamesStopAtTheMostThePlotterLists) {
     const rawfile::Plot wide = plot(0, "wide", static_cast<std::size_t>(kMaxVariables) + 5, 1, 1);
     EXPECT_EQ(listedNames(wide).size(), static_cast<std::size_t>(kMaxVariables));

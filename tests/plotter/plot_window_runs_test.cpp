@@ -2,6 +2,7 @@
 // new run writes it again, with the run before drawn beside it, and runs pinned kept.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "plotter/plot_canvas.h"
+#include "plotter/plot_list.h"
 #include "plotter/plot_window.h"
 #include "plotview/plot_scene.h"
 #include "rawfile/rawfile_reader.h"
@@ -100,6 +102,7 @@ class PlotWindowRunsTest : public QObject {
     void aNewRunRedrawsBesideThePreviousOne_data();
     void aNewRunRedrawsBesideThePreviousOne();
     void anotherFileIsComparedByName();
+    void aSweepsPlotsAreDrawnTogether();
 };
 
 void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne_data() {
@@ -212,6 +215,69 @@ void PlotWindowRunsTest::anotherFileIsComparedByName() {
     // Removed through its legend entry's menu.
     window.removeEarlierRun(0);
     QCOMPARE(window.comparedFiles(), std::size_t{0});
+}
+
+void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
+    TempFolder folder;
+    const fs::path raw = folder.path() / "sweep.raw";
+    const fs::path deck = folder.path() / "sweep.cir";
+    // A loop that appends a run for each resistor to one rawfile.
+    std::ofstream(deck) << "RC sweep\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
+                           "C1 out 0 1u\n.control\nset appendwrite\n"
+                           "foreach rv 500 1k 2k 4k\n  alter r1 $rv\n  tran 10u 3m\n"
+                           "  write "
+                        << raw.string() << " v(out)\nend\n.endc\n.end\n";
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+    ngspice.start(QStringLiteral("ngspice"),
+                  {QStringLiteral("-b"), QString::fromStdString(deck.string())});
+    QVERIFY(ngspice.waitForFinished(60000));
+    const std::vector<rawfile::Plot> plots = rawfile::Rawfile(raw.string()).plots();
+    QCOMPARE(plots.size(), std::size_t{4});
+
+    // The plotter's chooser lists them as one group after the single plots.
+    korvane::plotter::PlotList list;
+    for (const rawfile::Plot& plot : plots) {
+        list.found(plot);
+    }
+    const auto groups = list.groups();
+    QCOMPARE(groups.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(list.groupEntryText(groups[0])),
+             QStringLiteral("plots 1\u20134 together: Transient Analysis (2 variables)"));
+    QVERIFY(list.chooseGroup(0));
+
+    PlotWindow window({raw.string(), list.chosen(), {1}, list.together()});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Wendrak plot - sweep.raw, plots 1, 2, 3, 4"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.plotsTogether() == 3, kReadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.comparing(), kReadTimeout);
+    const plotview::Scene scene = window.canvas()->scene();
+    const std::string svg = plotview::svgDocument(scene);
+    for (int plot = 1; plot <= 4; ++plot) {
+        const std::string title = "v(out) \u00b7 plot " + std::to_string(plot);
+        QVERIFY2(svg.find("<title>" + title + "</title></path>") != std::string::npos,
+                 title.c_str());
+    }
+    // At a cursor each plot's line holds that plot's own value.
+    window.view()->placeCursor(window.view()->pixelOf(1e-3));
+    QTest::keyClick(window.canvas(), Qt::Key_Right);
+    const double time = window.data()->scale()[*window.view()->cursor()];
+    for (std::size_t plot = 0; plot < 4; ++plot) {
+        rawfile::Rawfile file(raw.string());
+        double value = 0;
+        double distance = 1e300;
+        file.read(file.plot(plot), {0, 1}, [&](const double* values, std::size_t points) {
+            for (std::size_t p = 0; p < points; ++p) {
+                if (std::abs(values[2 * p] - time) < distance) {
+                    distance = std::abs(values[2 * p] - time);
+                    value = values[2 * p + 1];
+                }
+            }
+        });
+        const QString line = QStringLiteral("v(out) \u00b7 plot %1").arg(plot + 1);
+        QCOMPARE(valueOnLine(window, line), exact(value));
+    }
 }
 
 KORVANE_QTEST_MAIN(PlotWindowRunsTest)
