@@ -16,6 +16,7 @@
 #include "plotview/plot_scene.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
+#include "support/ngspice_batch.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
@@ -103,6 +104,7 @@ class PlotWindowRunsTest : public QObject {
     void aNewRunRedrawsBesideThePreviousOne();
     void anotherFileIsComparedByName();
     void aSweepsPlotsAreDrawnTogether();
+    void aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun();
 };
 
 void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne_data() {
@@ -278,6 +280,42 @@ void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
         const QString line = QStringLiteral("v(out) \u00b7 plot %1").arg(plot + 1);
         QCOMPARE(valueOnLine(window, line), exact(value));
     }
+}
+
+void PlotWindowRunsTest::aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun() {
+    TempFolder folder;
+    const fs::path deck = folder.path() / "long.cir";
+    const fs::path raw = folder.path() / "long.raw";
+    korvane::testing::writeLongTransient(deck, "2m");
+    QCOMPARE(korvane::testing::runBatch(deck, raw, korvane::testing::RawForm::Binary), 0);
+    PlotWindow window({raw.string(), 0, {1}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    const std::size_t before = window.data()->points();
+
+    // The next run writes the same file in place; the window follows it as it grows.
+    korvane::testing::writeLongTransient(deck, "20");
+    korvane::testing::NgspiceBatch run(deck, raw);
+    QVERIFY(run.started());
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && window.following(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.data()->points() > 1000, 60000);
+    run.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 30000);
+    const QString status = window.findChild<QLineEdit*>("Status")->text();
+    QVERIFY2(status.contains(QStringLiteral("the run ended early")), qPrintable(status));
+    QCOMPARE(window.data()->points(), korvane::testing::completePoints(raw));
+    QCOMPARE(window.earlierRuns(), std::size_t{1});
+    const plotview::Scene scene = window.canvas()->scene();
+    std::size_t previousPoints = 0;
+    for (const auto& path : scene.traces) {
+        if (path.title == "v(in) \u00b7 previous run") {
+            for (const auto& part : path.parts) {
+                previousPoints += part.size();
+            }
+        }
+    }
+    QVERIFY2(previousPoints > 0 && before > 0, qPrintable(QString::number(previousPoints)));
 }
 
 KORVANE_QTEST_MAIN(PlotWindowRunsTest)

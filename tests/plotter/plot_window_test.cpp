@@ -35,6 +35,7 @@
 #include "shared/engineering_text.h"
 #include "shared/ini_file.h"
 #include "support/fixture_bytes.h"
+#include "support/ngspice_batch.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/rawfile_text.h"
@@ -123,52 +124,6 @@ std::vector<double> readoutNumbers(const QString& readout) {
     return numbers;
 }
 
-// ngspice in batch mode on a deck, writing its rawfile as it computes; killed with SIGKILL
-// when the test ends before it.
-class BatchRun {
-  public:
-    BatchRun(const std::filesystem::path& deck, const std::filesystem::path& raw) {
-        std::vector<std::string> arguments{
-            "ngspice", "-b", "-r", raw.string(), "-o", raw.string() + ".log", deck.string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "ngspice", &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    BatchRun(const BatchRun&) = delete;
-    BatchRun& operator=(const BatchRun&) = delete;
-    ~BatchRun() { kill(); }
-    bool started() const { return pid_ > 0; }
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-// The complete points of the file's first plot; 0 before it has any.
-std::uint64_t completePoints(const std::filesystem::path& raw) {
-    try {
-        return rawfile::Rawfile(raw.string()).plot(0).completePoints;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 // The pixel columns and rows of a picture, inside the panes, drawn in one trace's colour.
 // A pixel counts when it is that colour laid over white with an opacity of at least a third
 // (the same for every channel): a renderer that smooths its lines blends the colour there.
@@ -226,11 +181,6 @@ QString listed(const std::vector<int>& values) {
         texts.append(QString::number(values[i]));
     }
     return texts.join(QLatin1Char(' ')) + (values.size() > 12 ? QStringLiteral(" ...") : QString());
-}
-
-void writeLongTransient(const std::filesystem::path& deck, const char* stop) {
-    std::ofstream(deck) << "long transient\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
-                        << ".tran 1u " << stop << " 0 1u\n.end\n";
 }
 
 }  // namespace
@@ -647,7 +597,7 @@ void PlotWindowTest::followsARunningSimulationUntilItEnds() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 10000);
     QCOMPARE(window.data()->scale().back(), 3999e-6);
-    QCOMPARE(window.data()->points(), completePoints(raw));
+    QCOMPARE(window.data()->points(), korvane::testing::completePoints(raw));
     QVERIFY2(text(window, "Status").endsWith(QStringLiteral(" points; the run has ended")),
              qPrintable(text(window, "Status")));
     // Nothing more is read once it has stopped following.
@@ -670,18 +620,19 @@ void PlotWindowTest::aKilledRunLeavesItsCompletePointsWithANote() {
     TempFolder folder;
     const auto deck = folder.path() / "long.cir";
     const auto raw = folder.path() / "long.raw";
-    writeLongTransient(deck, "20");
-    BatchRun run(deck, raw);
+    korvane::testing::writeLongTransient(deck, "20");
+    korvane::testing::NgspiceBatch run(deck, raw);
     QVERIFY(run.started());
-    QTRY_VERIFY_WITH_TIMEOUT(completePoints(raw) > 1000, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(korvane::testing::completePoints(raw) > 1000, 60000);
     auto open = openAndRead({raw.string(), 0, {1, 2}});
     PlotWindow& window = *open.window;
     QTRY_VERIFY_WITH_TIMEOUT(window.data() != nullptr, kReadTimeout);
     QVERIFY(window.following());
     run.kill();
     QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 30000);
-    const QString points = QString::fromStdString(korvane::groupedCount(completePoints(raw)));
-    QCOMPARE(window.data()->points(), completePoints(raw));
+    const QString points =
+        QString::fromStdString(korvane::groupedCount(korvane::testing::completePoints(raw)));
+    QCOMPARE(window.data()->points(), korvane::testing::completePoints(raw));
     QCOMPARE(text(window, "Status"), QStringLiteral("2 vectors, %1 points; the file holds %1 "
                                                     "points; the run ended early")
                                          .arg(points));
