@@ -1,5 +1,7 @@
 // The designer's loop on real ngspice runs: the plot window open on a rawfile redraws when a
 // new run writes it again, with the run before drawn beside it, and runs pinned kept.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -10,15 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "plotter/main_form.h"
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_list.h"
 #include "plotter/plot_window.h"
 #include "plotview/plot_scene.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
+#include "shared/ini_file.h"
 #include "support/ngspice_batch.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
+#include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotWindow;
@@ -68,6 +73,24 @@ double valueAt(const fs::path& raw, double time) {
     return best;
 }
 
+// A loop that appends a run for each of four resistors to one rawfile, as ngspice's control
+// language writes it.
+fs::path writeSweep(const fs::path& folder) {
+    const fs::path raw = folder / "sweep.raw";
+    const fs::path deck = folder / "sweep.cir";
+    std::ofstream(deck) << "RC sweep\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
+                           "C1 out 0 1u\n.control\nset appendwrite\n"
+                           "foreach rv 500 1k 2k 4k\n  alter r1 $rv\n  tran 10u 3m\n"
+                           "  write "
+                        << raw.string() << " v(out)\nend\n.endc\n.end\n";
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(QString::fromStdString(folder.string()));
+    ngspice.start(QStringLiteral("ngspice"),
+                  {QStringLiteral("-b"), QString::fromStdString(deck.string())});
+    ngspice.waitForFinished(60000);
+    return raw;
+}
+
 QString readout(const PlotWindow& window) {
     return window.findChild<QPlainTextEdit*>("Cursor")->toPlainText();
 }
@@ -104,6 +127,7 @@ class PlotWindowRunsTest : public QObject {
     void aNewRunRedrawsBesideThePreviousOne();
     void anotherFileIsComparedByName();
     void aSweepsPlotsAreDrawnTogether();
+    void thePlotterListsThemTogetherAndPlotsThemHere();
     void aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun();
 };
 
@@ -221,19 +245,7 @@ void PlotWindowRunsTest::anotherFileIsComparedByName() {
 
 void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
     TempFolder folder;
-    const fs::path raw = folder.path() / "sweep.raw";
-    const fs::path deck = folder.path() / "sweep.cir";
-    // A loop that appends a run for each resistor to one rawfile.
-    std::ofstream(deck) << "RC sweep\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
-                           "C1 out 0 1u\n.control\nset appendwrite\n"
-                           "foreach rv 500 1k 2k 4k\n  alter r1 $rv\n  tran 10u 3m\n"
-                           "  write "
-                        << raw.string() << " v(out)\nend\n.endc\n.end\n";
-    QProcess ngspice;
-    ngspice.setWorkingDirectory(QString::fromStdString(folder.path().string()));
-    ngspice.start(QStringLiteral("ngspice"),
-                  {QStringLiteral("-b"), QString::fromStdString(deck.string())});
-    QVERIFY(ngspice.waitForFinished(60000));
+    const fs::path raw = writeSweep(folder.path());
     const std::vector<rawfile::Plot> plots = rawfile::Rawfile(raw.string()).plots();
     QCOMPARE(plots.size(), std::size_t{4});
 
@@ -280,6 +292,42 @@ void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
         const QString line = QStringLiteral("v(out) \u00b7 plot %1").arg(plot + 1);
         QCOMPARE(valueOnLine(window, line), exact(value));
     }
+}
+
+void PlotWindowRunsTest::thePlotterListsThemTogetherAndPlotsThemHere() {
+    TempFolder folder;
+    const std::string programDir = folder.path().string() + "/";
+    korvane::testing::RecordingStarter starter;
+    korvane::testing::RecordingDialogs dialogs;
+    korvane::testing::RecordingApplication application;
+    korvane::testing::RecordingAutomation automation;
+    korvane::testing::RecordingHelp help;
+    korvane::IniFile(programDir + "korvane.ini")
+        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    const std::string path = writeSweep(folder.path()).string();
+    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{programDir + "wendrak",
+                                                                   {path},
+                                                                   starter,
+                                                                   dialogs,
+                                                                   application,
+                                                                   automation,
+                                                                   help,
+                                                                   [] { return std::string("."); },
+                                                                   {}});
+    form.go();
+    auto* chooser = form.findChild<QComboBox*>("PlotChooser");
+    QTRY_COMPARE_WITH_TIMEOUT(chooser->count(), 5, kReadTimeout);
+    QCOMPARE(chooser->itemText(4),
+             QStringLiteral("plots 1\u20134 together: Transient Analysis (2 variables)"));
+    chooser->setCurrentIndex(4);
+    emit chooser->activated(4);
+    form.findChild<QCheckBox*>("CheckBox2")->setChecked(true);
+    QTest::mouseClick(form.findChild<QPushButton*>("plot_here_button"), Qt::LeftButton);
+    const auto windows = form.findChildren<PlotWindow*>();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows[0]->request().together, (std::vector<std::size_t>{0, 1, 2, 3}));
+    QTRY_VERIFY_WITH_TIMEOUT(windows[0]->plotsTogether() == 3, kReadTimeout);
+    QCOMPARE(dialogs.messages.size(), std::size_t{0});
 }
 
 void PlotWindowRunsTest::aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun() {
