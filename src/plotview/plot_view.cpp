@@ -34,8 +34,13 @@ void PlotView::showAll() {
     showingAll_ = true;
     layout_.clearYRanges();
     log_ = xIsScale() && data_.logarithmicScale();
-    const Extent all =
+    Extent all =
         xIsScale() ? data_.scaleExtent() : data_.extent(*xVector_, Shown::Value, 0, data_.points());
+    if (xIsScale()) {
+        for (const Overlay& overlay : overlays_) {
+            all.add(overlay.data->scaleExtent());
+        }
+    }
     if (all.empty) {
         from_ = 0;
         to_ = 1;
