@@ -125,6 +125,7 @@ class PlotWindowRunsTest : public QObject {
   private slots:
     void aNewRunRedrawsBesideThePreviousOne_data();
     void aNewRunRedrawsBesideThePreviousOne();
+    void aVectorGoneFromTheNewRunIsNamed();
     void anotherFileIsComparedByName();
     void aSweepsPlotsAreDrawnTogether();
     void thePlotterListsThemTogetherAndPlotsThemHere();
@@ -203,6 +204,31 @@ void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
     window.removeEarlierRun(0);
     QCOMPARE(window.earlierRuns(), std::size_t{1});
     QVERIFY(!readout(window).contains(QStringLiteral("run of ")));
+}
+
+void PlotWindowRunsTest::aVectorGoneFromTheNewRunIsNamed() {
+    TempFolder folder;
+    QVERIFY(runRc(folder.path(), "1k", false));
+    const fs::path raw = folder.path() / "rc.raw";
+    const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
+    PlotWindow window({raw.string(), 0, {plot.find("v(in)"), plot.find("v(out)")}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    // The deck edited: the output node renamed.
+    const fs::path deck = folder.path() / "rc.cir";
+    std::ofstream(deck) << "RC step\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in o2 1k\n"
+                           "C1 o2 0 1u\n.tran 10u 3m\n.end\n";
+    QCOMPARE(korvane::testing::runBatch(deck, raw, korvane::testing::RawForm::Binary), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading(), kNoticeTimeout);
+    QVERIFY2(window.findChild<QLineEdit*>("Status")->text().endsWith(
+                 QStringLiteral("; v(out) is not in the new run")),
+             qPrintable(window.findChild<QLineEdit*>("Status")->text()));
+    QCOMPARE(window.data()->vectors().size(), std::size_t{1});
+    QCOMPARE(window.data()->vectors()[0].name, std::string("v(in)"));
+    const plotview::Scene scene = window.canvas()->scene();
+    const auto titles = pathTitles(scene);
+    QVERIFY(std::find(titles.begin(), titles.end(), "v(in)") != titles.end());
 }
 
 void PlotWindowRunsTest::anotherFileIsComparedByName() {
