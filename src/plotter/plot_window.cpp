@@ -487,8 +487,8 @@ void PlotWindow::lookForNewRun() {
         return;
     }
     auto now = std::make_shared<std::optional<plotview::RunStamp>>();
-    watch_.start([path = source_->request().path, plot = source_->request().plot,
-                  now](const JobControl& /*job*/) { *now = plotview::stampOf(path, plot); },
+    watch_.start([path = source_->request().path, plot = source_->request().plot, known = stamp_,
+                  now](const JobControl& /*job*/) { *now = plotview::stampOf(path, plot, known); },
                  [this, now] {
                      if (!*now || !stamp_ || job_.running()) {
                          return;

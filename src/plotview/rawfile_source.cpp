@@ -153,12 +153,17 @@ std::uint64_t dataHashOf(const std::string& path, const rawfile::Plot& plot) {
 
 }  // namespace
 
-std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot) {
+std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
+                                const std::optional<RunStamp>& known) {
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
     const auto size = error ? 0 : std::filesystem::file_size(path, error);
     if (error) {
         return std::nullopt;
+    }
+    if (known && known->written == static_cast<std::int64_t>(written.time_since_epoch().count()) &&
+        known->size == static_cast<std::uint64_t>(size)) {
+        return known;  // untouched: its header is not read again
     }
     try {
         const rawfile::Plot header = rawfile::Rawfile(path).plot(plot);

@@ -47,8 +47,10 @@ struct RunStamp {
 // else the first of the same scale, else the first.
 std::size_t plotLike(const std::string& path, const rawfile::Plot& like);
 
-// The stamp of the file as it is now; none while it cannot be read (a run rewriting it).
-std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot);
+// The stamp of the file as it is now; none while it cannot be read (a run rewriting it). A
+// file whose time of writing and size are those of `known` is not read again.
+std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
+                                const std::optional<RunStamp>& known = std::nullopt);
 // Whether `now` stamps a new run of the file `before` stamped: it was written again and is
 // shorter, or its plot's header or data is another; a file that only grew by what was
 // appended (the next plots) is the same run.
