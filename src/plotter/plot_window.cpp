@@ -268,6 +268,11 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         }
         return;
     }
+    if (newRun && loaded.data->points() < 2 && loaded.heldForWriting) {
+        // A run that has only begun: what is on screen stays until it has points to draw.
+        runTimer_->start();
+        return;
+    }
     const std::vector<std::string> missing = loaded.missing;
     stamp_ = loaded.stamp;
     source->take(std::move(loaded));

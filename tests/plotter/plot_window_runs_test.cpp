@@ -20,6 +20,7 @@
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
 #include "shared/ini_file.h"
+#include "support/fixture_bytes.h"
 #include "support/ngspice_batch.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
@@ -130,6 +131,7 @@ class PlotWindowRunsTest : public QObject {
     void aSweepsPlotsAreDrawnTogether();
     void thePlotterListsThemTogetherAndPlotsThemHere();
     void aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun();
+    void aRunThatHasOnlyBegunLeavesTheChartUntilItHasPoints();
 };
 
 void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne_data() {
@@ -390,6 +392,41 @@ void PlotWindowRunsTest::aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun() {
         }
     }
     QVERIFY2(previousPoints > 0 && before > 0, qPrintable(QString::number(previousPoints)));
+}
+
+void PlotWindowRunsTest::aRunThatHasOnlyBegunLeavesTheChartUntilItHasPoints() {
+    TempFolder folder;
+    const fs::path raw = folder.path() / "run.raw";
+    // As a simulator writes it: the header with a count not final, then the points.
+    const auto header = [](const char* date, const char* count) {
+        return std::string("Title: t\nDate: ") + date +
+               "\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: " +
+               count + "\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\nBinary:\n";
+    };
+    korvane::testing::writeBytes(
+        raw, header("first", "4       ") + korvane::testing::doubles({0, 1, 1, 2, 2, 3, 3, 4}));
+    PlotWindow window({raw.string(), 0, {1}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    QCOMPARE(window.data()->points(), std::size_t{4});
+
+    // The next run has written its header only and holds the file open.
+    korvane::testing::writeBytes(raw, header("second", "0       "));
+    std::ofstream writer(raw, std::ios::binary | std::ios::app);
+    QTest::qWait(2000);
+    QCOMPARE(window.data()->points(), std::size_t{4});
+    QCOMPARE(window.earlierRuns(), std::size_t{0});
+    QVERIFY(window.canvas()->isVisible());
+    // Its first points: the window shows the new run, follows it, the first beside it.
+    writer << korvane::testing::doubles({0, 10, 1, 20, 2, 30});
+    writer.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && window.data()->points() >= 2,
+                             kNoticeTimeout);
+    QVERIFY(window.following());
+    writer.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.following(), kNoticeTimeout);
+    QCOMPARE(window.data()->points(), std::size_t{3});
 }
 
 KORVANE_QTEST_MAIN(PlotWindowRunsTest)
