@@ -133,7 +133,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     readout_->setReadOnly(true);
     readout_->setLineWrapMode(QPlainTextEdit::NoWrap);
     readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    readout_->setFixedHeight(readout_->fontMetrics().lineSpacing() * 5 +
+    // Five lines whole, and half a line of room for what the text layout adds.
+    readout_->setFixedHeight(readout_->fontMetrics().lineSpacing() * 11 / 2 +
                              2 * readout_->frameWidth() +
                              2 * static_cast<int>(readout_->document()->documentMargin()));
     readout_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);

@@ -1304,7 +1304,9 @@ void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
     using korvane::testing::utf16;
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<int>("plots");
+    // The plot chooser's entries: each plot, then each group of plots of one kind.
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("lastEntry");
     const auto bytes = [](const std::string& text) {
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     };
@@ -1317,7 +1319,8 @@ void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
                        "Binary:\n") +
                  doubles({-0.0}) + floats({1.5F, -2.25F}) + doubles({-1e-3}) +
                  floats({3.5F, 4.75F}))
-        << QStringList{"time", "V(n001)", "I(L1)"} << 1;
+        << QStringList{"time", "V(n001)", "I(L1)"} << 1
+        << QStringLiteral("1: Transient Analysis (3 variables, 2 points)");
     QTest::newRow("Xyce plots joined without line ends")
         << bytes(
                "Title: x\nDate: d\nPlotname: Step 1\nFlags: real\nNo. Variables: 2\n"
@@ -1328,13 +1331,15 @@ void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
                "Version: (D)Release 6.0\nVariables:\n\t0\tTIME\ttime\n\t1\tV(1)\tvoltage\n"
                "Binary:\n" +
                doubles({0, 2}))
-        << QStringList{"TIME", "V(1)"} << 2;
+        << QStringList{"TIME", "V(1)"} << 3
+        << QStringLiteral("plots 1\u20132 together: Step 1 (2 variables)");
 }
 
 void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, names);
-    QFETCH(int, plots);
+    QFETCH(int, entries);
+    QFETCH(QString, lastEntry);
     Plotter plotter;
     const std::string rawfile = plotter.path("other.raw");
     writeFile(rawfile, bytes.toStdString());
@@ -1343,7 +1348,9 @@ void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables() {
              plotter.dialogs.messages.empty() ? "" : plotter.dialogs.messages[0].text.c_str());
     QCOMPARE(enabledBoxTexts(plotter), names);
     QTRY_VERIFY(form.state().Plots.complete());
-    QCOMPARE(plotter.control<QComboBox>("PlotChooser")->count(), plots);
+    auto* chooser = plotter.control<QComboBox>("PlotChooser");
+    QCOMPARE(chooser->count(), entries);
+    QCOMPARE(chooser->itemText(entries - 1), lastEntry);
     QCOMPARE(plotter.setting("LastPlotFile", "File"), rawfile);
 }
 
