@@ -383,11 +383,7 @@ void PlotWindow::readTogether() {
         if (plot == source_->request().plot) {
             continue;
         }
-        plotview::SourceRequest request{request_.path, plot, {}, std::nullopt, {}, std::nullopt};
-        for (const auto& vector : data.vectors()) {
-            request.names.push_back(vector.name);
-        }
-        requests.push_back(std::move(request));
+        requests.push_back(plotview::requestByName(request_.path, plot, data));
     }
     auto loaded = std::make_shared<std::vector<plotview::RawfileSource::Loaded>>();
     compare_.start(
@@ -422,10 +418,8 @@ void PlotWindow::compareWith(const QString& path) {
         return;
     }
     const plotview::PlotData& data = *source_->data();
-    plotview::SourceRequest request{path.toStdString(), 0, {}, std::nullopt, {}, std::nullopt};
-    for (const auto& vector : data.vectors()) {
-        request.names.push_back(vector.name);  // the x vector too, where one is read
-    }
+    // The x vector too, where one is read.
+    plotview::SourceRequest request = plotview::requestByName(path.toStdString(), 0, data);
     auto loaded = std::make_shared<plotview::RawfileSource::Loaded>();
     auto read = std::make_shared<std::atomic<std::uint64_t>>(0);
     auto total = std::make_shared<std::atomic<std::uint64_t>>(0);

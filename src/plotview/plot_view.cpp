@@ -160,9 +160,12 @@ std::optional<std::size_t> PlotView::sampleAt(const PlotData& data, double x,
     if (first >= last) {
         return std::nullopt;
     }
+    // Nearest in the axis's own measure: on a logarithmic axis, by ratio.
     const auto& scale = data.scale();
     const std::size_t after = std::min(data.pointAtOrAfter(x, step), last - 1);
-    if (after > first && std::fabs(scale[after - 1] - x) <= std::fabs(scale[after] - x)) {
+    const double at = toAxis(x);
+    if (after > first &&
+        std::fabs(toAxis(scale[after - 1]) - at) <= std::fabs(toAxis(scale[after]) - at)) {
         return after - 1;
     }
     return after;
@@ -228,19 +231,8 @@ std::optional<std::size_t> PlotView::finiteNear(std::size_t point) const {
 }
 
 std::optional<std::size_t> PlotView::nearestInStep(std::size_t step, double x) const {
-    const auto [first, last] = data_.stepPoints(step);
-    if (first >= last) {
-        return std::nullopt;
-    }
-    const auto& scale = data_.scale();
-    const std::size_t after = std::min(data_.pointAtOrAfter(x, step), last - 1);
-    std::size_t nearest = after;
-    const double at = toAxis(x);
-    if (after > first &&
-        std::fabs(toAxis(scale[after - 1]) - at) <= std::fabs(toAxis(scale[after]) - at)) {
-        nearest = after - 1;
-    }
-    return finiteNear(nearest);
+    const auto nearest = sampleAt(data_, x, step);
+    return nearest ? finiteNear(*nearest) : std::nullopt;
 }
 
 std::optional<std::size_t> PlotView::nearestPoint(double pixel) const {

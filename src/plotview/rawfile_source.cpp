@@ -178,6 +178,14 @@ std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
     }
 }
 
+SourceRequest requestByName(std::string path, std::size_t plot, const PlotData& data) {
+    SourceRequest request{std::move(path), plot, {}, std::nullopt, {}, std::nullopt};
+    for (const PlotVector& vector : data.vectors()) {
+        request.names.push_back(vector.name);
+    }
+    return request;
+}
+
 std::size_t plotLike(const std::string& path, const rawfile::Plot& like) {
     const std::vector<rawfile::Plot> plots = rawfile::Rawfile(path).plots();
     const auto scaleOf = [](const rawfile::Plot& plot) {

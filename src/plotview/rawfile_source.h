@@ -30,6 +30,9 @@ struct SourceRequest {
     std::optional<std::string> xName;
 };
 
+// A request for the vectors of `data`, by name, from another plot or file.
+SourceRequest requestByName(std::string path, std::size_t plot, const PlotData& data);
+
 // What tells one run of a file from the next: when and how much was written, and the header
 // of the plot shown.
 struct RunStamp {
