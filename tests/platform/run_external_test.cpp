@@ -85,6 +85,12 @@ bool waitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+// A watch hears of the end while the child is still a zombie (so a stop cannot reach a
+// stranger that took its number); the reap follows at once, so it is waited for.
+bool allReaped() {
+    return waitFor([] { return ourChildren(true).empty(); });
+}
+
 std::optional<Record> waitForRecord(const fs::path& out) {
     if (!waitFor([&] { return fs::exists(out); })) {
         return std::nullopt;
@@ -461,7 +467,7 @@ TEST_F(RunExternalTest, AWatchLearnsHowTheProgramEnded) {
         EXPECT_EQ(watch->ending()->exited, c.expected.exited) << c.script;
         EXPECT_EQ(watch->ending()->code, c.expected.code) << c.script;
     }
-    EXPECT_EQ(ourChildren(true), std::vector<pid_t>{});
+    EXPECT_TRUE(allReaped());
 
     // A program that cannot start tells the watch nothing: there is no end to tell.
     auto watch = std::make_shared<korvane::RunWatch>();
@@ -505,7 +511,7 @@ TEST_F(RunExternalTest, AWatchKeepsWhatTheProgramSaidOnItsStandardError) {
     ASSERT_TRUE(watch->waitForEnding().has_value());
     EXPECT_TRUE(watch->errorOutput().ends_with("0reason\n"));
     EXPECT_LE(watch->errorOutput().size(), std::size_t{16 * 1024});
-    EXPECT_EQ(ourChildren(true), std::vector<pid_t>{});
+    EXPECT_TRUE(allReaped());
 }
 
 // A starter that cannot learn the end says so, so that a caller waiting for it goes on.
