@@ -475,9 +475,9 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
             }
         }
         for (const auto& [cursor, colour] :
-             {std::pair{view.cursor(), kCursor}, std::pair{view.secondCursor(), kSecondCursor}}) {
+             {std::pair{view.cursorX(), kCursor}, std::pair{view.secondCursorX(), kSecondCursor}}) {
             if (cursor) {
-                const double x = box.left + view.pixelOf(view.xOf(*cursor));
+                const double x = box.left + view.pixelOf(*cursor);
                 if (x >= box.left && x <= right) {
                     scene.lines.push_back({{x, box.top}, {x, bottom}, colour, Dash::Dashed});
                 }

@@ -209,6 +209,81 @@ void PlotView::takeOver(const PlotView& old) {
     };
     cursor_ = sameX(old.cursor_);
     second_ = sameX(old.second_);
+    typedX_ = cursor_ ? old.typedX_ : std::nullopt;
+    typedSecondX_ = second_ ? old.typedSecondX_ : std::nullopt;
+}
+
+std::optional<double> PlotView::cursorX() const {
+    if (typedX_) {
+        return typedX_;
+    }
+    return cursor_ ? std::optional<double>(xOf(*cursor_)) : std::nullopt;
+}
+
+std::optional<double> PlotView::secondCursorX() const {
+    if (typedSecondX_) {
+        return typedSecondX_;
+    }
+    return second_ ? std::optional<double>(xOf(*second_)) : std::nullopt;
+}
+
+std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlace(
+    double x, std::optional<std::size_t> current) const {
+    if (!std::isfinite(x) || data_.points() == 0) {
+        return {current, std::nullopt};
+    }
+    if (!xIsScale()) {
+        std::optional<std::size_t> best;
+        for (std::size_t point = 0; point < data_.points(); ++point) {
+            const double at = xOf(point);
+            if (std::isfinite(at) && std::isfinite(data_.scale()[point]) &&
+                (!best || std::fabs(at - x) < std::fabs(xOf(*best) - x))) {
+                best = point;
+            }
+        }
+        return {best ? best : current, std::nullopt};
+    }
+    // The cursor's own step where x lies within it, else the first step that holds x.
+    const auto holds = [&](std::size_t step) {
+        const auto [first, last] = data_.stepPoints(step);
+        if (last <= first) {
+            return false;
+        }
+        const double one = data_.scale()[first];
+        const double other = data_.scale()[last - 1];
+        return x >= std::min(one, other) && x <= std::max(one, other);
+    };
+    std::size_t step = current ? data_.stepOf(*current) : 0;
+    if (!holds(step)) {
+        for (std::size_t s = 0; s < data_.steps(); ++s) {
+            if (holds(s)) {
+                step = s;
+                break;
+            }
+        }
+    }
+    const auto point = nearestInStep(step, x);
+    if (!point) {
+        return {current, std::nullopt};
+    }
+    return {point, xOf(*point) == x ? std::nullopt : std::optional<double>(x)};
+}
+
+void PlotView::setCursorX(double x) {
+    const auto [point, typed] = typedPlace(x, cursor_);
+    if (point) {
+        setCursor(point);
+        typedX_ = typed;
+    }
+}
+
+void PlotView::setSecondCursorX(double x) {
+    const auto [point, typed] = typedPlace(x, second_ ? second_ : cursor_);
+    if (point) {
+        second_ = point;
+        typedSecondX_ = typed;
+        showingAll_ = false;
+    }
 }
 
 std::optional<std::size_t> PlotView::finiteNear(std::size_t point) const {
@@ -271,6 +346,7 @@ std::optional<std::size_t> PlotView::nearestPoint(double pixel) const {
 void PlotView::setCursor(std::optional<std::size_t> point) {
     if (point) {
         cursor_ = point;
+        typedX_.reset();
         showingAll_ = false;  // a plot that grows leaves the view where the cursor is
         keepInView(*point);
     }
@@ -279,6 +355,7 @@ void PlotView::setCursor(std::optional<std::size_t> point) {
 void PlotView::placeCursor(double pixel) {
     if (const auto point = nearestPoint(pixel)) {
         cursor_ = point;
+        typedX_.reset();
         showingAll_ = false;
     }
 }
@@ -286,6 +363,7 @@ void PlotView::placeCursor(double pixel) {
 void PlotView::placeSecondCursor(double pixel) {
     if (const auto point = nearestPoint(pixel)) {
         second_ = point;
+        typedSecondX_.reset();
         showingAll_ = false;
     }
 }

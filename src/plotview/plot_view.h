@@ -74,6 +74,14 @@ class PlotView {
 
     std::optional<std::size_t> cursor() const { return cursor_; }
     std::optional<std::size_t> secondCursor() const { return second_; }
+    // Where the cursors stand on x: exactly where one was typed, else on its sample's x.
+    std::optional<double> cursorX() const;
+    std::optional<double> secondCursorX() const;
+    // A cursor typed at x: against the scale it stands exactly there, its sample the nearest
+    // one of its step (the first step where it has none yet); against another vector it goes
+    // to the sample nearest to x. A click or a key puts it on a sample again.
+    void setCursorX(double x);
+    void setSecondCursorX(double x);
     // The sample nearest to the pixel (of the cursor's step where it is as near).
     void placeCursor(double pixel);
     void placeSecondCursor(double pixel);
@@ -109,6 +117,9 @@ class PlotView {
     // A sample whose x is a number, the nearest to `point` in file order.
     std::optional<std::size_t> finiteNear(std::size_t point) const;
     void setCursor(std::optional<std::size_t> point);
+    // The sample a cursor typed at x stands on, and the x it keeps (none: its sample's).
+    std::pair<std::optional<std::size_t>, std::optional<double>> typedPlace(
+        double x, std::optional<std::size_t> current) const;
     void keepInView(std::size_t point);
 
     const PlotData& data_;
@@ -121,6 +132,9 @@ class PlotView {
     bool showingAll_ = true;
     std::optional<std::size_t> cursor_;
     std::optional<std::size_t> second_;
+    // Typed positions, kept while the cursor stays on the sample found for them.
+    std::optional<double> typedX_;
+    std::optional<double> typedSecondX_;
     std::vector<Overlay> overlays_;
     std::string ownLabel_;
 };

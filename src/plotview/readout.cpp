@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plotview/axis_ticks.h"
+#include "plotview/measurement_table.h"
 #include "shared/engineering_text.h"
 
 namespace korvane::plotview {
@@ -50,29 +51,66 @@ std::string exact(double value, const std::string& unit) {
     return exactEngineeringText(value, unit);
 }
 
-// What a vector reads at one point: its value, or dB and degrees with re and im beside.
-std::string valueAt(const PlotData& data, std::size_t vector, std::size_t point) {
-    const PlotVector& v = data.vectors()[vector];
-    const std::string unit = unitOfType(v.type);
-    if (!data.complex()) {
-        return exact(v.real[point], unit);
+// Where a cursor reads the vectors: on its sample, or typed at an x between samples.
+struct Place {
+    std::size_t point = 0;
+    bool typed = false;  // at `x`, else on the sample
+    double x = 0;
+};
+
+// What the vector shows at a place: its value, or its dB and degrees; between samples on the
+// line between the two around it.
+std::vector<ValueAt> numbersAt(const PlotData& data, std::size_t vector, Place place) {
+    std::vector<ValueAt> numbers;
+    for (const Shown shown : data.shownForms()) {
+        if (place.typed) {
+            const auto at = traceValueAt(data, vector, shown, data.stepOf(place.point), place.x);
+            numbers.push_back(at.value_or(ValueAt{std::nan(""), false}));
+        } else {
+            numbers.push_back({data.value(vector, shown, place.point), false});
+        }
     }
-    return exact(data.value(vector, Shown::Decibel, point), "dB") + ", " +
-           exact(data.value(vector, Shown::Degree, point), "\u00b0") + " (re " +
-           exact(v.real[point], unit) + ", im " + exact(v.imaginary[point], unit) + ")";
+    return numbers;
 }
 
-std::string differenceAt(const PlotData& data, std::size_t vector, std::size_t a, std::size_t b) {
-    const PlotVector& v = data.vectors()[vector];
-    if (!data.complex()) {
-        return "\u0394 " + exact(v.real[b] - v.real[a], unitOfType(v.type));
+std::vector<std::string> unitsOf(const PlotData& data, std::size_t vector) {
+    if (data.complex()) {
+        return {"dB", "\u00b0"};
     }
-    return "\u0394 " +
-           exact(data.value(vector, Shown::Decibel, b) - data.value(vector, Shown::Decibel, a),
-                 "dB") +
-           ", " +
-           exact(data.value(vector, Shown::Degree, b) - data.value(vector, Shown::Degree, a),
-                 "\u00b0");
+    return {unitOfType(data.vectors()[vector].type)};
+}
+
+// What a vector reads at a place: its value, or dB and degrees with re and im beside (on a
+// sample), marked where it lies between samples.
+std::string valueAt(const PlotData& data, std::size_t vector, Place place) {
+    const std::vector<ValueAt> numbers = numbersAt(data, vector, place);
+    const std::vector<std::string> units = unitsOf(data, vector);
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + exact(numbers[i].value, units[i]);
+    }
+    const PlotVector& v = data.vectors()[vector];
+    if (data.complex() && !place.typed) {
+        const std::string unit = unitOfType(v.type);
+        text += " (re " + exact(v.real[place.point], unit) + ", im " +
+                exact(v.imaginary[place.point], unit) + ")";
+    }
+    if (std::any_of(numbers.begin(), numbers.end(),
+                    [](const ValueAt& n) { return n.interpolated; })) {
+        text += " (interpolated)";
+    }
+    return text;
+}
+
+std::string differenceAt(const PlotData& data, std::size_t vector, Place a, Place b) {
+    const std::vector<ValueAt> atA = numbersAt(data, vector, a);
+    const std::vector<ValueAt> atB = numbersAt(data, vector, b);
+    const std::vector<std::string> units = unitsOf(data, vector);
+    std::string text = "\u0394 ";
+    for (std::size_t i = 0; i < atA.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + exact(atB[i].value - atA[i].value, units[i]);
+    }
+    return text;
 }
 
 std::string stepText(const PlotData& data, std::size_t point) {
@@ -83,14 +121,6 @@ std::string stepText(const PlotData& data, std::size_t point) {
            std::to_string(data.steps()) + ")";
 }
 
-// The unit of 1/Δx.
-std::string inverseUnit(const std::string& unit) {
-    if (unit == "s") {
-        return "Hz";
-    }
-    return unit == "Hz" ? "s" : std::string();
-}
-
 }  // namespace
 
 std::string readoutText(const PlotData& data, const PlotView& view) {
@@ -99,13 +129,23 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     }
     const std::size_t a = *view.cursor();
     const std::optional<std::size_t> b = view.secondCursor();
+    // A cursor typed between samples (against the scale only) reads there.
+    const auto place = [&](std::size_t point, std::optional<double> x) {
+        const bool typed = view.xIsScale() && x && *x != data.scale()[point];
+        return Place{point, typed, typed ? *x : 0.0};
+    };
+    const Place placeA = place(a, view.cursorX());
+    const Place placeB = place(b.value_or(a), b ? view.secondCursorX() : std::nullopt);
     std::vector<Row> rows;
     // The x axis's line: the scale, or the vector on x and then the scale.
     const auto axisRow = [&](const std::string& name, const std::string& unit, auto xAt) {
-        Row row{name, "A " + exact(xAt(a), unit) + stepText(data, a)};
+        const auto xOf = [&](const Place& place) {
+            return place.typed ? place.x : xAt(place.point);
+        };
+        Row row{name, "A " + exact(xOf(placeA), unit) + stepText(data, a)};
         if (b) {
-            const double dx = xAt(*b) - xAt(a);
-            row.push_back("B " + exact(xAt(*b), unit) + stepText(data, *b));
+            const double dx = xOf(placeB) - xOf(placeA);
+            row.push_back("B " + exact(xOf(placeB), unit) + stepText(data, *b));
             row.push_back("\u0394 " + exact(dx, unit));
             if (dx != 0.0) {
                 row.push_back("1/\u0394 " + exact(1.0 / dx, inverseUnit(unit)));
@@ -130,10 +170,10 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     for (const std::size_t vector : vectors) {
         const std::string own =
             view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
-        Row row{data.vectors()[vector].name + own, "A " + valueAt(data, vector, a)};
+        Row row{data.vectors()[vector].name + own, "A " + valueAt(data, vector, placeA)};
         if (b) {
-            row.push_back("B " + valueAt(data, vector, *b));
-            row.push_back(differenceAt(data, vector, a, *b));
+            row.push_back("B " + valueAt(data, vector, placeB));
+            row.push_back(differenceAt(data, vector, placeA, placeB));
         }
         rows.push_back(std::move(row));
         // Each earlier run at the same x, in the same step.
@@ -149,11 +189,11 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
                 continue;
             }
             Row earlier{data.vectors()[vector].name + " \u00b7 " + overlay.label,
-                        "A " + valueAt(other, *own, *atA)};
+                        "A " + valueAt(other, *own, {*atA, false, 0})};
             if (b) {
                 if (const auto atB = at(*b)) {
-                    earlier.push_back("B " + valueAt(other, *own, *atB));
-                    earlier.push_back(differenceAt(other, *own, *atA, *atB));
+                    earlier.push_back("B " + valueAt(other, *own, {*atB, false, 0}));
+                    earlier.push_back(differenceAt(other, *own, {*atA, false, 0}, {*atB, false, 0}));
                 }
             }
             rows.push_back(std::move(earlier));

@@ -1,0 +1,234 @@
+#include "plotview/measurement_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "plotview/axis_ticks.h"
+
+namespace korvane::plotview {
+
+namespace {
+
+// One step's samples of what a trace shows, around [low, high]: those within, and the nearest
+// one on either side to interpolate with; rising in x, none of them NaN.
+struct StepSamples {
+    std::vector<double> x;
+    std::vector<double> y;
+    Samples samples() const { return {x, y}; }
+};
+
+StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
+                        double low, double high) {
+    StepSamples out;
+    const auto [first, last] = data.stepPoints(step);
+    const Column& scale = data.scale();
+    const auto usable = [&](std::size_t p) {
+        return !std::isnan(scale[p]) && !std::isnan(data.value(vector, shown, p));
+    };
+    const bool falling = data.descending();
+    // In file order the span starts at its near end and stops past its far end.
+    const double nearEnd = falling ? high : low;
+    const double farEnd = falling ? low : high;
+    const auto beyondFar = [&](double x) { return falling ? x < farEnd : x > farEnd; };
+    std::size_t from = data.pointAtOrAfter(nearEnd, step);
+    while (from > first) {
+        --from;
+        if (usable(from)) {
+            break;
+        }
+    }
+    std::size_t to = std::max(from, data.pointAtOrAfter(farEnd, step));
+    while (to < last) {
+        const bool past = usable(to) && beyondFar(scale[to]);
+        ++to;
+        if (past) {
+            break;
+        }
+    }
+    for (std::size_t p = from; p < to; ++p) {
+        if (usable(p)) {
+            out.x.push_back(scale[p]);
+            out.y.push_back(data.value(vector, shown, p));
+        }
+    }
+    if (falling) {
+        std::reverse(out.x.begin(), out.x.end());
+        std::reverse(out.y.begin(), out.y.end());
+    }
+    return out;
+}
+
+std::optional<double> difference(const std::optional<ValueAt>& a,
+                                  const std::optional<ValueAt>& b) {
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return b->value - a->value;
+}
+
+// The rows of one trace's vector in every step of `data` (this plot's, or one drawn beside).
+void addStepRows(MeasurementTable& table, const PlotData& data, std::size_t vector, Shown shown,
+                 const std::string& name, const std::string& unit, std::optional<double> a,
+                 std::optional<double> b) {
+    const std::size_t steps = data.steps();
+    for (std::size_t step = 0; step < steps; ++step) {
+        MeasurementRow row;
+        row.name = steps > 1 ? name + " \u00b7 step " + std::to_string(step + 1) : name;
+        row.unit = unit;
+        row.xUnit = table.xUnit;
+        const double low = std::min(*a, b.value_or(*a));
+        const double high = std::max(*a, b.value_or(*a));
+        const StepSamples s = stepSamples(data, vector, shown, step, low, high);
+        row.atA = valueAt(s.samples(), *a);
+        if (b) {
+            row.atB = valueAt(s.samples(), *b);
+            row.deltaY = difference(row.atA, row.atB);
+            if (shown == Shown::Value) {
+                row.span = measureSpan(s.samples(), low, high);
+            }
+        }
+        table.rows.push_back(std::move(row));
+    }
+}
+
+std::string rowName(const Trace& trace, bool complex) {
+    return complex ? trace.name + " [" + trace.unit + "]" : trace.name;
+}
+
+// The shortest text that reads back as the same double, without prefix or unit.
+std::string plainExact(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, result.ptr};
+}
+
+}  // namespace
+
+std::string inverseUnit(const std::string& unit) {
+    if (unit == "s") {
+        return "Hz";
+    }
+    return unit == "Hz" ? "s" : std::string();
+}
+
+std::optional<ValueAt> traceValueAt(const PlotData& data, std::size_t vector, Shown shown,
+                                    std::size_t step, double x) {
+    const StepSamples s = stepSamples(data, vector, shown, step, x, x);
+    return valueAt(s.samples(), x);
+}
+
+MeasurementTable measurementTable(const PlotData& data, const PlotView& view) {
+    MeasurementTable table;
+    const std::optional<double> a = view.cursorX();
+    if (!a) {
+        return table;
+    }
+    const std::optional<double> b = view.secondCursorX();
+    if (b) {
+        table.deltaX = *b - *a;
+    }
+    const std::string& xType =
+        view.xIsScale() ? data.scaleType() : data.vectors()[*view.xVector()].type;
+    table.xUnit = unitOfType(xType);
+    const std::string own = view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
+    for (const Trace& trace : view.layout().traces()) {
+        if (trace.hidden || trace.removed) {
+            continue;
+        }
+        const std::string name = rowName(trace, data.complex());
+        if (!view.xIsScale()) {
+            // Against another vector x does not order the samples: the cursors' own samples.
+            const auto at = [&](std::optional<std::size_t> point) -> std::optional<ValueAt> {
+                if (!point) {
+                    return std::nullopt;
+                }
+                return ValueAt{data.value(trace.vector, trace.shown, *point), false};
+            };
+            MeasurementRow row;
+            row.name = name + own;
+            row.unit = trace.unit;
+            row.xUnit = table.xUnit;
+            row.atA = at(view.cursor());
+            row.atB = at(view.secondCursor());
+            row.deltaY = difference(row.atA, row.atB);
+            table.rows.push_back(std::move(row));
+            continue;
+        }
+        addStepRows(table, data, trace.vector, trace.shown, name + own, trace.unit, a, b);
+        for (const Overlay& overlay : view.overlays()) {
+            const PlotData& other = *overlay.data;
+            const auto vector = other.vectorNamed(data.vectors()[trace.vector].name);
+            if (vector && other.complex() == data.complex()) {
+                addStepRows(table, other, *vector, trace.shown, name + " \u00b7 " + overlay.label,
+                            trace.unit, a, b);
+            }
+        }
+    }
+    return table;
+}
+
+const std::vector<std::string>& measurementColumns() {
+    static const std::vector<std::string> columns{
+        "trace",      "at A",      "at B",         "\u0394y",         "min",
+        "max",        "pk-pk",     "average",      "RMS",             "integral",
+        "rise 50 %",  "fall 50 %", "rise 10\u201390 %", "fall 10\u201390 %", "frequency"};
+    return columns;
+}
+
+std::vector<std::optional<double>> rowFigures(const MeasurementRow& row) {
+    const auto value = [](const std::optional<ValueAt>& at) {
+        return at ? std::optional<double>(at->value) : std::nullopt;
+    };
+    const SpanFigures& s = row.span;
+    return {value(row.atA), value(row.atB), row.deltaY,  s.minimum,  s.maximum,
+            s.peakToPeak,   s.average,      s.rms,       s.integral, s.rise50,
+            s.fall50,       s.riseTime,     s.fallTime,  s.frequency};
+}
+
+std::string columnUnit(const MeasurementRow& row, std::size_t column) {
+    const std::string& name = measurementColumns()[column];
+    if (name == "integral") {
+        if (row.unit.empty() || row.xUnit.empty()) {
+            return row.unit + row.xUnit;
+        }
+        return row.unit + "\u00b7" + row.xUnit;
+    }
+    if (name.starts_with("rise") || name.starts_with("fall")) {
+        return row.xUnit;
+    }
+    if (name == "frequency") {
+        return inverseUnit(row.xUnit);
+    }
+    return name == "trace" ? std::string() : row.unit;
+}
+
+std::string measurementTsv(const MeasurementTable& table) {
+    const auto figure = [](const std::optional<double>& value) {
+        return value ? plainExact(*value) : std::string("\u2013");
+    };
+    std::string text;
+    for (const std::string& column : measurementColumns()) {
+        text += (text.empty() ? "" : "\t") + column;
+    }
+    text += '\n';
+    for (const MeasurementRow& row : table.rows) {
+        text += row.name;
+        for (const std::optional<double>& value : rowFigures(row)) {
+            text += '\t' + figure(value);
+        }
+        text += '\n';
+    }
+    std::optional<double> inverse;
+    if (table.deltaX && *table.deltaX != 0.0) {
+        inverse = 1.0 / *table.deltaX;
+    }
+    text += "\u0394x\t" + figure(table.deltaX) + '\t' + figure(inverse) + '\n';
+    return text;
+}
+
+}  // namespace korvane::plotview

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotview/measurements.h"
+#include "plotview/plot_data.h"
+#include "plotview/plot_view.h"
+
+namespace korvane::plotview {
+
+// One line of the table: one visible trace in one step of a sweep, or of a run or file drawn
+// beside it, with its values at the cursors and what it does between them.
+struct MeasurementRow {
+    std::string name;   // "v(out)", "v(out) · step 2", "v(out) · previous run"
+    std::string unit;   // of the values: "V", "dB", "°"
+    std::string xUnit;  // of the x axis: "s"
+    std::optional<ValueAt> atA;
+    std::optional<ValueAt> atB;
+    std::optional<double> deltaY;
+    // Over the span between the cursors, for a real trace against the scale.
+    SpanFigures span;
+};
+
+struct MeasurementTable {
+    std::vector<MeasurementRow> rows;
+    std::optional<double> deltaX;  // B − A
+    std::string xUnit;
+};
+
+// The table of the view's visible traces at its cursors: empty without cursor A; the
+// figures over the span once both stand. A sweep's steps and the runs drawn beside the plot
+// have a row each.
+MeasurementTable measurementTable(const PlotData& data, const PlotView& view);
+
+// What a trace shows of a vector at x in one step of `data`, against the scale: the sample
+// there, or the line between the two samples around it.
+std::optional<ValueAt> traceValueAt(const PlotData& data, std::size_t vector, Shown shown,
+                                    std::size_t step, double x);
+
+// The columns, in order: "trace", "at A", "at B", "Δy", "min", … "frequency".
+const std::vector<std::string>& measurementColumns();
+// The unit of a column's figures for a row ("V·s" for the integral, "s" for a crossing).
+std::string columnUnit(const MeasurementRow& row, std::size_t column);
+// A row's figures in the order of the columns after "trace"; none where there is none.
+std::vector<std::optional<double>> rowFigures(const MeasurementRow& row);
+// The unit of 1/Δx: "Hz" for seconds, "s" for hertz, else none.
+std::string inverseUnit(const std::string& unit);
+
+// The table as tab-separated text: the column names, a line per row, and "Δx" with Δx and
+// 1/Δx; every number in its shortest plain form that reads back as the same double, "–"
+// where there is none.
+std::string measurementTsv(const MeasurementTable& table);
+
+}  // namespace korvane::plotview

@@ -1,0 +1,249 @@
+#include "plotview/measurements.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace korvane::plotview {
+
+namespace {
+
+std::optional<double> unlessNaN(double value) {
+    return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
+
+// The straight line through samples i and j at x.
+double lineAt(Samples s, std::size_t i, std::size_t j, double x) {
+    return s.y[i] + (x - s.x[i]) * (s.y[j] - s.y[i]) / (s.x[j] - s.x[i]);
+}
+
+// The samples within [from, to]: the first index and one past the last.
+std::pair<std::size_t, std::size_t> within(Samples s, double from, double to) {
+    const auto first = std::lower_bound(s.x.begin(), s.x.end(), from);
+    const auto last = std::upper_bound(first, s.x.end(), to);
+    return {static_cast<std::size_t>(first - s.x.begin()),
+            static_cast<std::size_t>(last - s.x.begin())};
+}
+
+// The trace over [from, to] as the integral takes it: the samples within, and the trace at
+// from and to where they fall between samples. Like the simulator, the first sample at or
+// after `from` gives way to the interpolated start (it is not kept beside it), and a start at
+// 0 is not interpolated.
+struct Clipped {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+Clipped clipped(Samples s, double from, double to) {
+    Clipped c;
+    const auto add = [&c](double x, double y) {
+        c.x.push_back(x);
+        c.y.push_back(y);
+    };
+    constexpr std::int64_t kUlps = 100;
+    const std::size_t n = s.x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        double x = s.x[i];
+        double y = s.y[i];
+        if (x < from) {
+            continue;
+        }
+        if (x > to) {
+            if (i == 0) {
+                break;  // the span ends before the trace starts
+            }
+            if (c.x.empty() && from != to) {
+                // Between two samples: the line from `from` to `to`.
+                add(from, lineAt(s, i - 1, i, from));
+            }
+            if (!almostEqualUlps(x, to, kUlps)) {
+                y = lineAt(s, i - 1, i, to);
+                x = to;
+            }
+            add(x, y);
+            break;
+        }
+        if (c.x.empty() && from != 0.0 && i > 0 && !almostEqualUlps(x, from, kUlps)) {
+            y = lineAt(s, i - 1, i, from);
+            x = from;
+        }
+        add(x, y);
+    }
+    return c;
+}
+
+// Simpson's 3/8 rule over three equal steps, the 1/3 rule over two, the trapezoid over one,
+// taken in that order of preference from the start, as the simulator integrates.
+double integrate(const Clipped& c) {
+    const std::size_t n = c.x.size();
+    if (n < 2) {
+        return 0.0;
+    }
+    // Two widths and two values past the end, zero, so that the rules can look ahead.
+    std::vector<double> width(n + 1, 0.0);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        width[i] = c.x[i + 1] - c.x[i];
+    }
+    std::vector<double> y = c.y;
+    y.resize(n + 2, 0.0);
+    constexpr std::int64_t kUlps = 100;
+    double threeEighths = 0.0;
+    double oneThird = 0.0;
+    double trapezoid = 0.0;
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        const bool nextEqual = almostEqualUlps(width[i], width[i + 1], kUlps);
+        if (nextEqual && almostEqualUlps(width[i], width[i + 2], kUlps)) {
+            threeEighths += 3 * width[i] * (y[i] + 3 * (y[i + 1] + y[i + 2]) + y[i + 3]) / 8.0;
+            i += 3;
+        } else if (nextEqual) {
+            oneThird += width[i] * (y[i] + 4 * y[i + 1] + y[i + 2]) / 3.0;
+            i += 2;
+        } else {
+            trapezoid += width[i] * (y[i] + y[i + 1]) / 2;
+            ++i;
+        }
+    }
+    return threeEighths + oneThird + trapezoid;
+}
+
+// Every crossing of `level` within [from, to] in one direction: below turns to at or above
+// (rising), above turns to at or below (falling), between the two samples around it.
+std::vector<double> crossings(Samples s, double level, bool rising, double from, double to,
+                              std::size_t wanted) {
+    std::vector<double> found;
+    const auto [first, last] = within(s, from, to);
+    if (first >= last) {
+        return found;
+    }
+    bool below = s.y[first] < level;
+    for (std::size_t i = first + 1; i < last && found.size() < wanted; ++i) {
+        const double y = s.y[i];
+        if (below && y >= level) {
+            below = false;
+            if (rising) {
+                found.push_back(s.x[i - 1] + (level - s.y[i - 1]) * (s.x[i] - s.x[i - 1]) /
+                                                 (y - s.y[i - 1]));
+            }
+        } else if (!below && y <= level) {
+            below = true;
+            if (!rising) {
+                found.push_back(s.x[i - 1] + (level - s.y[i - 1]) * (s.x[i] - s.x[i - 1]) /
+                                                 (y - s.y[i - 1]));
+            }
+        }
+    }
+    return found;
+}
+
+// The time from the first crossing of `start` to the first crossing of `end` after it.
+std::optional<double> edgeTime(Samples s, double start, double end, bool rising, double from,
+                               double to) {
+    const auto begins = firstCrossing(s, start, rising, from, to);
+    if (!begins) {
+        return std::nullopt;
+    }
+    const auto ends = firstCrossing(s, end, rising, *begins, to);
+    if (!ends) {
+        return std::nullopt;
+    }
+    return *ends - *begins;
+}
+
+}  // namespace
+
+bool almostEqualUlps(double a, double b, std::int64_t ulps) {
+    if (a == b) {
+        return true;
+    }
+    // Doubles as integers in the order of their values, negative ones mirrored below zero.
+    const auto ordered = [](double value) {
+        const auto bits = std::bit_cast<std::int64_t>(value);
+        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+    };
+    const std::int64_t ia = ordered(a);
+    const std::int64_t ib = ordered(b);
+    // Far apart (or of opposite signs far from zero): the difference would overflow.
+    if ((ia < 0) != (ib < 0) && (ia < -ulps || ib < -ulps || ia > ulps || ib > ulps)) {
+        return false;
+    }
+    const std::int64_t difference = ia > ib ? ia - ib : ib - ia;
+    return difference <= ulps;
+}
+
+std::optional<ValueAt> valueAt(Samples samples, double x) {
+    const auto& xs = samples.x;
+    if (xs.empty() || !(x >= xs.front() && x <= xs.back())) {
+        return std::nullopt;
+    }
+    const auto at = std::lower_bound(xs.begin(), xs.end(), x);
+    const auto i = static_cast<std::size_t>(at - xs.begin());
+    if (*at == x) {
+        return ValueAt{samples.y[i], false};
+    }
+    return ValueAt{lineAt(samples, i - 1, i, x), true};
+}
+
+std::optional<double> firstCrossing(Samples samples, double level, bool rising, double from,
+                                    double to) {
+    const std::vector<double> found = crossings(samples, level, rising, from, to, 1);
+    return found.empty() ? std::nullopt : std::optional<double>(found.front());
+}
+
+SpanFigures measureSpan(Samples samples, double from, double to) {
+    SpanFigures figures;
+    if (!(from <= to)) {
+        return figures;
+    }
+    const auto [first, last] = within(samples, from, to);
+    if (first < last) {
+        const auto [low, high] =
+            std::minmax_element(samples.y.begin() + static_cast<std::ptrdiff_t>(first),
+                                samples.y.begin() + static_cast<std::ptrdiff_t>(last));
+        figures.minimum = *low;
+        figures.maximum = *high;
+        figures.peakToPeak = unlessNaN(*high - *low);
+        // The trapezoid over the samples within, summed in order as the simulator sums it.
+        double area = 0.0;
+        double span = 0.0;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            area += 0.5 * (samples.y[i] + samples.y[i - 1]) * (samples.x[i] - samples.x[i - 1]);
+            span += samples.x[i] - samples.x[i - 1];
+        }
+        figures.average = unlessNaN(area / span);
+    }
+    Clipped c = clipped(samples, from, to);
+    if (!c.x.empty()) {
+        figures.integral = unlessNaN(integrate(c));
+        const double duration = c.x.back() - c.x.front();
+        for (double& y : c.y) {
+            y *= y;
+        }
+        figures.rms = unlessNaN(std::sqrt(integrate(c) / duration));
+    }
+    if (figures.minimum && figures.maximum && *figures.minimum < *figures.maximum &&
+        std::isfinite(*figures.peakToPeak)) {
+        const double low = *figures.minimum;
+        const double swing = *figures.peakToPeak;
+        const double half = 0.5 * (low + *figures.maximum);
+        figures.rise50 = firstCrossing(samples, half, true, from, to);
+        figures.fall50 = firstCrossing(samples, half, false, from, to);
+        const double tenth = low + 0.1 * swing;
+        const double nineTenths = low + 0.9 * swing;
+        figures.riseTime = edgeTime(samples, tenth, nineTenths, true, from, to);
+        figures.fallTime = edgeTime(samples, nineTenths, tenth, false, from, to);
+        const std::vector<double> rises =
+            crossings(samples, half, true, from, to, std::numeric_limits<std::size_t>::max());
+        if (rises.size() >= 2) {
+            const double period =
+                (rises.back() - rises.front()) / static_cast<double>(rises.size() - 1);
+            figures.frequency = unlessNaN(1.0 / period);
+        }
+    }
+    return figures;
+}
+
+}  // namespace korvane::plotview
