@@ -31,6 +31,7 @@
 #include "gui/accessible_window.h"
 #include "gui/whole_on_screen.h"
 #include "platform/read_only_file.h"
+#include "plotter/measurement_panel.h"
 #include "plotter/plot_canvas.h"
 #include "plotview/number_text.h"
 #include "plotview/plot_scene.h"
@@ -165,6 +166,11 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
         QStringLiteral("Draw the same vectors of another rawfile beside these, dashed"));
     compareButton_->setEnabled(false);
 
+    measurements_ = new MeasurementPanel(this);
+    measurements_->setObjectName(QStringLiteral("MeasurementPanel"));
+    measurements_->setCursorTyped([this](bool second, double x) { typeCursor(second, x); });
+    measurements_->setComplaint([this](const QString& text) { setStatus(text); });
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(status_, 1);
     bottom->addWidget(xLabel);
@@ -174,6 +180,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(canvas_, 1);
     layout->addWidget(table_, 1);
+    layout->addWidget(measurements_);
     layout->addWidget(readout_);
     layout->addLayout(bottom);
 
@@ -646,7 +653,21 @@ void PlotWindow::showReadout() {
         if (readout_->toPlainText() != text) {
             readout_->setPlainText(text);
         }
+        measurements_->showView(*source_->data(), *view_);
     }
+}
+
+void PlotWindow::typeCursor(bool second, double x) {
+    if (!view_) {
+        return;
+    }
+    if (second) {
+        view_->setSecondCursorX(x);
+    } else {
+        view_->setCursorX(x);
+    }
+    canvas_->update();
+    showReadout();
 }
 
 QStringList PlotWindow::pictureFilters() {

@@ -26,6 +26,7 @@ class QTimer;
 
 namespace korvane::plotter {
 
+class MeasurementPanel;
 class PlotCanvas;
 
 // What a plot window shows: chosen vectors (indexes into the plot's variables, the scale
@@ -128,6 +129,7 @@ class PlotWindow final : public QWidget {
     void showAppended(plotview::RawfileSource::Appended& appended);
     void showStatus(bool followed);
     void showReadout();
+    void typeCursor(bool second, double x);
     void setStatus(const QString& text);
     void saveButtonClick();
     PictureChoice askInDialog(const QString& refusal);
@@ -139,6 +141,7 @@ class PlotWindow final : public QWidget {
     QTableWidget* table_ = nullptr;
     QLineEdit* status_ = nullptr;
     QPlainTextEdit* readout_ = nullptr;
+    MeasurementPanel* measurements_ = nullptr;
     QComboBox* xAxis_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* followTimer_ = nullptr;

@@ -60,8 +60,7 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
     return out;
 }
 
-std::optional<double> difference(const std::optional<ValueAt>& a,
-                                  const std::optional<ValueAt>& b) {
+std::optional<double> difference(const std::optional<ValueAt>& a, const std::optional<ValueAt>& b) {
     if (!a || !b) {
         return std::nullopt;
     }
@@ -173,10 +172,21 @@ MeasurementTable measurementTable(const PlotData& data, const PlotView& view) {
 }
 
 const std::vector<std::string>& measurementColumns() {
-    static const std::vector<std::string> columns{
-        "trace",      "at A",      "at B",         "\u0394y",         "min",
-        "max",        "pk-pk",     "average",      "RMS",             "integral",
-        "rise 50 %",  "fall 50 %", "rise 10\u201390 %", "fall 10\u201390 %", "frequency"};
+    static const std::vector<std::string> columns{"trace",
+                                                  "at A",
+                                                  "at B",
+                                                  "\u0394y",
+                                                  "min",
+                                                  "max",
+                                                  "pk-pk",
+                                                  "average",
+                                                  "RMS",
+                                                  "integral",
+                                                  "rise 50 %",
+                                                  "fall 50 %",
+                                                  "rise 10\u201390 %",
+                                                  "fall 10\u201390 %",
+                                                  "frequency"};
     return columns;
 }
 
@@ -185,9 +195,9 @@ std::vector<std::optional<double>> rowFigures(const MeasurementRow& row) {
         return at ? std::optional<double>(at->value) : std::nullopt;
     };
     const SpanFigures& s = row.span;
-    return {value(row.atA), value(row.atB), row.deltaY,  s.minimum,  s.maximum,
-            s.peakToPeak,   s.average,      s.rms,       s.integral, s.rise50,
-            s.fall50,       s.riseTime,     s.fallTime,  s.frequency};
+    return {value(row.atA), value(row.atB), row.deltaY, s.minimum,  s.maximum,
+            s.peakToPeak,   s.average,      s.rms,      s.integral, s.rise50,
+            s.fall50,       s.riseTime,     s.fallTime, s.frequency};
 }
 
 std::string columnUnit(const MeasurementRow& row, std::size_t column) {

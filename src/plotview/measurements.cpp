@@ -125,14 +125,14 @@ std::vector<double> crossings(Samples s, double level, bool rising, double from,
         if (below && y >= level) {
             below = false;
             if (rising) {
-                found.push_back(s.x[i - 1] + (level - s.y[i - 1]) * (s.x[i] - s.x[i - 1]) /
-                                                 (y - s.y[i - 1]));
+                found.push_back(s.x[i - 1] +
+                                (level - s.y[i - 1]) * (s.x[i] - s.x[i - 1]) / (y - s.y[i - 1]));
             }
         } else if (!below && y <= level) {
             below = true;
             if (!rising) {
-                found.push_back(s.x[i - 1] + (level - s.y[i - 1]) * (s.x[i] - s.x[i - 1]) /
-                                                 (y - s.y[i - 1]));
+                found.push_back(s.x[i - 1] +
+                                (level - s.y[i - 1]) * (s.x[i] - s.x[i - 1]) / (y - s.y[i - 1]));
             }
         }
     }

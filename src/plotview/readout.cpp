@@ -193,7 +193,8 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
             if (b) {
                 if (const auto atB = at(*b)) {
                     earlier.push_back("B " + valueAt(other, *own, {*atB, false, 0}));
-                    earlier.push_back(differenceAt(other, *own, {*atA, false, 0}, {*atB, false, 0}));
+                    earlier.push_back(
+                        differenceAt(other, *own, {*atA, false, 0}, {*atB, false, 0}));
                 }
             }
             rows.push_back(std::move(earlier));
