@@ -126,13 +126,19 @@ xdotool mousemove --window "$plotter" 400 10
 capture "$plotter" "$out_dir/plotter.png"
 
 # "plot here": the plot window of the same two variables and the source's current i(v1) (the
-# fourth box), in a pane of its own, with a cursor set by a click in the chart; then it is
-# moved out of the way of the next click, and i(v1) unticked again.
+# fourth box), in a pane of its own, with a cursor set by a click in the chart and then both
+# typed; then it is moved out of the way of the next click, and i(v1) unticked again.
 xdotool mousemove --window "$plotter" 30 148 click 1
 xdotool mousemove --window "$plotter" 137 360 click 1
 plot_window=$(find_window 'Wendrak plot')
 sleep 1
 xdotool mousemove --window "$plot_window" 300 150 click 1
+# Cursors typed at 1 ms and 3 ms, through their fields' mnemonics, for the measurements.
+xdotool key --window "$plot_window" alt+a
+xdotool type --window "$plot_window" 1m
+xdotool key --window "$plot_window" Return alt+b
+xdotool type --window "$plot_window" 3m
+xdotool key --window "$plot_window" Return
 xdotool mousemove --window "$plotter" 400 10
 capture "$plot_window" "$out_dir/plot_window.png"
 xdotool windowmove "$plot_window" 2000 2000

@@ -110,7 +110,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     }
     setWindowTitle(QStringLiteral("Wendrak plot - %1, %2")
                        .arg(QFileInfo(QString::fromStdString(request_.path)).fileName(), which));
-    resize(820, 600);
+    resize(860, 720);
     keepWholeOnScreen(this);
 
     canvas_ = new PlotCanvas(this);

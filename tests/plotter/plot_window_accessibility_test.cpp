@@ -99,8 +99,10 @@ void PlotWindowAccessibilityTest::titleReadoutAndStatusReachTheAccessibilityBus(
 
     // The window answers the reader's questions from its event loop, which runs meanwhile.
     QProcess reader;
-    reader.start("/usr/bin/python3", {ACCESSIBLE_NAMES, "--named", title, "--named", "Cursor",
-                                      "--named", "Status", "--describe"});
+    reader.start("/usr/bin/python3",
+                 {ACCESSIBLE_NAMES, "--named", title, "--named", "Cursor", "--named", "Status",
+                  "--named", "Cursor A", "--named", "Cursor B", "--named", "Measurements",
+                  "--describe"});
     QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QProcess::NotRunning, 60000);
     const QByteArray said = reader.readAllStandardOutput();
     QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0,
@@ -128,6 +130,14 @@ void PlotWindowAccessibilityTest::titleReadoutAndStatusReachTheAccessibilityBus(
     const auto xAxis = described(objects, "role", "combo box");
     QVERIFY2(xAxis.has_value(), said.constData());
     QCOMPARE(xAxis->value("labelled_by").toArray(), QJsonArray{"X axis:"});
+    // The cursor fields by their names, A holding the cursor's x; the table of measurements.
+    const auto fieldA = described(objects, "name", "Cursor A");
+    QVERIFY2(fieldA.has_value(), said.constData());
+    QCOMPARE(fieldA->value("text").toString(), timeText);
+    QVERIFY2(described(objects, "name", "Cursor B").has_value(), said.constData());
+    const auto table = described(objects, "name", "Measurements");
+    QVERIFY2(table.has_value(), said.constData());
+    QCOMPARE(table->value("role").toString(), QStringLiteral("table"));
     window.close();
 }
 
