@@ -327,6 +327,8 @@ void PlotCanvas::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+    // With Shift the arrows move cursor B, as Shift+click places it.
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     switch (event->key()) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:
@@ -336,10 +338,10 @@ void PlotCanvas::keyPressEvent(QKeyEvent* event) {
             view_->zoomAroundCursor(0.5);
             break;
         case Qt::Key_Right:
-            view_->stepCursor(1);
+            shift ? view_->stepSecondCursor(1) : view_->stepCursor(1);
             break;
         case Qt::Key_Left:
-            view_->stepCursor(-1);
+            shift ? view_->stepSecondCursor(-1) : view_->stepCursor(-1);
             break;
         case Qt::Key_Up:
             control ? moveChosen(-1) : view_->cursorToStep(-1);

@@ -377,7 +377,23 @@ void PlotView::stepCursor(int direction) {
         placeCursor(width_ / 2.0);
         return;
     }
-    const std::size_t current = *cursor_;
+    setCursor(stepFrom(*cursor_, direction));
+}
+
+void PlotView::stepSecondCursor(int direction) {
+    if (data_.points() == 0 || !cursor_) {
+        return;
+    }
+    // A second cursor not set yet starts from the first one.
+    const std::size_t next = stepFrom(second_.value_or(*cursor_), direction);
+    second_ = next;
+    typedSecondX_.reset();
+    showingAll_ = false;
+    keepInView(next);
+}
+
+std::size_t PlotView::stepFrom(std::size_t current, int direction) const {
+    const std::size_t points = data_.points();
     // Towards higher pixels for an ascending scale, lower for a descending one; against
     // another vector, in file order.
     const int step = xIsScale() && data_.descending() ? -direction : direction;
@@ -411,7 +427,7 @@ void PlotView::stepCursor(int direction) {
         }
         next = step > 0 ? next + 1 : next - 1;
     }
-    setCursor(next);
+    return next;
 }
 
 void PlotView::cursorToStep(int direction) {

@@ -89,6 +89,8 @@ class PlotView {
     // on into the next step at a step's end; against another vector: one sample in file
     // order. The view follows.
     void stepCursor(int direction);
+    // The same for the second cursor, which starts from the first where it is not set yet.
+    void stepSecondCursor(int direction);
     // The same x in the previous (-1) or next (+1) step of a sweep.
     void cursorToStep(int direction);
     void cursorToFirst();
@@ -117,6 +119,8 @@ class PlotView {
     // A sample whose x is a number, the nearest to `point` in file order.
     std::optional<std::size_t> finiteNear(std::size_t point) const;
     void setCursor(std::optional<std::size_t> point);
+    // The sample one step (or pixel column) on from `current`, past samples without an x.
+    std::size_t stepFrom(std::size_t current, int direction) const;
     // The sample a cursor typed at x stands on, and the x it keeps (none: its sample's).
     std::pair<std::optional<std::size_t>, std::optional<double>> typedPlace(
         double x, std::optional<std::size_t> current) const;
