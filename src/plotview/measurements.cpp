@@ -146,7 +146,11 @@ std::optional<double> edgeTime(Samples s, double start, double end, bool rising,
     if (!begins) {
         return std::nullopt;
     }
-    const auto ends = firstCrossing(s, end, rising, *begins, to);
+    // The edge may pass both levels between the same two samples: look for the end from the
+    // sample before the start on. The line there meets `end` only after `start`.
+    const auto after = std::lower_bound(s.x.begin(), s.x.end(), *begins);
+    const double searchFrom = after == s.x.begin() ? *begins : std::max(from, *(after - 1));
+    const auto ends = firstCrossing(s, end, rising, searchFrom, to);
     if (!ends) {
         return std::nullopt;
     }
