@@ -16,7 +16,9 @@ namespace {
 struct StepSamples {
     std::vector<double> x;
     std::vector<double> y;
-    Samples samples() const { return {x, y}; }
+    // The stored samples themselves where they need no copy (rising, no NaN).
+    std::optional<Samples> stored;
+    Samples samples() const { return stored ? *stored : Samples{x, y}; }
 };
 
 StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
@@ -45,6 +47,19 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
         ++to;
         if (past) {
             break;
+        }
+    }
+    if (!falling && !data.complex() && shown == Shown::Value) {
+        const double* xs = data.scale().data() + from;
+        const double* ys = data.vectors()[vector].real.data() + from;
+        const std::size_t count = to - from;
+        bool anyNaN = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            anyNaN |= std::isnan(xs[i]) || std::isnan(ys[i]);
+        }
+        if (!anyNaN) {
+            out.stored = Samples{{xs, count}, {ys, count}};
+            return out;
         }
     }
     for (std::size_t p = from; p < to; ++p) {

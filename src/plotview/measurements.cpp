@@ -31,83 +31,134 @@ std::pair<std::size_t, std::size_t> within(Samples s, double from, double to) {
 // The trace over [from, to] as the integral takes it: the samples within, and the trace at
 // from and to where they fall between samples. Like the simulator, the first sample at or
 // after `from` gives way to the interpolated start (it is not kept beside it), and a start at
-// 0 is not interpolated.
-struct Clipped {
-    std::vector<double> x;
-    std::vector<double> y;
+// 0 is not interpolated. A view of the samples, with the two ends beside them.
+class Clipped {
+  public:
+    Clipped(Samples s, double from, double to) : s_(s) {
+        constexpr std::int64_t kUlps = 100;
+        const std::size_t n = s.x.size();
+        const auto first =
+            static_cast<std::size_t>(std::lower_bound(s.x.begin(), s.x.end(), from) - s.x.begin());
+        if (first == n || (first == 0 && s.x[0] > to)) {
+            return;  // the span lies beyond the trace's end or before its start
+        }
+        const auto endAt = [&](std::size_t after) {
+            tail_ = true;
+            if (almostEqualUlps(s.x[after], to, kUlps)) {
+                tailX_ = s.x[after];
+                tailY_ = s.y[after];
+            } else {
+                tailX_ = to;
+                tailY_ = lineAt(s, after - 1, after, to);
+            }
+        };
+        if (s.x[first] > to) {
+            // Between two samples: the line from `from` to `to`.
+            if (from != to) {
+                head_ = true;
+                headX_ = from;
+                headY_ = lineAt(s, first - 1, first, from);
+            }
+            endAt(first);
+        } else {
+            std::size_t start = first;
+            if (from != 0.0 && first > 0 && !almostEqualUlps(s.x[first], from, kUlps)) {
+                head_ = true;
+                headX_ = from;
+                headY_ = lineAt(s, first - 1, first, from);
+                start = first + 1;
+            }
+            const auto last = static_cast<std::size_t>(
+                std::upper_bound(s.x.begin() + static_cast<std::ptrdiff_t>(first), s.x.end(), to) -
+                s.x.begin());
+            inner_ = start;
+            innerCount_ = last - start;
+            if (last < n) {
+                endAt(last);
+            }
+        }
+        size_ = (head_ ? 1 : 0) + innerCount_ + (tail_ ? 1 : 0);
+    }
+
+    std::size_t size() const { return size_; }
+    double x(std::size_t i) const {
+        if (head_ && i == 0) {
+            return headX_;
+        }
+        const std::size_t j = i - (head_ ? 1 : 0);
+        return j < innerCount_ ? s_.x[inner_ + j] : tailX_;
+    }
+    double y(std::size_t i) const {
+        if (head_ && i == 0) {
+            return headY_;
+        }
+        const std::size_t j = i - (head_ ? 1 : 0);
+        return j < innerCount_ ? s_.y[inner_ + j] : tailY_;
+    }
+
+  private:
+    Samples s_;
+    std::size_t size_ = 0;
+    bool head_ = false;
+    double headX_ = 0;
+    double headY_ = 0;
+    std::size_t inner_ = 0;
+    std::size_t innerCount_ = 0;
+    bool tail_ = false;
+    double tailX_ = 0;
+    double tailY_ = 0;
 };
 
-Clipped clipped(Samples s, double from, double to) {
-    Clipped c;
-    const auto add = [&c](double x, double y) {
-        c.x.push_back(x);
-        c.y.push_back(y);
-    };
-    constexpr std::int64_t kUlps = 100;
-    const std::size_t n = s.x.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        double x = s.x[i];
-        double y = s.y[i];
-        if (x < from) {
-            continue;
-        }
-        if (x > to) {
-            if (i == 0) {
-                break;  // the span ends before the trace starts
-            }
-            if (c.x.empty() && from != to) {
-                // Between two samples: the line from `from` to `to`.
-                add(from, lineAt(s, i - 1, i, from));
-            }
-            if (!almostEqualUlps(x, to, kUlps)) {
-                y = lineAt(s, i - 1, i, to);
-                x = to;
-            }
-            add(x, y);
-            break;
-        }
-        if (c.x.empty() && from != 0.0 && i > 0 && !almostEqualUlps(x, from, kUlps)) {
-            y = lineAt(s, i - 1, i, from);
-            x = from;
-        }
-        add(x, y);
-    }
-    return c;
-}
+// The integral of the trace and of its square (for the RMS), by Simpson's 3/8 rule over
+// three equal steps, the 1/3 rule over two, the trapezoid over one, taken in that order of
+// preference from the start, as the simulator integrates. Past the end widths and values
+// count as 0, so that the rules can look ahead.
+struct Integrals {
+    double ofValue = 0;
+    double ofSquare = 0;
+};
 
-// Simpson's 3/8 rule over three equal steps, the 1/3 rule over two, the trapezoid over one,
-// taken in that order of preference from the start, as the simulator integrates.
-double integrate(const Clipped& c) {
-    const std::size_t n = c.x.size();
+Integrals integrate(const Clipped& c) {
+    const std::size_t n = c.size();
     if (n < 2) {
-        return 0.0;
+        return {};
     }
-    // Two widths and two values past the end, zero, so that the rules can look ahead.
-    std::vector<double> width(n + 1, 0.0);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        width[i] = c.x[i + 1] - c.x[i];
-    }
-    std::vector<double> y = c.y;
-    y.resize(n + 2, 0.0);
+    const auto width = [&c, n](std::size_t i) { return i + 1 < n ? c.x(i + 1) - c.x(i) : 0.0; };
+    const auto value = [&c, n](std::size_t i) { return i < n ? c.y(i) : 0.0; };
     constexpr std::int64_t kUlps = 100;
-    double threeEighths = 0.0;
-    double oneThird = 0.0;
-    double trapezoid = 0.0;
+    Integrals threeEighths;
+    Integrals oneThird;
+    Integrals trapezoid;
     std::size_t i = 0;
     while (i + 1 < n) {
-        const bool nextEqual = almostEqualUlps(width[i], width[i + 1], kUlps);
-        if (nextEqual && almostEqualUlps(width[i], width[i + 2], kUlps)) {
-            threeEighths += 3 * width[i] * (y[i] + 3 * (y[i + 1] + y[i + 2]) + y[i + 3]) / 8.0;
+        const double w = width(i);
+        const double w1 = width(i + 1);
+        const bool nextEqual = almostEqualUlps(w, w1, kUlps);
+        if (nextEqual && almostEqualUlps(w, width(i + 2), kUlps)) {
+            const double y0 = value(i);
+            const double y1 = value(i + 1);
+            const double y2 = value(i + 2);
+            const double y3 = value(i + 3);
+            threeEighths.ofValue += 3 * w * (y0 + 3 * (y1 + y2) + y3) / 8.0;
+            threeEighths.ofSquare += 3 * w * (y0 * y0 + 3 * (y1 * y1 + y2 * y2) + y3 * y3) / 8.0;
             i += 3;
         } else if (nextEqual) {
-            oneThird += width[i] * (y[i] + 4 * y[i + 1] + y[i + 2]) / 3.0;
+            const double y0 = value(i);
+            const double y1 = value(i + 1);
+            const double y2 = value(i + 2);
+            oneThird.ofValue += w * (y0 + 4 * y1 + y2) / 3.0;
+            oneThird.ofSquare += w * (y0 * y0 + 4 * (y1 * y1) + y2 * y2) / 3.0;
             i += 2;
         } else {
-            trapezoid += width[i] * (y[i] + y[i + 1]) / 2;
+            const double y0 = value(i);
+            const double y1 = value(i + 1);
+            trapezoid.ofValue += w * (y0 + y1) / 2;
+            trapezoid.ofSquare += w * (y0 * y0 + y1 * y1) / 2;
             ++i;
         }
     }
-    return threeEighths + oneThird + trapezoid;
+    return {threeEighths.ofValue + oneThird.ofValue + trapezoid.ofValue,
+            threeEighths.ofSquare + oneThird.ofSquare + trapezoid.ofSquare};
 }
 
 // Every crossing of `level` within [from, to] in one direction: below turns to at or above
@@ -219,14 +270,12 @@ SpanFigures measureSpan(Samples samples, double from, double to) {
         }
         figures.average = unlessNaN(area / span);
     }
-    Clipped c = clipped(samples, from, to);
-    if (!c.x.empty()) {
-        figures.integral = unlessNaN(integrate(c));
-        const double duration = c.x.back() - c.x.front();
-        for (double& y : c.y) {
-            y *= y;
-        }
-        figures.rms = unlessNaN(std::sqrt(integrate(c) / duration));
+    const Clipped c(samples, from, to);
+    if (c.size() > 0) {
+        const Integrals integrals = integrate(c);
+        figures.integral = unlessNaN(integrals.ofValue);
+        const double duration = c.x(c.size() - 1) - c.x(0);
+        figures.rms = unlessNaN(std::sqrt(integrals.ofSquare / duration));
     }
     if (figures.minimum && figures.maximum && *figures.minimum < *figures.maximum &&
         std::isfinite(*figures.peakToPeak)) {
