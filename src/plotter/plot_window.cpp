@@ -514,9 +514,9 @@ void PlotWindow::readNewRun() {
     plotview::SourceRequest request = source_->request();
     const plotview::PlotData& data = *source_->data();
     request.names.clear();
-    for (const auto& vector : data.vectors()) {
-        if (vector.traced) {
-            request.names.push_back(vector.name);
+    for (std::size_t v = 0; v < data.readVectors(); ++v) {
+        if (data.vectors()[v].traced) {
+            request.names.push_back(data.vectors()[v].name);
         }
     }
     if (request.xVariable && *request.xVariable > 0) {

@@ -9,7 +9,7 @@ namespace korvane::plotview {
 
 namespace {
 
-std::string unitShown(Shown shown, const std::string& type) {
+std::string unitShown(Shown shown, const PlotVector& vector) {
     switch (shown) {
         case Shown::Decibel:
             return "dB";
@@ -18,11 +18,18 @@ std::string unitShown(Shown shown, const std::string& type) {
         case Shown::Value:
             break;
     }
-    return unitOfType(type);
+    return unitOf(vector);
 }
 
-// The default panes of a real plot, top to bottom: volts, amperes, then everything else.
-std::size_t defaultGroup(const std::string& unit) {
+// The default panes, top to bottom: of a real plot volts, amperes, then everything else; of
+// a complex one dB, degrees, then everything else.
+std::size_t defaultGroup(const std::string& unit, bool complex) {
+    if (complex) {
+        if (unit == "dB") {
+            return 0;
+        }
+        return unit == "\u00b0" ? 1 : 2;
+    }
     if (unit == "V") {
         return 0;
     }
@@ -32,39 +39,67 @@ std::size_t defaultGroup(const std::string& unit) {
 }  // namespace
 
 ChartLayout::ChartLayout(const PlotData& data) {
-    const std::vector<Shown> forms = data.shownForms();
     std::array<std::vector<std::size_t>, 3> groups;
-    std::vector<std::vector<std::size_t>> byForm(forms.size());
     std::size_t palette = 0;
     for (std::size_t v = 0; v < data.vectors().size(); ++v) {
         const PlotVector& vector = data.vectors()[v];
         if (!vector.traced) {
             continue;
         }
-        for (std::size_t f = 0; f < forms.size(); ++f) {
-            const std::string unit = unitShown(forms[f], vector.type);
-            byForm[f].push_back(traces_.size());
-            if (!data.complex()) {
-                groups[defaultGroup(unit)].push_back(traces_.size());
-            }
-            traces_.push_back({v, forms[f], vector.name, unit, palette, false, false});
+        for (const Shown shown : data.shownForms(v)) {
+            const std::string unit = unitShown(shown, vector);
+            groups[defaultGroup(unit, data.complex())].push_back(traces_.size());
+            traces_.push_back({v, shown, vector.name, unit, palette, false, false});
         }
         ++palette;
     }
-    if (data.complex()) {
-        for (auto& form : byForm) {
-            panes_.push_back({std::move(form), std::nullopt, 1});
-        }
-    } else {
-        for (auto& group : groups) {
-            if (!group.empty()) {
-                panes_.push_back({std::move(group), std::nullopt, 1});
-            }
+    for (auto& group : groups) {
+        if (!group.empty()) {
+            panes_.push_back({std::move(group), std::nullopt, 1});
         }
     }
     if (panes_.empty()) {
         panes_.emplace_back();  // axes to show, with nothing in them yet
     }
+}
+
+void ChartLayout::addVector(const PlotData& data, std::size_t vector) {
+    std::size_t palette = 0;
+    for (const Trace& trace : traces_) {
+        palette = std::max(palette, trace.palette + 1);
+    }
+    const PlotVector& added = data.vectors()[vector];
+    for (const Shown shown : data.shownForms(vector)) {
+        const std::string unit = unitShown(shown, added);
+        const std::size_t trace = traces_.size();
+        traces_.push_back({vector, shown, added.name, unit, palette, false, false});
+        std::size_t pane = 0;
+        while (pane < panes_.size() &&
+               !(panes_[pane].traces.empty() || (!unit.empty() && paneUnit(pane) == unit))) {
+            ++pane;
+        }
+        if (pane == panes_.size()) {
+            panes_.push_back({{}, std::nullopt, 1});
+        }
+        panes_[pane].traces.push_back(trace);
+    }
+}
+
+void ChartLayout::matchVectors(const std::vector<std::string>& names, const PlotData& now) {
+    for (Trace& trace : traces_) {
+        const auto found =
+            trace.vector < names.size() ? now.vectorNamed(names[trace.vector]) : std::nullopt;
+        if (found) {
+            trace.vector = *found;
+        } else if (!trace.removed) {
+            trace.vector = 0;
+            trace.removed = true;
+            for (Pane& pane : panes_) {
+                std::erase(pane.traces, static_cast<std::size_t>(&trace - traces_.data()));
+            }
+        }
+    }
+    dropEmptyPanes();
 }
 
 std::vector<std::size_t> ChartLayout::shownTraces(std::size_t pane) const {

@@ -42,6 +42,15 @@ class ChartLayout {
     const std::vector<Trace>& traces() const { return traces_; }
     const std::vector<Pane>& panes() const { return panes_; }
     std::vector<Pane>& panes() { return panes_; }
+    // The traces of a vector added to the plot after the layout was made (a computed one):
+    // each into the pane of its unit, else into a new pane below the others.
+    void addVector(const PlotData& data, std::size_t vector);
+
+    // The layout of another read of the plot applied to `now`: each trace follows its vector
+    // by name (`names` are those of the data the layout was made for); one whose vector is
+    // gone is removed.
+    void matchVectors(const std::vector<std::string>& names, const PlotData& now);
+
     // The traces of a pane that are drawn.
     std::vector<std::size_t> shownTraces(std::size_t pane) const;
     // The pane a trace is in; panes().size() for one removed.

@@ -1,5 +1,7 @@
 #include "plotview/plot_data.h"
 
+#include "plotview/axis_ticks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -25,15 +27,50 @@ PlotData::PlotData(std::string scaleName, std::string scaleType, bool complex,
       scaleType_(std::move(scaleType)),
       complex_(complex),
       vectors_(std::move(vectors)),
+      readVectors_(vectors_.size()),
       summaries_(vectors_.size() * forms()) {}
 
+std::string unitOf(const PlotVector& vector) {
+    return vector.unit ? *vector.unit : unitOfType(vector.type);
+}
+
+// The columns the reader fills: the scale and the vectors read.
 template <typename Each>
 void PlotData::forEachColumn(const Each& each) {
     each(scale_);
-    for (PlotVector& vector : vectors_) {
-        each(vector.real);
+    for (std::size_t v = 0; v < readVectors_; ++v) {
+        each(vectors_[v].real);
         if (complex_) {
-            each(vector.imaginary);
+            each(vectors_[v].imaginary);
+        }
+    }
+}
+
+std::size_t PlotData::addComputed(PlotVector vector, Fill fill) {
+    vectors_.push_back(std::move(vector));
+    fills_.push_back(std::move(fill));
+    summaries_.resize(vectors_.size() * forms());
+    refreshComputed();
+    return vectors_.size() - 1;
+}
+
+void PlotData::refreshComputed() {
+    for (std::size_t c = 0; c < fills_.size(); ++c) {
+        const std::size_t v = readVectors_ + c;
+        // Filled aside, from the vectors before it.
+        PlotVector filled = std::move(vectors_[v]);
+        filled.real.clear();
+        filled.imaginary.clear();
+        fills_[c](*this, filled);
+        filled.real.resize(points(), std::nan(""));
+        if (complex_) {
+            filled.imaginary.resize(points(), 0.0);
+        }
+        vectors_[v] = std::move(filled);
+        for (std::size_t f = 0; f < forms(); ++f) {
+            const std::size_t series = v * forms() + f;
+            summaries_[series] = MinMaxSummary();
+            summarizeSeries(series, 0, points());
         }
     }
 }
@@ -46,10 +83,11 @@ void PlotData::append(const double* rows, std::size_t points) {
     const std::size_t first = scale_.size();
     resize(first + points);
     put(first, rows, points);
-    for (std::size_t s = 0; s < series(); ++s) {
+    for (std::size_t s = 0; s < readVectors_ * forms(); ++s) {
         summarizeSeries(s, first, points);
     }
     followScale(first);
+    refreshComputed();
 }
 
 void PlotData::resize(std::size_t points) {
@@ -58,7 +96,7 @@ void PlotData::resize(std::size_t points) {
 
 void PlotData::put(std::size_t at, const double* rows, std::size_t count) {
     const std::size_t width = complex_ ? 2 : 1;
-    const std::size_t rowWidth = (vectors_.size() + 1) * width;
+    const std::size_t rowWidth = (readVectors_ + 1) * width;
     // Column by column: each vector is written in one sweep.
     const auto column = [&](Column& into, std::size_t offset) {
         double* out = into.data() + at;
@@ -68,7 +106,7 @@ void PlotData::put(std::size_t at, const double* rows, std::size_t count) {
         }
     };
     column(scale_, 0);
-    for (std::size_t v = 0; v < vectors_.size(); ++v) {
+    for (std::size_t v = 0; v < readVectors_; ++v) {
         column(vectors_[v].real, (v + 1) * width);
         if (complex_) {
             column(vectors_[v].imaginary, (v + 1) * width + 1);
@@ -88,25 +126,31 @@ void PlotData::summarize(unsigned threads) {
     if (series() == 0) {
         return;
     }
-    const std::size_t workers = std::clamp<std::size_t>(threads, 1, series());
-    const auto work = [this, workers](std::size_t worker) {
-        for (std::size_t s = worker; s < series(); s += workers) {
+    const std::size_t readSeries = readVectors_ * forms();
+    const std::size_t workers =
+        std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(readSeries, 1));
+    const auto work = [this, workers, readSeries](std::size_t worker) {
+        for (std::size_t s = worker; s < readSeries; s += workers) {
             summarizeSeries(s, 0, points());
         }
     };
-    std::vector<std::jthread> others;
-    for (std::size_t worker = 1; worker < workers; ++worker) {
-        others.emplace_back(work, worker);
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t worker = 1; worker < workers; ++worker) {
+            others.emplace_back(work, worker);
+        }
+        work(0);
     }
-    work(0);
+    refreshComputed();
 }
 
 void PlotData::summarizeSeries(std::size_t series, std::size_t first, std::size_t count) {
     const std::size_t vector = series / forms();
+    const bool real = !complex_ || vectors_[vector].realOnly;
     const Shown shown =
-        complex_ ? (series % forms() == 0 ? Shown::Decibel : Shown::Degree) : Shown::Value;
+        real ? Shown::Value : (series % forms() == 0 ? Shown::Decibel : Shown::Degree);
     MinMaxSummary& into = summaries_[series];
-    if (!complex_) {
+    if (real) {
         into.append(vectors_[vector].real.data() + first, count);
         return;
     }
@@ -152,8 +196,8 @@ std::optional<std::size_t> PlotData::vectorNamed(const std::string& name) const 
     return std::nullopt;
 }
 
-std::vector<Shown> PlotData::shownForms() const {
-    if (complex_) {
+std::vector<Shown> PlotData::shownForms(std::size_t vector) const {
+    if (complex_ && !vectors_[vector].realOnly) {
         return {Shown::Decibel, Shown::Degree};
     }
     return {Shown::Value};

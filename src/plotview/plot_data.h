@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,7 +23,14 @@ struct PlotVector {
     Column imaginary;  // empty unless the plot is complex
     // False for a vector read only to serve as the x axis.
     bool traced = true;
+    // The unit where the type does not tell it: a computed vector's ("W", "V/s", "").
+    std::optional<std::string> unit = std::nullopt;
+    // Real values on a complex plot (a computed magnitude in dB, a phase).
+    bool realOnly = false;
 };
+
+// The unit of a vector's values: its own, else its type's.
+std::string unitOf(const PlotVector& vector);
 
 // The points of the chosen vectors of one plot against its scale, as stored in the file, with
 // a min/max summary of everything a trace can show of them, and the steps of a sweep whose
@@ -55,7 +63,14 @@ class PlotData {
     std::optional<std::size_t> vectorNamed(const std::string& name) const;
 
     // What traces of this plot show of a vector: its value, or dB and degrees.
-    std::vector<Shown> shownForms() const;
+    std::vector<Shown> shownForms(std::size_t vector) const;
+
+    // A vector computed from the others (an expression), after them: `fill` gives its values
+    // at every point, now and again whenever the plot grows. Its index.
+    using Fill = std::function<void(const PlotData& data, PlotVector& into)>;
+    std::size_t addComputed(PlotVector vector, Fill fill);
+    // Vectors from this index on are computed.
+    std::size_t readVectors() const { return readVectors_; }
     double value(std::size_t vector, Shown shown, std::size_t point) const;
     Extent extent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
     // The finite values of the scale.
@@ -86,6 +101,8 @@ class PlotData {
     void summarizeSeries(std::size_t series, std::size_t first, std::size_t count);
     // Steps and the scale's extent of the points from `first` on.
     void followScale(std::size_t first);
+    // Fills the computed vectors again, and their summaries.
+    void refreshComputed();
     const MinMaxSummary& summary(std::size_t vector, Shown shown) const {
         return summaries_[vector * forms() + (shown == Shown::Degree ? 1 : 0)];
     }
@@ -95,6 +112,8 @@ class PlotData {
     bool complex_;
     Column scale_;
     std::vector<PlotVector> vectors_;
+    std::size_t readVectors_ = 0;
+    std::vector<Fill> fills_;  // of the computed vectors, in order
     std::vector<MinMaxSummary> summaries_;
     Extent scaleExtent_;
     std::vector<std::size_t> stepStarts_{0};

@@ -24,25 +24,30 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
         std::vector<PlotVector> vectors;
         std::vector<std::size_t> chosen{0};
         loaded.resolved = {request_.path, request_.plot, {}, std::nullopt, {}, std::nullopt};
-        const auto add = [&](std::size_t index, bool traced) {
+        // A vector drawn, the x axis, or one an expression reads.
+        enum class Use { Traced, XAxis, Helper };
+        const auto add = [&](std::size_t index, Use use) {
             if (index > 0 && index < plot.variables.size() &&
                 std::find(chosen.begin(), chosen.end(), index) == chosen.end()) {
-                vectors.push_back(
-                    {plot.variables[index].name, plot.variables[index].type, {}, {}, traced});
+                vectors.push_back({plot.variables[index].name,
+                                   plot.variables[index].type,
+                                   {},
+                                   {},
+                                   use == Use::Traced});
                 chosen.push_back(index);
-                if (traced) {
+                if (use == Use::Traced) {
                     loaded.resolved.variables.push_back(index);
-                } else {
+                } else if (use == Use::XAxis) {
                     loaded.resolved.xVariable = index;
                 }
             }
         };
         if (request_.names.empty()) {
             for (const std::size_t index : request_.variables) {
-                add(index, true);
+                add(index, Use::Traced);
             }
             if (request_.xVariable && !plot.complex) {
-                add(*request_.xVariable, false);
+                add(*request_.xVariable, Use::XAxis);
                 if (*request_.xVariable < plot.variables.size()) {
                     loaded.resolved.xVariable = request_.xVariable;  // ticked as well
                 }
@@ -51,19 +56,23 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
             for (const std::string& name : request_.names) {
                 const std::size_t index = plot.find(name);
                 if (index < plot.variables.size()) {
-                    add(index, true);
+                    add(index, Use::Traced);
                 } else {
                     loaded.missing.push_back(name);
                 }
             }
             if (request_.xName && !plot.complex) {
                 const std::size_t x = plot.find(*request_.xName);
-                add(x, false);
+                add(x, Use::XAxis);
                 if (x < plot.variables.size()) {
                     loaded.resolved.xVariable = x;
                 }
             }
         }
+        for (const std::string& name : request_.helperNames) {
+            add(plot.find(name), Use::Helper);
+        }
+        loaded.resolved.helperNames = request_.helperNames;
         auto data =
             std::make_unique<PlotData>(plot.variables.front().name, plot.variables.front().type,
                                        plot.complex, std::move(vectors));
@@ -180,8 +189,10 @@ std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
 
 SourceRequest requestByName(std::string path, std::size_t plot, const PlotData& data) {
     SourceRequest request{std::move(path), plot, {}, std::nullopt, {}, std::nullopt};
-    for (const PlotVector& vector : data.vectors()) {
-        request.names.push_back(vector.name);
+    for (std::size_t v = 0; v < data.readVectors(); ++v) {
+        if (data.vectors()[v].traced) {
+            request.names.push_back(data.vectors()[v].name);
+        }
     }
     return request;
 }

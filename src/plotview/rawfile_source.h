@@ -28,9 +28,12 @@ struct SourceRequest {
     // x axis.
     std::vector<std::string> names;
     std::optional<std::string> xName;
+    // Read as well, untraced, for the expressions drawn that use them.
+    std::vector<std::string> helperNames = {};
 };
 
-// A request for the vectors of `data`, by name, from another plot or file.
+// A request for the vectors `data` traces (the ones read, not the computed), by name, from
+// another plot or file.
 SourceRequest requestByName(std::string path, std::size_t plot, const PlotData& data);
 
 // What tells one run of a file from the next: when and how much was written, and the header

@@ -62,7 +62,7 @@ struct Place {
 // line between the two around it.
 std::vector<ValueAt> numbersAt(const PlotData& data, std::size_t vector, Place place) {
     std::vector<ValueAt> numbers;
-    for (const Shown shown : data.shownForms()) {
+    for (const Shown shown : data.shownForms(vector)) {
         if (place.typed) {
             const auto at = traceValueAt(data, vector, shown, data.stepOf(place.point), place.x);
             numbers.push_back(at.value_or(ValueAt{std::nan(""), false}));
@@ -74,10 +74,10 @@ std::vector<ValueAt> numbersAt(const PlotData& data, std::size_t vector, Place p
 }
 
 std::vector<std::string> unitsOf(const PlotData& data, std::size_t vector) {
-    if (data.complex()) {
+    if (data.shownForms(vector).size() > 1) {
         return {"dB", "\u00b0"};
     }
-    return {unitOfType(data.vectors()[vector].type)};
+    return {unitOf(data.vectors()[vector])};
 }
 
 // What a vector reads at a place: its value, or dB and degrees with re and im beside (on a
@@ -90,8 +90,8 @@ std::string valueAt(const PlotData& data, std::size_t vector, Place place) {
         text += (i == 0 ? "" : ", ") + exact(numbers[i].value, units[i]);
     }
     const PlotVector& v = data.vectors()[vector];
-    if (data.complex() && !place.typed) {
-        const std::string unit = unitOfType(v.type);
+    if (data.shownForms(vector).size() > 1 && !place.typed) {
+        const std::string unit = unitOf(v);
         text += " (re " + exact(v.real[place.point], unit) + ", im " +
                 exact(v.imaginary[place.point], unit) + ")";
     }
@@ -155,7 +155,7 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     };
     if (const auto& x = view.xVector()) {
         const PlotVector& v = data.vectors()[*x];
-        axisRow(v.name, unitOfType(v.type), [&v](std::size_t p) { return v.real[p]; });
+        axisRow(v.name, unitOf(v), [&v](std::size_t p) { return v.real[p]; });
     }
     axisRow(data.scaleName(), unitOfType(data.scaleType()),
             [&data](std::size_t p) { return data.scale()[p]; });

@@ -80,7 +80,7 @@ void expectSame(const PlotData& got, const PlotData& expected) {
     for (std::size_t v = 0; v < expected.vectors().size(); ++v) {
         EXPECT_TRUE(sameBits(got.vectors()[v].real, expected.vectors()[v].real));
         EXPECT_TRUE(sameBits(got.vectors()[v].imaginary, expected.vectors()[v].imaginary));
-        for (const Shown pane : expected.shownForms()) {
+        for (const Shown pane : expected.shownForms(v)) {
             // Ranges across block edges of every level of the summary, and the whole.
             for (const auto& [first, last] :
                  std::vector<std::pair<std::size_t, std::size_t>>{{0, kPoints},
@@ -110,7 +110,7 @@ TEST_P(PlotReadingTest, AnyNumberOfRangesReadsWhatOnePassReads) {
     readPlotData(path, plot, kChosen, once, 1, read);
     ASSERT_EQ(once.points(), kPoints);
     EXPECT_EQ(read.load(), kPoints);
-    EXPECT_EQ(once.extent(0, once.shownForms().front(), 0, kPoints).high,
+    EXPECT_EQ(once.extent(0, once.shownForms(0).front(), 0, kPoints).high,
               GetParam() ? 20 * std::log10(std::hypot(10.0, 10.0 / 3)) : 10.0);
 
     for (const unsigned threads : {2U, 3U, 4U}) {
@@ -138,7 +138,7 @@ TEST_P(PlotReadingTest, AStoppedReadKeepsAnUnbrokenRunFromTheFirstPoint) {
             ASSERT_EQ(data.scale()[i], static_cast<double>(i + 1) * 1e-9) << i;
             ASSERT_EQ(data.vectors()[1].real[i], static_cast<double>(i) / 7) << i;
         }
-        EXPECT_EQ(data.extent(1, data.shownForms().front(), 0, data.points()).empty,
+        EXPECT_EQ(data.extent(1, data.shownForms(1).front(), 0, data.points()).empty,
                   data.points() == 0);
     }
 }
