@@ -700,8 +700,11 @@ class Evaluator {
                 }
                 return v;
             }
-            case Node::Kind::Binary:
-                return binary(node.op, eval(node.operands[0]), eval(node.operands[1]));
+            case Node::Kind::Binary: {
+                // Left first, so that the first unknown vector in the text is the one named.
+                const Value left = eval(node.operands[0]);
+                return binary(node.op, left, eval(node.operands[1]));
+            }
             case Node::Kind::Call:
                 return call(node);
         }
@@ -800,7 +803,8 @@ class Evaluator {
     template <typename Real, typename Cx>
     Value combine(const Value& a, const Value& b, const Real& real, const Cx& cx) const {
         Value out;
-        const std::size_t n = std::max(a.size(), b.size());
+        // A single value stands for every point; a plot without points gives none.
+        const std::size_t n = a.size() == 1 ? b.size() : a.size();
         out.constant = a.constant && b.constant;
         out.re.resize(n);
         if (a.complex || b.complex) {
