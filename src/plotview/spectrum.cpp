@@ -79,10 +79,9 @@ std::vector<Complex> chirpTransform(const std::vector<Complex>& in) {
     // e^{−iπk²/N}, its angle taken from k² modulo 2N so that it stays exact for long runs.
     std::vector<Complex> chirp(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const auto square =
-            static_cast<std::uint64_t>(k) * k % (2 * static_cast<std::uint64_t>(n));
-        chirp[k] = std::polar(1.0, -std::numbers::pi * static_cast<double>(square) /
-                                       static_cast<double>(n));
+        const auto square = static_cast<std::uint64_t>(k) * k % (2 * static_cast<std::uint64_t>(n));
+        chirp[k] = std::polar(
+            1.0, -std::numbers::pi * static_cast<double>(square) / static_cast<double>(n));
     }
     std::vector<Complex> a(m), b(m), fa(m), fb(m);
     for (std::size_t k = 0; k < n; ++k) {
@@ -165,8 +164,7 @@ std::vector<double> linearized(Samples samples, double from, double to, std::siz
     const double step = points > 1 ? (to - from) / static_cast<double>(points - 1) : 0.0;
     std::size_t j = 0;  // the sample at or before the last x placed
     for (std::size_t i = 0; i < points; ++i) {
-        const double at =
-            i + 1 == points && points > 1 ? to : from + static_cast<double>(i) * step;
+        const double at = i + 1 == points && points > 1 ? to : from + static_cast<double>(i) * step;
         // Outside the samples the trace keeps its end value.
         if (at <= x[0]) {
             out[i] = y[0];
@@ -206,7 +204,7 @@ Spectrum spectrumOf(Samples samples, double from, double to, SpectrumWindow wind
     if (points == 0) {
         const auto xs = samples.x.first(count);
         points = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), to) -
-                                           std::lower_bound(xs.begin(), xs.end(), from));
+                                          std::lower_bound(xs.begin(), xs.end(), from));
     }
     if (points < 2) {
         return {};

@@ -35,8 +35,8 @@ struct Trace {
 Trace tone(std::size_t points, double step, double cycles, double amplitude, double offset = 0) {
     Trace t;
     for (std::size_t n = 0; n < points; ++n) {
-        const double phase = 2 * std::numbers::pi * cycles * static_cast<double>(n) /
-                             static_cast<double>(points);
+        const double phase =
+            2 * std::numbers::pi * cycles * static_cast<double>(n) / static_cast<double>(points);
         t.x.push_back(static_cast<double>(n) * step);
         t.y.push_back(offset + amplitude * std::sin(phase));
     }
@@ -315,8 +315,8 @@ TEST(SpectrumSpan, FewerThanTwoPointsGiveNoSpectrum) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Spectrum s = spectrumOf(c.samples, c.from, c.to, SpectrumWindow::Rectangular,
-                                      c.points);
+        const Spectrum s =
+            spectrumOf(c.samples, c.from, c.to, SpectrumWindow::Rectangular, c.points);
         EXPECT_EQ(s.points, 0u);
         EXPECT_TRUE(s.frequency.empty());
         EXPECT_TRUE(s.real.empty());
