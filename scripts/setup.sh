@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build
     qt6-base-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libkissfft-dev
     ngspice xterm procps
     libreoffice-calc python3-uno libreoffice-script-provider-python
     fonts-liberation2 fontconfig librsvg2-bin
