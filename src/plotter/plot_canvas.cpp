@@ -194,6 +194,11 @@ QMenu* PlotCanvas::traceMenu(std::size_t trace) {
             changed();
         });
     }
+    if (spectrumAction_ && t.shown == plotview::Shown::Value) {
+        QAction* spectrum = menu->addAction(QStringLiteral("S&pectrum\u2026"));
+        spectrum->setObjectName(QStringLiteral("Spectrum"));
+        connect(spectrum, &QAction::triggered, this, [this, trace] { spectrumAction_(trace); });
+    }
     QAction* remove = menu->addAction(QStringLiteral("&Remove"));
     remove->setObjectName(QStringLiteral("RemoveTrace"));
     connect(remove, &QAction::triggered, this, [this, trace] {

@@ -40,6 +40,10 @@ class PlotCanvas final : public QWidget {
     // What the menu of an earlier run's legend entry does: pin or unpin it, or remove it.
     using RunAction = std::function<void(std::size_t run, bool remove)>;
     void setRunAction(RunAction action) { runAction_ = std::move(action); }
+    // What "Spectrum…" in a trace's menu does (offered for traces of real values).
+    void setSpectrumAction(std::function<void(std::size_t trace)> action) {
+        spectrumAction_ = std::move(action);
+    }
     // The menu of an earlier run's legend entry: "Pin this run" (or "Unpin"), "Remove this
     // run". The caller owns it.
     QMenu* runMenu(std::size_t run);
@@ -78,6 +82,7 @@ class PlotCanvas final : public QWidget {
     plotview::PlotView* view_ = nullptr;
     std::function<void()> viewChanged_;
     RunAction runAction_;
+    std::function<void(std::size_t)> spectrumAction_;
     Drag drag_ = Drag::None;
     QPoint pressedAt_;
     QPoint draggedTo_;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -16,11 +17,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -33,10 +36,14 @@
 #include "platform/read_only_file.h"
 #include "plotter/measurement_panel.h"
 #include "plotter/plot_canvas.h"
+#include "plotview/axis_ticks.h"
+#include "plotview/computed_traces.h"
+#include "plotview/expression.h"
 #include "plotview/number_text.h"
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
 #include "rawfile/growing_rawfile.h"
+#include "rawfile/rawfile_writer.h"
 #include "shared/engineering_text.h"
 #include "shared/replacing_file.h"
 
@@ -108,8 +115,11 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
         }
         which = QStringLiteral("plots %1").arg(numbers.join(QStringLiteral(", ")));
     }
-    setWindowTitle(QStringLiteral("Wendrak plot - %1, %2")
-                       .arg(QFileInfo(QString::fromStdString(request_.path)).fileName(), which));
+    setWindowTitle(
+        request_.title.isEmpty()
+            ? QStringLiteral("Wendrak plot - %1, %2")
+                  .arg(QFileInfo(QString::fromStdString(request_.path)).fileName(), which)
+            : request_.title);
     resize(860, 720);
     keepWholeOnScreen(this);
 
@@ -166,6 +176,38 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
         QStringLiteral("Draw the same vectors of another rawfile beside these, dashed"));
     compareButton_->setEnabled(false);
 
+    expression_ = new QLineEdit(this);
+    expression_->setObjectName(QStringLiteral("Expression"));
+    expression_->setAccessibleName(QStringLiteral("Expression"));
+    expression_->setPlaceholderText(
+        QStringLiteral("v(out)/v(in), v(in)*i(v1), deriv(v(out)) \u2026 and Return"));
+    expression_->setToolTip(QStringLiteral(
+        "An expression over the plot's vectors, as the simulator writes it; Return draws it"));
+    expression_->setEnabled(false);
+    auto* expressionLabel = new QLabel(QStringLiteral("&Expression:"), this);
+    expressionLabel->setBuddy(expression_);
+    connect(expression_, &QLineEdit::returnPressed, this,
+            [this] { addExpression(expression_->text()); });
+    connect(expression_, &QLineEdit::textEdited, this,
+            [this] { expression_->setStyleSheet(QString()); });
+    spectrumButton_ = new QPushButton(QStringLiteral("Spectrum\u2026"), this);
+    spectrumButton_->setObjectName(QStringLiteral("SpectrumButton"));
+    spectrumButton_->setToolTip(
+        QStringLiteral("The spectrum of a trace between the cursors, in a window of its own"));
+    spectrumButton_->setEnabled(false);
+    connect(spectrumButton_, &QPushButton::clicked, this, [this] { spectrumOf(std::nullopt); });
+    askSpectrum_ = [this](const QStringList& traces, int current) -> std::optional<SpectrumChoice> {
+        SpectrumDialog dialog(traces, current, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.choice();
+    };
+    auto* expressionRow = new QHBoxLayout;
+    expressionRow->addWidget(expressionLabel);
+    expressionRow->addWidget(expression_, 1);
+    expressionRow->addWidget(spectrumButton_);
+
     measurements_ = new MeasurementPanel(this);
     measurements_->setObjectName(QStringLiteral("MeasurementPanel"));
     measurements_->setCursorTyped([this](bool second, double x) { typeCursor(second, x); });
@@ -180,6 +222,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(canvas_, 1);
     layout->addWidget(table_, 1);
+    layout->addLayout(expressionRow);
     layout->addWidget(measurements_);
     layout->addWidget(readout_);
     layout->addLayout(bottom);
@@ -207,6 +250,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     runTimer_->setInterval(kFollowMilliseconds);
     connect(runTimer_, &QTimer::timeout, this, [this] { lookForNewRun(); });
     canvas_->setRunAction([this](std::size_t run, bool remove) { earlierRunAction(run, remove); });
+    canvas_->setSpectrumAction([this](std::size_t trace) { spectrumOf(trace); });
     askFileName_ = [this](const QString& refusal) { return askInDialog(refusal); };
     showProgress();
     progressTimer_->start();
@@ -289,10 +333,19 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     std::unique_ptr<plotview::PlotView> old = std::move(view_);
     canvas_->show(nullptr, nullptr);
     std::unique_ptr<plotview::PlotData> previous;
+    // The names of the vectors the old layout was made for: another read may order them
+    // otherwise.
+    std::vector<std::string> oldNames;
+    if (old && source_->data() != nullptr) {
+        for (const plotview::PlotVector& vector : source_->data()->vectors()) {
+            oldNames.push_back(vector.name);
+        }
+    }
     if (newRun) {
         previous = source_->releaseData();
     }
     source_ = std::move(source);
+    const QString expressionNote = addExpressionsTo(*source_->data());
     const plotview::PlotData& data = *source_->data();
     const std::size_t points = data.points();
     const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -302,6 +355,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
             runNote_ +=
                 QStringLiteral("; %1 is not in the new run").arg(QString::fromStdString(name));
         }
+        runNote_ += expressionNote;
     }
     showStatus(false);
     runTimer_->start();
@@ -318,6 +372,13 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
             view_->takeOver(*old);
         } else {
             view_->layout() = old->layout();
+        }
+        view_->layout().matchVectors(oldNames, data);
+    } else if (request_.magnitudeOnly) {
+        for (std::size_t trace = 0; trace < view_->layout().traces().size(); ++trace) {
+            if (view_->layout().traces()[trace].shown == plotview::Shown::Degree) {
+                view_->layout().removeTrace(trace);
+            }
         }
     }
     if (const auto x = source_->request().xVariable) {
@@ -340,10 +401,17 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     canvas_->show(&data, view_.get());
     save_->setEnabled(true);
     compareButton_->setEnabled(true);
+    expression_->setEnabled(true);
+    spectrumButton_->setEnabled(true);
     if (!newRun) {
         canvas_->setFocus();
     }
     showReadout();
+    if (pendingExpression_) {
+        const QString text = *pendingExpression_;
+        pendingExpression_.reset();
+        addExpression(text);
+    }
     if (source_->following()) {
         followTimer_->start();
     }
@@ -615,7 +683,8 @@ void PlotWindow::showStatus(bool followed) {
     } else if (followed) {
         text += "; the run has ended";
     }
-    setStatus(QString::fromStdString(text) + runNote_);
+    setStatus(QString::fromStdString(text) + runNote_ +
+              (request_.note.isEmpty() ? QString() : QStringLiteral("; ") + request_.note));
 }
 
 void PlotWindow::readAppended() {
@@ -668,6 +737,183 @@ void PlotWindow::typeCursor(bool second, double x) {
     }
     canvas_->update();
     showReadout();
+}
+
+void PlotWindow::showExpressionProblem(const QString& message) {
+    expression_->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+    setStatus(message);
+}
+
+bool PlotWindow::addExpression(const QString& typed) {
+    if (!view_ || job_.running()) {
+        return false;
+    }
+    const std::string text = typed.trimmed().toStdString();
+    auto parsed = plotview::Expression::parse(text);
+    if (const auto* error = std::get_if<plotview::ExpressionError>(&parsed)) {
+        showExpressionProblem(QString::fromStdString(error->message));
+        return false;
+    }
+    const plotview::Expression& expression = std::get<plotview::Expression>(parsed);
+    plotview::PlotData& data = *source_->data();
+    if (data.vectorNamed(expression.text())) {
+        setStatus(QStringLiteral("%1 is drawn already").arg(typed.trimmed()));
+        return false;
+    }
+    // The vectors it reads that are in the plot but not read yet: read first, the view kept.
+    std::vector<std::string> readNames{data.scaleName()};
+    for (const plotview::PlotVector& vector : data.vectors()) {
+        readNames.push_back(vector.name);
+    }
+    std::vector<std::string> plotNames;
+    for (const rawfile::Variable& variable : source_->plot().variables) {
+        plotNames.push_back(variable.name);
+    }
+    plotview::SourceRequest request = source_->request();
+    bool toRead = false;
+    for (const plotview::ExpressionName& name : expression.names()) {
+        if (plotview::resolveVectorName(name.name, readNames)) {
+            continue;
+        }
+        const auto inPlot = plotview::resolveVectorName(name.name, plotNames);
+        if (!inPlot) {
+            showExpressionProblem(QStringLiteral("unknown vector %1 at %2")
+                                      .arg(QString::fromStdString(name.name))
+                                      .arg(name.position));
+            return false;
+        }
+        request.helperNames.push_back(plotNames[*inPlot]);
+        toRead = true;
+    }
+    if (toRead) {
+        followTimer_->stop();
+        pendingExpression_ = typed;
+        startReading(std::move(request));
+        progressTimer_->start();
+        return true;
+    }
+    const auto added = plotview::addExpressionVector(data, expression);
+    if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
+        showExpressionProblem(QString::fromStdString(error->message));
+        return false;
+    }
+    const std::size_t vector = std::get<std::size_t>(added);
+    view_->layout().addVector(data, vector);
+    expressions_.push_back(expression.text());
+    expression_->setStyleSheet(QString());
+    expression_->clear();
+    canvas_->update();
+    showReadout();
+    // Samples with no number (a division by zero, the logarithm of a negative number) are
+    // left out of the picture; the status counts them.
+    const plotview::Column& values = data.vectors()[vector].real;
+    const auto notNumbers =
+        std::count_if(values.begin(), values.end(), [](double value) { return std::isnan(value); });
+    showStatus(false);
+    if (notNumbers > 0) {
+        setStatus(status_->text() + QStringLiteral("; %1: %2 of %3 samples are not numbers")
+                                        .arg(QString::fromStdString(expression.text()))
+                                        .arg(notNumbers)
+                                        .arg(values.size()));
+    }
+    return true;
+}
+
+QString PlotWindow::addExpressionsTo(plotview::PlotData& data) {
+    QString note;
+    for (const std::string& text : expressions_) {
+        auto parsed = plotview::Expression::parse(text);
+        if (const auto* expression = std::get_if<plotview::Expression>(&parsed)) {
+            const auto added = plotview::addExpressionVector(data, *expression);
+            if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
+                note +=
+                    QStringLiteral("; %1 cannot be computed: %2")
+                        .arg(QString::fromStdString(text), QString::fromStdString(error->message));
+            }
+        }
+    }
+    return note;
+}
+
+void PlotWindow::spectrumOf(std::optional<std::size_t> trace) {
+    if (!view_) {
+        return;
+    }
+    // Traces of real values: a complex vector's spectrum is not what a transient's is.
+    QStringList names;
+    std::vector<std::size_t> offered;
+    int current = 0;
+    const auto& traces = view_->layout().traces();
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        if (!traces[t].removed && traces[t].shown == plotview::Shown::Value) {
+            if (trace == t) {
+                current = static_cast<int>(offered.size());
+            }
+            names << QString::fromStdString(traces[t].name);
+            offered.push_back(t);
+        }
+    }
+    if (offered.empty()) {
+        setStatus(QStringLiteral("No trace of real values to take a spectrum of"));
+        return;
+    }
+    const std::optional<SpectrumChoice> choice = askSpectrum_(names, current);
+    if (!choice || choice->trace < 0 || static_cast<std::size_t>(choice->trace) >= offered.size()) {
+        return;
+    }
+    openSpectrum(offered[static_cast<std::size_t>(choice->trace)], choice->window);
+}
+
+PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow window) {
+    if (!view_ || trace >= view_->layout().traces().size()) {
+        return nullptr;
+    }
+    const plotview::PlotData& data = *source_->data();
+    const plotview::Spectrum spectrum = plotview::traceSpectrum(data, *view_, trace, window);
+    if (spectrum.frequency.size() < 2) {
+        setStatus(QStringLiteral("Too few samples for a spectrum"));
+        return nullptr;
+    }
+    const plotview::Trace& chosen = view_->layout().traces()[trace];
+    // The spectrum is a plot of its own, in a file of its own that goes with its window.
+    auto folder = std::make_shared<QTemporaryDir>();
+    const std::string path =
+        QFile::encodeName(folder->filePath(QStringLiteral("spectrum.raw"))).toStdString();
+    try {
+        rawfile::BinaryRawfileWriter writer(
+            path, "Spectrum of " + chosen.name,
+            QDateTime::currentDateTime()
+                .toString(QStringLiteral("ddd MMM d HH:mm:ss yyyy"))
+                .toStdString(),
+            "Spectrum", true,
+            {{"frequency", "frequency"}, {chosen.name, data.vectors()[chosen.vector].type}},
+            spectrum.frequency.size());
+        std::vector<double> rows;
+        rows.reserve(spectrum.frequency.size() * 4);
+        for (std::size_t k = 0; k < spectrum.frequency.size(); ++k) {
+            rows.insert(rows.end(),
+                        {spectrum.frequency[k], 0.0, spectrum.real[k], spectrum.imaginary[k]});
+        }
+        writer.write(rows.data(), spectrum.frequency.size());
+        writer.finish();
+    } catch (const std::exception& failure) {
+        setStatus(QStringLiteral("The spectrum could not be kept: %1").arg(failure.what()));
+        return nullptr;
+    }
+    const std::string_view windowText = plotview::windowName(window);
+    PlotRequest request{path, 0, {1}};
+    request.title = QStringLiteral("Spectrum of %1").arg(QString::fromStdString(chosen.name));
+    request.note =
+        QStringLiteral("%1 samples, step %2, %3 window")
+            .arg(spectrum.points)
+            .arg(QString::fromStdString(exactEngineeringText(
+                spectrum.step, plotview::unitOfType(view_->xIsScale() ? data.scaleType() : ""))))
+            .arg(QString::fromUtf8(windowText.data(), static_cast<qsizetype>(windowText.size())));
+    request.folder = std::move(folder);
+    request.magnitudeOnly = true;
+    auto* opened = new PlotWindow(std::move(request));
+    opened->show();
+    return opened;
 }
 
 QStringList PlotWindow::pictureFilters() {

@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "gui/background_job.h"
+#include "plotter/spectrum_dialog.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
 #include "plotview/rawfile_source.h"
+#include "plotview/spectrum.h"
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QTemporaryDir;
 class QTimer;
 
 namespace korvane::plotter {
@@ -37,6 +40,13 @@ struct PlotRequest {
     std::vector<std::size_t> variables;
     // Plots of the same kind drawn together, `plot` first; empty for one plot.
     std::vector<std::size_t> together = {};
+    // A window of a plot made here (a spectrum): its title, a note for its status line, the
+    // folder of its file (removed when the last window on it goes), and its magnitude drawn
+    // without the phase.
+    QString title = {};
+    QString note = {};
+    std::shared_ptr<QTemporaryDir> folder = {};
+    bool magnitudeOnly = false;
 };
 
 // What "Save…" is told: the name typed, and the file type chosen in the dialog (one of
@@ -87,6 +97,20 @@ class PlotWindow final : public QWidget {
     std::size_t plotsTogether() const;
     // Asks which file "Compare with…" compares with; empty when the user cancels.
     void setCompareFileAsker(std::function<QString()> ask) { askCompareFile_ = std::move(ask); }
+    // Adds a trace of what the expression gives (typed into "Expression", Return): false with
+    // the field red and the status saying why when it cannot. A vector it reads that is not
+    // drawn is read first.
+    bool addExpression(const QString& text);
+    // The expressions drawn, in the order they were added; each is computed again on a new run.
+    const std::vector<std::string>& expressions() const { return expressions_; }
+    // Opens a window of the spectrum of a trace (over the span between the cursors where both
+    // stand); none when it has too few samples (the status says so).
+    PlotWindow* openSpectrum(std::size_t trace, plotview::SpectrumWindow window);
+    // Asks which trace and window "Spectrum…" takes; none when the user cancels.
+    using SpectrumAsker =
+        std::function<std::optional<SpectrumChoice>(const QStringList& traces, int current)>;
+    void setSpectrumAsker(SpectrumAsker ask) { askSpectrum_ = std::move(ask); }
+
     // Pins or unpins an earlier run, or removes it.
     void pinEarlierRun(std::size_t run) { earlierRunAction(run, false); }
     void removeEarlierRun(std::size_t run) { earlierRunAction(run, true); }
@@ -130,6 +154,10 @@ class PlotWindow final : public QWidget {
     void showStatus(bool followed);
     void showReadout();
     void typeCursor(bool second, double x);
+    void showExpressionProblem(const QString& message);
+    // The expressions drawn before, computed on new data; a note of those it cannot compute.
+    QString addExpressionsTo(plotview::PlotData& data);
+    void spectrumOf(std::optional<std::size_t> trace);
     void setStatus(const QString& text);
     void saveButtonClick();
     PictureChoice askInDialog(const QString& refusal);
@@ -142,6 +170,12 @@ class PlotWindow final : public QWidget {
     QLineEdit* status_ = nullptr;
     QPlainTextEdit* readout_ = nullptr;
     MeasurementPanel* measurements_ = nullptr;
+    QLineEdit* expression_ = nullptr;
+    QPushButton* spectrumButton_ = nullptr;
+    std::vector<std::string> expressions_;
+    // An expression waiting for a read of the vectors it needs.
+    std::optional<QString> pendingExpression_;
+    SpectrumAsker askSpectrum_;
     QComboBox* xAxis_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* followTimer_ = nullptr;

@@ -742,46 +742,16 @@ class Evaluator {
             v.unit = Unit::of(unitOfType(type));
             return v;
         };
-        const auto found = [&](const std::string& name, bool exact) -> std::optional<Value> {
-            const auto same = [&](const std::string& other) {
-                return exact ? other == name : equalIgnoringCase(other, name);
-            };
-            if (same(data_.scaleName())) {
+        std::vector<std::string> names{data_.scaleName()};
+        for (const PlotVector& vector : data_.vectors()) {
+            names.push_back(vector.name);
+        }
+        if (const auto index = resolveVectorName(node.name, names)) {
+            if (*index == 0) {
                 return column(data_.scale(), nullptr, data_.scaleType());
             }
-            std::optional<std::size_t> index;
-            if (exact) {
-                index = data_.vectorNamed(name);
-            } else {
-                for (std::size_t k = 0; k < data_.vectors().size() && !index; ++k) {
-                    if (same(data_.vectors()[k].name)) {
-                        index = k;
-                    }
-                }
-            }
-            if (!index) {
-                return std::nullopt;
-            }
-            const PlotVector& pv = data_.vectors()[*index];
+            const PlotVector& pv = data_.vectors()[*index - 1];
             return column(pv.real, data_.complex() ? &pv.imaginary : nullptr, pv.type);
-        };
-        std::vector<std::string> alternatives{node.name};
-        const std::string key = lower(node.name);
-        if (key.size() > 3 && key.back() == ')' && key[1] == '(' &&
-            (key[0] == 'v' || key[0] == 'i')) {
-            const std::string inner = node.name.substr(2, node.name.size() - 3);
-            alternatives.push_back(key[0] == 'i' ? inner + "#branch" : inner);
-        } else if (key.size() > 7 && key.ends_with("#branch")) {
-            alternatives.push_back("i(" + node.name.substr(0, node.name.size() - 7) + ")");
-        } else {
-            alternatives.push_back("v(" + node.name + ")");
-        }
-        for (const std::string& name : alternatives) {
-            for (const bool exact : {true, false}) {
-                if (auto v = found(name, exact)) {
-                    return std::move(*v);
-                }
-            }
         }
         error = ExpressionError{
             node.position, "unknown vector " + node.name + " at " + std::to_string(node.position)};
@@ -1125,6 +1095,36 @@ class Evaluator {
 };
 
 }  // namespace
+
+std::optional<std::size_t> resolveVectorName(const std::string& name,
+                                             const std::vector<std::string>& names) {
+    const auto find = [&](const std::string& wanted, bool exact) -> std::optional<std::size_t> {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (exact ? names[k] == wanted : equalIgnoringCase(names[k], wanted)) {
+                return k;
+            }
+        }
+        return std::nullopt;
+    };
+    std::vector<std::string> alternatives{name};
+    const std::string key = lower(name);
+    if (key.size() > 3 && key.back() == ')' && key[1] == '(' && (key[0] == 'v' || key[0] == 'i')) {
+        const std::string inner = name.substr(2, name.size() - 3);
+        alternatives.push_back(key[0] == 'i' ? inner + "#branch" : inner);
+    } else if (key.size() > 7 && key.ends_with("#branch")) {
+        alternatives.push_back("i(" + name.substr(0, name.size() - 7) + ")");
+    } else {
+        alternatives.push_back("v(" + name + ")");
+    }
+    for (const std::string& alternative : alternatives) {
+        for (const bool exact : {true, false}) {
+            if (const auto found = find(alternative, exact)) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 std::variant<Expression, ExpressionError> Expression::parse(std::string_view text) {
     Parser parser(text);

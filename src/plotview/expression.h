@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,6 +46,12 @@ class Expression {
     std::vector<ExpressionName> names_;
     std::shared_ptr<const Node> root_;
 };
+
+// Which of `names` (a plot's scale first, then its vectors) a vector name in an expression
+// stands for: the same name, else one that differs only in case, else the other way of
+// writing it ("out" and "v(out)", "v1#branch" and "i(v1)"); none when none.
+std::optional<std::size_t> resolveVectorName(const std::string& name,
+                                             const std::vector<std::string>& names);
 
 // What an expression gives at each point of a plot, and its unit where the units of what it
 // reads tell it ("V", "A", "W" for V·A, "Ω" for V/A, "" for V/V, "V/s" for deriv(v(out)),

@@ -6,74 +6,11 @@
 #include <utility>
 
 #include "plotview/axis_ticks.h"
+#include "plotview/step_samples.h"
 
 namespace korvane::plotview {
 
 namespace {
-
-// One step's samples of what a trace shows, around [low, high]: those within, and the nearest
-// one on either side to interpolate with; rising in x, none of them NaN.
-struct StepSamples {
-    std::vector<double> x;
-    std::vector<double> y;
-    // The stored samples themselves where they need no copy (rising, no NaN).
-    std::optional<Samples> stored;
-    Samples samples() const { return stored ? *stored : Samples{x, y}; }
-};
-
-StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
-                        double low, double high) {
-    StepSamples out;
-    const auto [first, last] = data.stepPoints(step);
-    const Column& scale = data.scale();
-    const auto usable = [&](std::size_t p) {
-        return !std::isnan(scale[p]) && !std::isnan(data.value(vector, shown, p));
-    };
-    const bool falling = data.descending();
-    // In file order the span starts at its near end and stops past its far end.
-    const double nearEnd = falling ? high : low;
-    const double farEnd = falling ? low : high;
-    const auto beyondFar = [&](double x) { return falling ? x < farEnd : x > farEnd; };
-    std::size_t from = data.pointAtOrAfter(nearEnd, step);
-    while (from > first) {
-        --from;
-        if (usable(from)) {
-            break;
-        }
-    }
-    std::size_t to = std::max(from, data.pointAtOrAfter(farEnd, step));
-    while (to < last) {
-        const bool past = usable(to) && beyondFar(scale[to]);
-        ++to;
-        if (past) {
-            break;
-        }
-    }
-    if (!falling && !data.complex() && shown == Shown::Value) {
-        const double* xs = data.scale().data() + from;
-        const double* ys = data.vectors()[vector].real.data() + from;
-        const std::size_t count = to - from;
-        bool anyNaN = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            anyNaN |= std::isnan(xs[i]) || std::isnan(ys[i]);
-        }
-        if (!anyNaN) {
-            out.stored = Samples{{xs, count}, {ys, count}};
-            return out;
-        }
-    }
-    for (std::size_t p = from; p < to; ++p) {
-        if (usable(p)) {
-            out.x.push_back(scale[p]);
-            out.y.push_back(data.value(vector, shown, p));
-        }
-    }
-    if (falling) {
-        std::reverse(out.x.begin(), out.x.end());
-        std::reverse(out.y.begin(), out.y.end());
-    }
-    return out;
-}
 
 std::optional<double> difference(const std::optional<ValueAt>& a, const std::optional<ValueAt>& b) {
     if (!a || !b) {

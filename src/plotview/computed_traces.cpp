@@ -1,0 +1,50 @@
+#include "plotview/computed_traces.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "plotview/step_samples.h"
+
+namespace korvane::plotview {
+
+std::variant<std::size_t, ExpressionError> addExpressionVector(PlotData& data,
+                                                               const Expression& expression) {
+    auto first = evaluate(expression, data);
+    if (const auto* error = std::get_if<ExpressionError>(&first)) {
+        return *error;
+    }
+    const ExpressionValues& values = std::get<ExpressionValues>(first);
+    PlotVector vector{expression.text(), "", {}, {}};
+    vector.unit = values.unit;
+    vector.realOnly = data.complex() && values.imaginary.empty();
+    // Where a later read lacks what it reads the vector has no numbers, as a gap.
+    auto fill = [expression](const PlotData& from, PlotVector& into) {
+        auto result = evaluate(expression, from);
+        if (auto* computed = std::get_if<ExpressionValues>(&result)) {
+            into.real.assign(computed->real.begin(), computed->real.end());
+            into.imaginary.assign(computed->imaginary.begin(), computed->imaginary.end());
+        }
+    };
+    return data.addComputed(std::move(vector), std::move(fill));
+}
+
+Spectrum traceSpectrum(const PlotData& data, const PlotView& view, std::size_t trace,
+                       SpectrumWindow window) {
+    const Trace& chosen = view.layout().traces()[trace];
+    const std::size_t step = view.cursor() ? data.stepOf(*view.cursor()) : 0;
+    const auto a = view.cursorX();
+    const auto b = view.secondCursorX();
+    constexpr double kEverything = std::numeric_limits<double>::infinity();
+    const bool span = a && b && *a != *b;
+    const double low = span ? std::min(*a, *b) : -kEverything;
+    const double high = span ? std::max(*a, *b) : kEverything;
+    const StepSamples samples = stepSamples(data, chosen.vector, chosen.shown, step, low, high);
+    const Samples s = samples.samples();
+    if (s.x.empty()) {
+        return {};
+    }
+    return spectrumOf(s, span ? low : s.x.front(), span ? high : s.x.back(), window);
+}
+
+}  // namespace korvane::plotview
