@@ -3,7 +3,10 @@
 # example deck, and the plotter on the rawfile of that run, each in a window on a virtual X
 # screen, the plot window after "plot here" (volts and the source's current in two panes), and
 # Calc after "plot EXCEL" in the plotter.
-# Writes docs/screenshots/launcher.png, plotter.png, plot_window.png and calc.png.
+# Then the plot window of an AC run with the gain typed as an expression, and the spectrum of
+# the clipper example's output.
+# Writes docs/screenshots/launcher.png, plotter.png, plot_window.png, calc.png,
+# expression.png and spectrum.png.
 # Installs the X server and capture tools it needs when they are missing; builds first
 # unless KORVANE_SKIP_BUILD=1 (BUILD_DIR as for build.sh).
 set -euo pipefail
@@ -148,3 +151,45 @@ xdotool mousemove --window "$plotter" 30 148 click 1
 # plots the two variables; its window shows when the macro has finished.
 xdotool mousemove --window "$plotter" 225 360 click 1
 capture "$(find_window 'Quillet.XLS')" "$out_dir/calc.png"
+pkill -KILL -f -- "$work/cache" 2>/dev/null || true
+kill "${pids[-1]}" 2>/dev/null || true
+
+# The plotter again, on a run of the band-pass example: v(mid) ticked, the gain
+# v(out)/v(in) typed as an expression (v(in) is read for it), drawn in the dB pane.
+"$program_dir/spice3" "$program_dir/examples/bandpass_ac.cir" -b -r "$work/circuits/bandpass.raw" \
+    -o "$work/circuits/bandpass.log" >/dev/null 2>&1
+"$program_dir/wendrak" "$work/circuits/bandpass.raw" >"$tmp/wendrak-ac.log" 2>&1 &
+pids+=($!)
+plotter=$(find_window '^Wendrak')
+sleep 0.5
+xdotool mousemove --window "$plotter" 30 132 click 1
+xdotool mousemove --window "$plotter" 137 360 click 1
+plot_window=$(find_window 'Wendrak plot')
+sleep 1
+# A click in the chart sets a cursor and gives the window the keys.
+xdotool mousemove --window "$plot_window" 400 150 click 1
+xdotool key --window "$plot_window" alt+e
+xdotool type --window "$plot_window" 'v(out)/v(in)'
+xdotool key --window "$plot_window" Return
+sleep 1
+capture "$plot_window" "$out_dir/expression.png"
+kill "${pids[-1]}" 2>/dev/null || true
+
+# The clipper example's output and its spectrum through a Hann window, its odd harmonics.
+"$program_dir/spice3" "$program_dir/examples/clipper_tran.cir" -b -r "$work/circuits/clipper.raw" \
+    -o "$work/circuits/clipper.log" >/dev/null 2>&1
+"$program_dir/wendrak" "$work/circuits/clipper.raw" >"$tmp/wendrak-clipper.log" 2>&1 &
+pids+=($!)
+plotter=$(find_window '^Wendrak')
+sleep 0.5
+xdotool mousemove --window "$plotter" 30 132 click 1
+xdotool mousemove --window "$plotter" 137 360 click 1
+plot_window=$(find_window 'Wendrak plot')
+sleep 1
+# "Spectrum…" at the right end of the expression's row; its dialog's OK is the default, and
+# the dialog has the keys.
+xdotool mousemove --window "$plot_window" 808 370 click 1
+find_window '^Spectrum$' >/dev/null
+sleep 0.5
+xdotool key Return
+capture "$(find_window 'Spectrum of')" "$out_dir/spectrum.png"

@@ -368,7 +368,8 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     }
     view_ = std::make_unique<plotview::PlotView>(data);
     if (old) {
-        if (newRun) {
+        // A new run, or a read for the vectors an expression needs: zoom and cursors stay.
+        if (newRun || pendingExpression_) {
             view_->takeOver(*old);
         } else {
             view_->layout() = old->layout();

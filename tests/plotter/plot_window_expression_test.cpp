@@ -141,11 +141,17 @@ void PlotWindowExpressionTest::anExpressionIsATraceLikeAnyOther() {
     auto window = openWindow({raw.string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
     const std::size_t panes = window->view()->layout().panes().size();
+    window->view()->zoomAt(window->view()->pixelOf(1e-3), 2.0);
+    window->view()->setCursorX(1.5e-3);
+    const auto range = window->view()->axisRange();
 
-    // v(in) is not ticked: the window reads it first, then draws the power.
+    // v(in) is not ticked: the window reads it first, then draws the power; zoom and cursor
+    // stay.
     type(expressionField(*window), QStringLiteral("v(in)*i(v1)"));
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && traceNamed(*window, "v(in)*i(v1)"),
                              kReadTimeout);
+    QCOMPARE(window->view()->axisRange(), range);
+    QCOMPARE(*window->view()->cursorX(), 1.5e-3);
     QCOMPARE(window->expressions(), std::vector<std::string>{"v(in)*i(v1)"});
     const auto trace = *traceNamed(*window, "v(in)*i(v1)");
     QCOMPARE(window->view()->layout().traces()[trace].unit, std::string("W"));
