@@ -20,6 +20,9 @@ struct UserFolders {
     std::string examplesDir = {};
     // The user's home folder, where a file dialog starts with nothing better to offer.
     std::string homeDir = {};
+    // The views of the plot windows, one file per rawfile: the program folder's `views/`, or
+    // the user's state folder's.
+    std::string viewsDir = {};
 };
 
 // The variables the choice reads; nothing for an unset one.
@@ -29,9 +32,11 @@ struct FolderEnvironment {
     std::optional<std::string> cacheHome;
     std::optional<std::string> runtimeDir;
     std::optional<std::string> dataHome = {};
+    std::optional<std::string> stateHome = {};
 };
 
-// HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME of this process.
+// HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, XDG_DATA_HOME and XDG_STATE_HOME of
+// this process.
 FolderEnvironment processFolderEnvironment();
 
 // The program folder holds everything when it belongs to the running user, who may write
@@ -41,9 +46,10 @@ FolderEnvironment processFolderEnvironment();
 // folder ($XDG_CONFIG_HOME/korvane/, else ~/.config/korvane/), the plot script to a folder
 // only the user may enter ($XDG_RUNTIME_DIR/korvane/ when that is a private folder of the
 // user's, else the export folder), the export to $XDG_CACHE_HOME/korvane/plots/, else
-// ~/.cache/korvane/plots/, and the examples are offered from $XDG_DATA_HOME/korvane/examples/,
-// else ~/.local/share/korvane/examples/. A variable that is empty, relative or names
-// something other than a folder counts as unset.
+// ~/.cache/korvane/plots/, the examples are offered from $XDG_DATA_HOME/korvane/examples/,
+// else ~/.local/share/korvane/examples/, and the plot windows' views are kept in
+// $XDG_STATE_HOME/korvane/views/, else ~/.local/state/korvane/views/. A variable that is empty,
+// relative or names something other than a folder counts as unset.
 UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment& environment);
 UserFolders userFolders(const std::string& programDir);
 

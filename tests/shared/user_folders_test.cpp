@@ -176,6 +176,7 @@ TEST(UserFoldersTest, ProgramFolderHoldsEverythingOnlyWhenItIsTheUsersAlone) {
                 checks.expectEqual(folders.exportDir, c.programDir, c.name + ": export");
                 checks.expectEqual(folders.examplesDir, c.programDir + "examples/",
                                    c.name + ": examples");
+                checks.expectEqual(folders.viewsDir, c.programDir + "views/", c.name + ": views");
             } else {
                 checks.expect(
                     folders.settingsDir != c.programDir && folders.scratchDir != c.programDir,
@@ -370,35 +371,41 @@ TEST(UserFoldersTest, ExportsGoToDiskAndExamplesToTheUsersDataFolder) {
         const std::string cache = scratch.folder("cache", 0700);
         const std::string runtime = scratch.folder("runtime", 0700);
         const std::string data = scratch.folder("data", 0700);
+        const std::string state = scratch.folder("state", 0700);
         struct Case {
             std::string name;
             FolderEnvironment environment;
             std::string scratchDir;
             std::string exportDir;
             std::string examplesDir;
+            std::string viewsDir;
         };
         const std::vector<Case> cases{
             {"all set",
-             {home, {}, cache, runtime, data},
+             {home, {}, cache, runtime, data, state},
              runtime + "korvane/",
              cache + "korvane/plots/",
-             data + "korvane/examples/"},
+             data + "korvane/examples/",
+             state + "korvane/views/"},
             {"all unset",
              {home, {}, {}, {}, {}},
              home + ".cache/korvane/plots/",
              home + ".cache/korvane/plots/",
-             home + ".local/share/korvane/examples/"},
-            {"data home relative",
-             {home, {}, {}, runtime, "rel/data"},
+             home + ".local/share/korvane/examples/",
+             home + ".local/state/korvane/views/"},
+            {"data and state homes relative",
+             {home, {}, {}, runtime, "rel/data", "rel/state"},
              runtime + "korvane/",
              home + ".cache/korvane/plots/",
-             home + ".local/share/korvane/examples/"},
+             home + ".local/share/korvane/examples/",
+             home + ".local/state/korvane/views/"},
         };
         for (const Case& c : cases) {
             const UserFolders folders = chooseUserFolders(shared, c.environment);
             checks.expectEqual(folders.scratchDir, c.scratchDir, c.name + ": scratch");
             checks.expectEqual(folders.exportDir, c.exportDir, c.name + ": export");
             checks.expectEqual(folders.examplesDir, c.examplesDir, c.name + ": examples");
+            checks.expectEqual(folders.viewsDir, c.viewsDir, c.name + ": views");
             checks.expectEqual(folders.homeDir, home, c.name + ": home");
         }
     });

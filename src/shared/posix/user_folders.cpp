@@ -99,14 +99,16 @@ bool isPackagedFolder(const std::string& dir) {
 }
 
 FolderEnvironment processFolderEnvironment() {
-    return {variable("HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_CACHE_HOME"),
-            variable("XDG_RUNTIME_DIR"), variable("XDG_DATA_HOME")};
+    return {variable("HOME"),           variable("XDG_CONFIG_HOME"),
+            variable("XDG_CACHE_HOME"), variable("XDG_RUNTIME_DIR"),
+            variable("XDG_DATA_HOME"),  variable("XDG_STATE_HOME")};
 }
 
 UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment& environment) {
     if (belongsToUserAlone(programDir)) {
-        return {programDir,          programDir, false, programDir, programDir + "examples/",
-                homeDir(environment)};
+        return {
+            programDir,           programDir,           false, programDir, programDir + "examples/",
+            homeDir(environment), programDir + "views/"};
     }
     const std::string home = homeDir(environment);
     UserFolders folders;
@@ -124,6 +126,8 @@ UserFolders chooseUserFolders(const std::string& programDir, const FolderEnviron
     }
     folders.examplesDir = usableBase(environment.dataHome).value_or(home + ".local/share/") +
                           kFolderName + "examples/";
+    folders.viewsDir =
+        usableBase(environment.stateHome).value_or(home + ".local/state/") + kFolderName + "views/";
     return folders;
 }
 

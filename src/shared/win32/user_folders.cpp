@@ -11,7 +11,13 @@ FolderEnvironment processFolderEnvironment() {
 }
 
 UserFolders chooseUserFolders(const std::string& programDir, const FolderEnvironment&) {
-    return {programDir, programDir, false, programDir, programDir + "examples\\"};
+    return {programDir,
+            programDir,
+            false,
+            programDir,
+            programDir + "examples\\",
+            {},
+            programDir + "views\\"};
 }
 
 // The program folder is there already; a write into it reports its own failure.
