@@ -46,6 +46,7 @@
 #include "rawfile/rawfile_writer.h"
 #include "shared/engineering_text.h"
 #include "shared/replacing_file.h"
+#include "shared/user_folders.h"
 
 namespace korvane::plotter {
 
@@ -100,8 +101,18 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     : QWidget(parent, Qt::Window),
       request_(std::move(request)),
       source_(std::make_unique<plotview::RawfileSource>(
-          plotview::SourceRequest{request_.path, request_.plot, request_.variables, {}, {}, {}},
+          plotview::SourceRequest{
+              request_.path,
+              request_.plot,
+              request_.variables,
+              {},
+              {},
+              request_.view ? request_.view->xName : std::nullopt,
+              request_.view ? request_.view->helpers : std::vector<std::string>{}},
           &heldOpenForWriting)) {
+    if (request_.view) {
+        expressions_ = request_.view->expressions;
+    }
     // The read goes on while the widgets are made.
     startReading(source_->request());
     tellAsWindow(metaObject()->className());
@@ -170,6 +181,22 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     save_->setToolTip(QStringLiteral("Save the picture as PNG or SVG"));
     save_->setEnabled(false);
 
+    saveViewButton_ = new QPushButton(QStringLiteral("Save view\u2026"), this);
+    saveViewButton_->setObjectName(QStringLiteral("SaveViewButton"));
+    saveViewButton_->setToolTip(
+        QStringLiteral("Save the traces, panes, x axis, zoom and cursors for wendrak --view"));
+    saveViewButton_->setEnabled(false);
+    connect(saveViewButton_, &QPushButton::clicked, this, [this] {
+        const QString file = askViewFile_();
+        if (!file.isEmpty()) {
+            saveView(file);
+        }
+    });
+    askViewFile_ = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save view"), QString(),
+                                            QStringLiteral("Views (*.view);;All files (*)"));
+    };
+
     compareButton_ = new QPushButton(QStringLiteral("Compare with\u2026"), this);
     compareButton_->setObjectName(QStringLiteral("CompareButton"));
     compareButton_->setToolTip(
@@ -218,6 +245,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     bottom->addWidget(xLabel);
     bottom->addWidget(xAxis_);
     bottom->addWidget(compareButton_);
+    bottom->addWidget(saveViewButton_);
     bottom->addWidget(save_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(canvas_, 1);
@@ -263,6 +291,7 @@ PlotWindow::~PlotWindow() {
 }
 
 void PlotWindow::closeEvent(QCloseEvent* event) {
+    keepView();
     // Closing stops following the file, asks the read to end and waits for its thread, so
     // that nothing of it arrives after.
     followTimer_->stop();
@@ -386,6 +415,13 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         view_->setXVector(source_->vectorOf(*x));
     }
     const bool firstRead = old == nullptr;
+    if (firstRead && request_.view) {
+        for (const std::string& name : plotview::applyView(*request_.view, data, *view_)) {
+            runNote_ += QStringLiteral("; %1 of the view kept is not in the file")
+                            .arg(QString::fromStdString(name));
+        }
+        showStatus(false);
+    }
     old.reset();
     if (previous) {
         keepAsEarlierRun(std::move(previous));
@@ -404,6 +440,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     compareButton_->setEnabled(true);
     expression_->setEnabled(true);
     spectrumButton_->setEnabled(true);
+    saveViewButton_->setEnabled(true);
     if (!newRun) {
         canvas_->setFocus();
     }
@@ -915,6 +952,63 @@ PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow
     auto* opened = new PlotWindow(std::move(request));
     opened->show();
     return opened;
+}
+
+std::string viewFileOf(const std::string& viewsDir, const std::string& rawfile, std::size_t plot) {
+    std::error_code ignored;
+    const std::filesystem::path path = std::filesystem::absolute(rawfile, ignored);
+    return viewsDir + plotview::viewFileName(path.lexically_normal().string(), plot);
+}
+
+std::optional<plotview::SavedView> keptView(const std::string& viewsDir, const std::string& rawfile,
+                                            std::size_t plot) {
+    if (viewsDir.empty()) {
+        return std::nullopt;
+    }
+    QFile file(QString::fromStdString(viewFileOf(viewsDir, rawfile, plot)));
+    // A view is a few lines; anything far larger is no view of ours.
+    constexpr qint64 kLargestView = 1 << 20;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestView) {
+        return std::nullopt;
+    }
+    const QByteArray text = file.readAll();
+    return plotview::readViewText(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+plotview::SavedView PlotWindow::currentView() const {
+    if (!view_) {
+        return request_.view.value_or(plotview::SavedView{});
+    }
+    return plotview::viewOf(*source_->data(), *view_, expressions_);
+}
+
+bool PlotWindow::saveView(const QString& fileName) {
+    if (!view_) {
+        return false;
+    }
+    const std::string text = plotview::viewText(currentView());
+    const std::optional<std::string> failure =
+        tryReplaceWhole(QFile::encodeName(fileName).toStdString(), text);
+    setStatus(failure ? QStringLiteral("Could not save the view in %1: %2")
+                            .arg(fileName, QString::fromStdString(*failure))
+                      : QStringLiteral("Saved the view in %1").arg(fileName));
+    return !failure;
+}
+
+void PlotWindow::keepView() {
+    // A plot made here (a spectrum) and plots drawn together have no view of their own.
+    if (!view_ || request_.viewsDir.empty() || request_.magnitudeOnly ||
+        request_.together.size() > 1) {
+        return;
+    }
+    try {
+        makeSettingsFolder(request_.viewsDir);
+    } catch (const std::exception&) {
+        return;  // no folder for views: the window closes all the same
+    }
+    tryReplaceWhole(viewFileOf(request_.viewsDir, request_.path, request_.plot),
+                    plotview::viewText(currentView()));
 }
 
 QStringList PlotWindow::pictureFilters() {

@@ -17,6 +17,7 @@
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
 #include "plotview/rawfile_source.h"
+#include "plotview/saved_view.h"
 #include "plotview/spectrum.h"
 
 class QComboBox;
@@ -47,7 +48,16 @@ struct PlotRequest {
     QString note = {};
     std::shared_ptr<QTemporaryDir> folder = {};
     bool magnitudeOnly = false;
+    // Where the window keeps its view when it closes (none: nowhere), and a view to open with.
+    std::string viewsDir = {};
+    std::optional<plotview::SavedView> view = {};
 };
+
+// The file a view of this plot of this rawfile is kept in, in `viewsDir`.
+std::string viewFileOf(const std::string& viewsDir, const std::string& rawfile, std::size_t plot);
+// The view kept there; none when there is none or it cannot be read.
+std::optional<plotview::SavedView> keptView(const std::string& viewsDir, const std::string& rawfile,
+                                            std::size_t plot);
 
 // What "Save…" is told: the name typed, and the file type chosen in the dialog (one of
 // PlotWindow::pictureFilters()), whose extension a name without one gets.
@@ -106,6 +116,12 @@ class PlotWindow final : public QWidget {
     // Opens a window of the spectrum of a trace (over the span between the cursors where both
     // stand); none when it has too few samples (the status says so).
     PlotWindow* openSpectrum(std::size_t trace, plotview::SpectrumWindow window);
+    // The view of the window as it is now: traces, panes, x axis, zoom and cursors.
+    plotview::SavedView currentView() const;
+    // Writes the view to a file for `wendrak --view`; false when it cannot (the status says
+    // why). "Save view…" asks for the file.
+    bool saveView(const QString& fileName);
+    void setViewFileAsker(std::function<QString()> ask) { askViewFile_ = std::move(ask); }
     // Asks which trace and window "Spectrum…" takes; none when the user cancels.
     using SpectrumAsker =
         std::function<std::optional<SpectrumChoice>(const QStringList& traces, int current)>;
@@ -158,6 +174,8 @@ class PlotWindow final : public QWidget {
     // The expressions drawn before, computed on new data; a note of those it cannot compute.
     QString addExpressionsTo(plotview::PlotData& data);
     void spectrumOf(std::optional<std::size_t> trace);
+    // Keeps the view for the rawfile in the views folder.
+    void keepView();
     void setStatus(const QString& text);
     void saveButtonClick();
     PictureChoice askInDialog(const QString& refusal);
@@ -176,6 +194,8 @@ class PlotWindow final : public QWidget {
     // An expression waiting for a read of the vectors it needs.
     std::optional<QString> pendingExpression_;
     SpectrumAsker askSpectrum_;
+    QPushButton* saveViewButton_ = nullptr;
+    std::function<QString()> askViewFile_;
     QComboBox* xAxis_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* followTimer_ = nullptr;

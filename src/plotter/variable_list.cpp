@@ -130,4 +130,12 @@ PageBoxes VariableList::firstBoxes() const {
     return boxes;
 }
 
+void VariableList::tick(const std::vector<std::string>& names) {
+    for (std::size_t row = 1; row < rows_.size(); ++row) {
+        if (std::find(names.begin(), names.end(), rows_[row].name) != names.end()) {
+            rows_[row].selected = true;
+        }
+    }
+}
+
 }  // namespace korvane::plotter

@@ -55,6 +55,8 @@ class VariableList {
 
     // The shown page's ticks into the table; boxes past the listed rows keep nothing.
     void keepPage(const PageTicks& ticks);
+    // Ticks the variables of these names (a view kept for the file); the scale stays as it is.
+    void tick(const std::vector<std::string>& names);
     void showNextPage();
     void showPreviousPage();
 

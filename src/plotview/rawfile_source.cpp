@@ -61,12 +61,12 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
                     loaded.missing.push_back(name);
                 }
             }
-            if (request_.xName && !plot.complex) {
-                const std::size_t x = plot.find(*request_.xName);
-                add(x, Use::XAxis);
-                if (x < plot.variables.size()) {
-                    loaded.resolved.xVariable = x;
-                }
+        }
+        if (request_.xName && !plot.complex) {
+            const std::size_t x = plot.find(*request_.xName);
+            add(x, Use::XAxis);
+            if (x < plot.variables.size()) {
+                loaded.resolved.xVariable = x;
             }
         }
         for (const std::string& name : request_.helperNames) {

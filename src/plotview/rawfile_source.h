@@ -24,8 +24,8 @@ struct SourceRequest {
     std::vector<std::size_t> variables;
     std::optional<std::size_t> xVariable;
     // A new run of the file is read by the names of the vectors shown before (indexes may
-    // differ there): when given, they stand for `variables`, the first of `xName` for the
-    // x axis.
+    // differ there): when given, they stand for `variables`. `xName` names the x axis's
+    // vector, and stands for `xVariable` where given.
     std::vector<std::string> names;
     std::optional<std::string> xName;
     // Read as well, untraced, for the expressions drawn that use them.

@@ -92,6 +92,8 @@ SavedView viewOf(const PlotData& data, const PlotView& view,
     for (std::size_t v = 0; v < data.readVectors(); ++v) {
         if (data.vectors()[v].traced) {
             saved.vectors.push_back(data.vectors()[v].name);
+        } else if (v != view.xVector()) {
+            saved.helpers.push_back(data.vectors()[v].name);
         }
     }
     saved.expressions = expressions;
@@ -123,6 +125,9 @@ std::string viewText(const SavedView& view) {
     std::string text = "view\t1\n";
     for (const std::string& name : view.vectors) {
         text += "vector\t" + field(name) + '\n';
+    }
+    for (const std::string& name : view.helpers) {
+        text += "helper\t" + field(name) + '\n';
     }
     for (const std::string& expression : view.expressions) {
         text += "expression\t" + field(expression) + '\n';
@@ -173,6 +178,8 @@ std::optional<SavedView> readViewText(std::string_view text) {
         const std::string_view kind = f[0];
         if (kind == "vector" && f.size() == 2) {
             view.vectors.emplace_back(f[1]);
+        } else if (kind == "helper" && f.size() == 2) {
+            view.helpers.emplace_back(f[1]);
         } else if (kind == "expression" && f.size() == 2) {
             view.expressions.emplace_back(f[1]);
         } else if (kind == "pane" && f.size() % 2 == 0) {
@@ -262,8 +269,8 @@ std::vector<std::string> applyView(const SavedView& saved, const PlotData& data,
             layout.setHidden(*trace, true);
         }
     }
-    if (saved.range && saved.range->first < saved.range->second) {
-        view.zoomToPixels(view.pixelOf(saved.range->first), view.pixelOf(saved.range->second));
+    if (saved.range) {
+        view.showRange(saved.range->first, saved.range->second);
     }
     if (saved.cursorA) {
         view.setCursorX(*saved.cursorA);

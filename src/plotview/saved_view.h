@@ -27,6 +27,8 @@ struct SavedPane {
 // hidden, the vector on x, the x range (none: all of it) and the cursors.
 struct SavedView {
     std::vector<std::string> vectors;
+    // Read for the expressions only.
+    std::vector<std::string> helpers;
     std::vector<std::string> expressions;
     std::vector<SavedPane> panes;
     std::vector<SavedTrace> hidden;
