@@ -1,5 +1,9 @@
 #include <QApplication>
 #include <iostream>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +57,10 @@ int main(int argc, char* argv[]) {
                                  ? "the RAWFILE to read is missing"
                                  : "one RAWFILE only, not " + std::to_string(operands.size()));
             }
+#ifdef _WIN32
+            // A PNG or SVG on standard output goes out byte for byte.
+            _setmode(_fileno(stdout), _O_BINARY);
+#endif
             return korvane::plotter::renderFromCommandLine(line.options, operands.front(),
                                                            std::cout, std::cerr);
         }

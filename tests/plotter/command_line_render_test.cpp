@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#endif
 
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
@@ -470,9 +468,6 @@ void CommandLineRenderTest::wrongCommandLinesAndFiles() {
 }
 
 void CommandLineRenderTest::aFailedWriteKeepsTheFile() {
-#ifdef _WIN32
-    QSKIP("a full disk is made with a file-size limit, which Windows has not");
-#else
     TempFolder folder;
     const fs::path kept = folder.path() / "kept.csv";
     std::ofstream(kept) << "old\n";
@@ -489,7 +484,6 @@ void CommandLineRenderTest::aFailedWriteKeepsTheFile() {
     QCOMPARE(contentOf(kept), std::string("old\n"));
     // Nothing is left beside it either.
     QCOMPARE(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
-#endif
 }
 
 void CommandLineRenderTest::helpListsTheOptionsWithoutADisplay() {
