@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <iostream>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +15,7 @@
 #include "platform/automation.h"
 #include "platform/run_external.h"
 #include "platform/user_locale.h"
+#include "plotter/command_line_render.h"
 #include "plotter/main_form.h"
 #include "shared/executable_path.h"
 #include "shared/path_rules.h"
@@ -24,9 +30,41 @@ int main(int argc, char* argv[]) {
             "Lists the variables of the SPICE rawfile RAWFILE and plots the ticked ones in\n"
             "a window of its own (\"plot here\"), with ngspice (\"plot SPICE\") or exports\n"
             "them to a spreadsheet (\"plot EXCEL\"); without RAWFILE it offers the last\n"
-            "rawfile in a file dialog.\n"};
-        if (const std::optional<int> status =
-                korvane::answerBeforeWindow({argv + 1, argv + argc}, program)) {
+            "rawfile in a file dialog. With --svg, --png, --csv or --measure it writes the\n"
+            "plot window's picture, the values or the measurements of RAWFILE instead and\n"
+            "exits, without a window or a display.\n",
+            korvane::plotter::kRenderOptionsHelp};
+        const korvane::plotter::ParsedCommandLine line =
+            korvane::plotter::parseCommandLine({argv + 1, argv + argc});
+        if (const std::optional<korvane::EarlyAnswer> answer =
+                korvane::answerOptions(line.rest, program)) {
+            std::cout << answer->standardOutput << std::flush;
+            std::cerr << answer->standardError << std::flush;
+            return answer->exitStatus;
+        }
+        const auto usage = [](const std::string& error) {
+            std::cerr << "wendrak: " << error << " (wendrak --help lists the options)" << std::endl;
+            return 2;
+        };
+        if (!line.error.empty()) {
+            return usage(line.error);
+        }
+        if (line.options.anyOutput()) {
+            const std::vector<std::string> operands =
+                korvane::operandsWithoutToolkitOptions(line.rest);
+            if (operands.size() != 1) {
+                return usage(operands.empty()
+                                 ? "the RAWFILE to read is missing"
+                                 : "one RAWFILE only, not " + std::to_string(operands.size()));
+            }
+#ifdef _WIN32
+            // A PNG or SVG on standard output goes out byte for byte.
+            _setmode(_fileno(stdout), _O_BINARY);
+#endif
+            return korvane::plotter::renderFromCommandLine(line.options, operands.front(),
+                                                           std::cout, std::cerr);
+        }
+        if (const std::optional<int> status = korvane::answerBeforeWindow(line.rest, program)) {
             return *status;
         }
     }

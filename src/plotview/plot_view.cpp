@@ -129,6 +129,18 @@ void PlotView::zoomToPixels(double from, double to) {
     showingAll_ = false;
 }
 
+void PlotView::showRange(double from, double to) {
+    if (to < from) {
+        std::swap(from, to);
+    }
+    if (!(to > from) || !std::isfinite(from) || !std::isfinite(to)) {
+        return;
+    }
+    from_ = from;
+    to_ = to;
+    showingAll_ = false;
+}
+
 void PlotView::setYRange(int pane, double low, double high) {
     if (high < low) {
         std::swap(low, high);

@@ -73,6 +73,9 @@ class PlotView {
     void zoomToPixels(double from, double to);          // a box's x extent
     void setYRange(int pane, double low, double high);  // a box's y extent
     void panPixels(double pixels);
+    // Shows the x range between two values of the axis's measure, in either order (a range
+    // typed on the command line); an empty or infinite one leaves the view as it is.
+    void showRange(double from, double to);
 
     std::optional<std::size_t> cursor() const { return cursor_; }
     std::optional<std::size_t> secondCursor() const { return second_; }

@@ -40,7 +40,8 @@ std::string helpText(const ProgramDescription& program) {
            "  --           end of the options: what follows is the " +
            operand +
            ",\n"
-           "               even when it begins with \"-\"\n"
+           "               even when it begins with \"-\"\n" +
+           std::string(program.options) +
            "The toolkit's own options, such as -platform offscreen, may come before the " +
            operand + ".\n";
 }
@@ -92,6 +93,26 @@ std::vector<std::string> operandsOf(std::vector<std::string> arguments) {
         arguments.erase(end);
     }
     return arguments;
+}
+
+std::vector<std::string> operandsWithoutToolkitOptions(const std::vector<std::string>& arguments) {
+    std::vector<std::string> operands;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            arguments.end());
+            break;
+        }
+        const std::string_view name = optionName(argument);
+        if (name.empty()) {
+            operands.push_back(argument);
+        } else if (contains(kToolkitOptionsWithValue, name) &&
+                   argument.find('=') == std::string::npos) {
+            ++i;
+        }
+    }
+    return operands;
 }
 
 std::optional<std::string> missingDisplay(

@@ -14,6 +14,9 @@ struct ProgramDescription {
     std::string_view operand;  // "DECK"
     // What the program does with its operand and without one; lines of at most 79 columns.
     std::string_view about;
+    // The program's own options as the help lists them after the common ones, lines of at
+    // most 79 columns; empty when it has none.
+    std::string_view options = {};
 };
 
 // The answer to a command line that is settled before any window opens.
@@ -35,6 +38,10 @@ std::optional<EarlyAnswer> answerOptions(const std::vector<std::string>& argumen
 
 // The arguments the toolkit has left, without the "--" that ended the options.
 std::vector<std::string> operandsOf(std::vector<std::string> arguments);
+
+// The operands alone: the arguments that are neither options nor the values of the toolkit's
+// options, and everything after "--". For a program that answers without the toolkit.
+std::vector<std::string> operandsWithoutToolkitOptions(const std::vector<std::string>& arguments);
 
 // Why no window can open (one line, no line end): no display to show it on, judged from the
 // toolkit's platform (the -platform option, else QT_QPA_PLATFORM) and DISPLAY or

@@ -92,6 +92,13 @@ TEST(PlotView, ZoomPanAndWholeView) {
     EXPECT_GE(view.pixelOf(1.0), 0.0);
     EXPECT_LE(view.pixelOf(1.0), 100.0);
 
+    // A range typed in either order; an empty or infinite one changes nothing.
+    view.showRange(0.75, 0.25);
+    EXPECT_EQ(view.axisRange(), std::make_pair(0.25, 0.75));
+    view.showRange(0.5, 0.5);
+    view.showRange(0.1, INFINITY);
+    EXPECT_EQ(view.axisRange(), std::make_pair(0.25, 0.75));
+
     view.showAll();
     EXPECT_TRUE(view.showingAll());
     EXPECT_DOUBLE_EQ(view.axisRange().second, 1.0);

@@ -75,6 +75,21 @@ TEST(ProgramOptions, WhatIsAnOptionAndWhatAFile) {
             << ::testing::PrintToString(c.arguments);
     }
     EXPECT_EQ(operandsOf({"-x", "--", "--", "a"}), (std::vector<std::string>{"-x", "--", "a"}));
+    // Without the toolkit to take its options out: its values are no operands either.
+    EXPECT_EQ(operandsWithoutToolkitOptions({"-platform", "offscreen", "-style=fusion", "-reverse",
+                                             "a.raw", "-", "--", "--help", "-platform"}),
+              (std::vector<std::string>{"a.raw", "-", "--help", "-platform"}));
+}
+
+TEST(ProgramOptions, HelpListsTheProgramsOwnOptions) {
+    const ProgramDescription program{"wendrak", "RAWFILE", "Plots RAWFILE.\n",
+                                     "  --svg FILE   the picture as SVG\n"};
+    const std::optional<EarlyAnswer> answer = answerOptions({"--help"}, program);
+    ASSERT_TRUE(answer);
+    const std::string& help = answer->standardOutput;
+    EXPECT_NE(help.find("even when it begins with \"-\"\n  --svg FILE   the picture as SVG\n"),
+              std::string::npos)
+        << help;
 }
 
 }  // namespace

@@ -1,0 +1,511 @@
+#include "plotter/command_line_render.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <utility>
+#include <variant>
+
+#include "plotter/plot_canvas.h"
+#include "plotview/computed_traces.h"
+#include "plotview/expression.h"
+#include "plotview/measurement_table.h"
+#include "plotview/plot_data.h"
+#include "plotview/plot_scene.h"
+#include "plotview/plot_view.h"
+#include "plotview/rawfile_source.h"
+#include "rawfile/rawfile_reader.h"
+#include "shared/engineering_text.h"
+#include "shared/replacing_file.h"
+
+namespace korvane::plotter {
+
+const std::string_view kRenderOptionsHelp =
+    "Without a window, when any of --svg, --png, --csv or --measure is given:\n"
+    "  --plot N           the N-th plot of RAWFILE (from 1; default 1)\n"
+    "  --vector NAME      a vector drawn and written, again for more (default:\n"
+    "                     every vector of the plot)\n"
+    "  --expression EXPR  an expression drawn and written as well, as the window's\n"
+    "                     Expression field takes it (\"db(v(out))\"); again for more\n"
+    "  --x NAME           the vector on the x axis (default: the scale)\n"
+    "  --from X, --to X   the x range, in engineering form (\"1.5m\", \"2e-3\",\n"
+    "                     \"1.5 ms\"); default: the whole plot\n"
+    "  --svg FILE         the window's picture as SVG\n"
+    "  --png FILE         the window's picture as PNG\n"
+    "  --size WxH         the picture's size in pixels (default 820x600)\n"
+    "  --csv FILE         the scale and the vectors over the range, comma-separated,\n"
+    "                     each value exact; a complex vector as NAME re, NAME im\n"
+    "  --measure          the measurement table between --from and --to,\n"
+    "                     tab-separated, on standard output\n"
+    "FILE \"-\" is standard output. Exit status 1 when RAWFILE or its data cannot\n"
+    "serve, with the reason on standard error; 2 for a wrong command line.\n";
+
+namespace {
+
+enum class Takes { Nothing, Value };
+
+struct OptionRule {
+    std::string_view name;
+    Takes takes;
+    std::string_view value;  // what the value is, for the message when it is missing
+};
+
+constexpr OptionRule kOptions[] = {
+    {"plot", Takes::Value, "a plot number"},
+    {"vector", Takes::Value, "a vector's name"},
+    {"expression", Takes::Value, "an expression"},
+    {"x", Takes::Value, "a vector's name"},
+    {"from", Takes::Value, "a number"},
+    {"to", Takes::Value, "a number"},
+    {"svg", Takes::Value, "a file"},
+    {"png", Takes::Value, "a file"},
+    {"csv", Takes::Value, "a file"},
+    {"size", Takes::Value, "a size such as 820x600"},
+    {"measure", Takes::Nothing, ""},
+};
+
+constexpr int kLargestSide = 16384;
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::optional<long long> wholeNumber(std::string_view text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Why the value does not serve the option; empty when it was taken into `options`.
+std::string takeValue(RenderOptions& options, std::string_view name, const std::string& value) {
+    if (name == "plot") {
+        const auto number = wholeNumber(value);
+        if (!number || *number < 1) {
+            return "--plot needs a plot number from 1, not " + inQuotes(value);
+        }
+        options.plot = static_cast<std::size_t>(*number);
+    } else if (name == "vector") {
+        options.vectors.push_back(value);
+    } else if (name == "expression") {
+        const std::string text(trimmed(value));
+        auto parsed = plotview::Expression::parse(text);
+        if (const auto* error = std::get_if<plotview::ExpressionError>(&parsed)) {
+            return "--expression " + inQuotes(text) + ": " + error->message;
+        }
+        options.expressions.push_back(text);
+    } else if (name == "x") {
+        options.x = value;
+    } else if (name == "from" || name == "to") {
+        const std::optional<double> number = readEngineeringText(value);
+        if (!number || !std::isfinite(*number)) {
+            return "--" + std::string(name) + " needs a number such as 1.5m, not " +
+                   inQuotes(value);
+        }
+        (name == "from" ? options.from : options.to) = *number;
+    } else if (name == "svg") {
+        options.svg = value;
+    } else if (name == "png") {
+        options.png = value;
+    } else if (name == "csv") {
+        options.csv = value;
+    } else if (name == "size") {
+        const std::size_t by = value.find_first_of("xX");
+        const auto width = wholeNumber(std::string_view(value).substr(0, by));
+        const auto height = by == std::string::npos
+                                ? std::nullopt
+                                : wholeNumber(std::string_view(value).substr(by + 1));
+        if (!width || !height || *width < 1 || *height < 1 || *width > kLargestSide ||
+            *height > kLargestSide) {
+            return "--size needs a size such as 820x600 (at most " + std::to_string(kLargestSide) +
+                   " a side), not " + inQuotes(value);
+        }
+        options.width = static_cast<int>(*width);
+        options.height = static_cast<int>(*height);
+    }
+    return {};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    ParsedCommandLine parsed;
+    RenderOptions& options = parsed.options;
+    std::string firstShaping;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            parsed.rest.insert(parsed.rest.end(),
+                               arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+            break;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name =
+            argument.starts_with("--")
+                ? std::string_view(argument).substr(
+                      2, equals == std::string::npos ? std::string::npos : equals - 2)
+                : std::string_view();
+        const auto rule = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                       [name](const OptionRule& r) { return r.name == name; });
+        if (name.empty() || rule == std::end(kOptions)) {
+            parsed.rest.push_back(argument);
+            continue;
+        }
+        std::string error;
+        if (rule->takes == Takes::Nothing) {
+            if (equals != std::string::npos) {
+                error = "--" + std::string(name) + " takes no value";
+            }
+            options.measure = true;
+        } else {
+            std::optional<std::string> value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+                value = arguments[++i];
+            }
+            error = !value || value->empty()
+                        ? "--" + std::string(name) + " needs " + std::string(rule->value)
+                        : takeValue(options, name, *value);
+        }
+        if (name != "svg" && name != "png" && name != "csv" && name != "measure") {
+            options.shaping = true;
+            if (firstShaping.empty()) {
+                firstShaping = "--" + std::string(name);
+            }
+        }
+        if (parsed.error.empty()) {
+            parsed.error = error;
+        }
+    }
+    if (!parsed.error.empty()) {
+        return parsed;
+    }
+    const int toStandardOutput = (options.svg == "-" ? 1 : 0) + (options.png == "-" ? 1 : 0) +
+                                 (options.csv == "-" ? 1 : 0) + (options.measure ? 1 : 0);
+    if (toStandardOutput > 1) {
+        parsed.error =
+            "only one of --svg, --png, --csv and --measure can write to \"-\", "
+            "standard output";
+    } else if (options.shaping && !options.anyOutput()) {
+        parsed.error = firstShaping + " needs --svg, --png, --csv or --measure";
+    } else if (options.from && options.to && *options.from == *options.to) {
+        parsed.error = "--from and --to give no range";
+    } else if (options.from && options.to && *options.to < *options.from) {
+        std::swap(*options.from, *options.to);
+    }
+    return parsed;
+}
+
+namespace {
+
+// A file or its data that cannot serve; the message names the file.
+struct DataError {
+    std::string message;
+};
+
+// The shortest text that reads back to the same double.
+void appendNumber(std::string& into, double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    into.append(buffer, result.ptr);
+}
+
+// A name as a CSV field: quoted where it holds a comma, a quote or a line end.
+void appendField(std::string& into, const std::string& name) {
+    if (name.find_first_of(",\"\r\n") == std::string::npos) {
+        into += name;
+        return;
+    }
+    into += '"';
+    for (const char c : name) {
+        into += c;
+        if (c == '"') {
+            into += '"';
+        }
+    }
+    into += '"';
+}
+
+std::string csvOf(const plotview::PlotData& data, const plotview::PlotView& view,
+                  const std::optional<std::pair<double, double>>& range) {
+    std::vector<std::pair<std::string, const plotview::Column*>> columns{
+        {data.scaleName(), &data.scale()}};
+    if (const auto x = view.xVector(); x && !data.vectors()[*x].traced) {
+        columns.emplace_back(data.vectors()[*x].name, &data.vectors()[*x].real);
+    }
+    for (const plotview::PlotVector& vector : data.vectors()) {
+        if (!vector.traced) {
+            continue;
+        }
+        if (data.complex() && !vector.realOnly) {
+            columns.emplace_back(vector.name + " re", &vector.real);
+            columns.emplace_back(vector.name + " im", &vector.imaginary);
+        } else {
+            columns.emplace_back(vector.name, &vector.real);
+        }
+    }
+    std::string csv;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) {
+            csv += ',';
+        }
+        appendField(csv, columns[c].first);
+    }
+    csv += '\n';
+    for (std::size_t point = 0; point < data.points(); ++point) {
+        const double x = view.xOf(point);
+        if (range && !(x >= range->first && x <= range->second)) {
+            continue;
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) {
+                csv += ',';
+            }
+            appendNumber(csv, (*columns[c].second)[point]);
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string pngOf(const plotview::Scene& scene, const std::string& target) {
+    // Painting text needs the toolkit's fonts, and so an application; no display.
+    std::unique_ptr<QApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "wendrak";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The toolkit's notes (no runtime folder, a font substituted) would break the one
+        // line a failure is told in.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtFatalMsg) {
+                std::fprintf(stderr, "wendrak: %s\n", qPrintable(text));
+            }
+        });
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QImage image(scene.width, scene.height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintScene(painter, scene);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        throw DataError{target + ": the picture could not be made"};
+    }
+    return bytes.toStdString();
+}
+
+void render(const RenderOptions& options, const std::string& path, std::ostream& out) {
+    const std::string where = path + ": ";
+    const std::string plotName = "plot " + std::to_string(options.plot);
+    rawfile::Plot plot;
+    try {
+        plot = rawfile::Rawfile(path).plot(options.plot - 1);
+    } catch (const std::exception& failure) {
+        throw DataError{failure.what()};
+    }
+    const auto find = [&](const std::string& name) {
+        const std::size_t index = plot.find(name);
+        if (index >= plot.variables.size()) {
+            throw DataError{where + "no vector " + name + " in " + plotName};
+        }
+        return index;
+    };
+
+    // The scale is always there, as the first column and on the axis.
+    std::vector<std::size_t> variables;
+    if (options.vectors.empty()) {
+        for (std::size_t v = 1; v < plot.variables.size(); ++v) {
+            variables.push_back(v);
+        }
+    }
+    for (const std::string& name : options.vectors) {
+        if (const std::size_t index = find(name); index > 0) {
+            variables.push_back(index);
+        }
+    }
+    std::optional<std::size_t> xVariable;
+    if (options.x) {
+        if (const std::size_t index = find(*options.x); index > 0) {
+            if (plot.complex) {
+                throw DataError{where + plotName + " is complex: only its scale " +
+                                plot.variables.front().name + " can be on the x axis"};
+            }
+            xVariable = index;
+        }
+    }
+
+    // What the expressions read and is not read yet, as the window fetches it.
+    std::vector<std::string> plotNames;
+    for (const rawfile::Variable& variable : plot.variables) {
+        plotNames.push_back(variable.name);
+    }
+    std::vector<std::string> readNames{plotNames.front()};
+    for (const std::size_t v : variables) {
+        readNames.push_back(plotNames[v]);
+    }
+    if (xVariable) {
+        readNames.push_back(plotNames[*xVariable]);
+    }
+    std::vector<plotview::Expression> expressions;
+    std::vector<std::string> helperNames;
+    for (const std::string& text : options.expressions) {
+        auto parsed = plotview::Expression::parse(text);
+        if (const auto* error = std::get_if<plotview::ExpressionError>(&parsed)) {
+            throw DataError{where + text + ": " + error->message};
+        }
+        expressions.push_back(std::get<plotview::Expression>(std::move(parsed)));
+        for (const plotview::ExpressionName& name : expressions.back().names()) {
+            if (plotview::resolveVectorName(name.name, readNames)) {
+                continue;
+            }
+            const auto inPlot = plotview::resolveVectorName(name.name, plotNames);
+            if (!inPlot) {
+                throw DataError{where + text + ": no vector " + name.name + " in " + plotName};
+            }
+            helperNames.push_back(plotNames[*inPlot]);
+            readNames.push_back(plotNames[*inPlot]);
+        }
+    }
+
+    plotview::SourceRequest request{path, options.plot - 1, variables,  xVariable,
+                                    {},   std::nullopt,     helperNames};
+    std::atomic<std::uint64_t> pointsRead{0};
+    std::atomic<std::uint64_t> total{0};
+    plotview::RawfileSource::Loaded loaded =
+        plotview::RawfileSource(std::move(request), {}).load(pointsRead, total, nullptr);
+    if (!loaded.problem.empty()) {
+        throw DataError{loaded.problem};
+    }
+    plotview::PlotData& data = *loaded.data;
+    if (data.points() == 0) {
+        throw DataError{where + plotName + " holds no points"};
+    }
+
+    // The view as the window makes it, then what the user does there: the x axis chosen,
+    // the expressions typed, the range shown.
+    plotview::PlotView view(data);
+    if (xVariable) {
+        view.setXVector(data.vectorNamed(plotNames[*xVariable]));
+    }
+    for (std::size_t e = 0; e < expressions.size(); ++e) {
+        if (data.vectorNamed(expressions[e].text())) {
+            continue;  // a vector of that name is drawn already
+        }
+        const auto added = plotview::addExpressionVector(data, expressions[e]);
+        if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
+            throw DataError{where + options.expressions[e] + ": " + error->message};
+        }
+        view.layout().addVector(data, std::get<std::size_t>(added));
+    }
+
+    const plotview::Extent xs =
+        view.xIsScale() ? data.scaleExtent()
+                        : data.extent(*view.xVector(), plotview::Shown::Value, 0, data.points());
+    std::optional<std::pair<double, double>> range;
+    if (options.from || options.to) {
+        const auto [axisLow, axisHigh] = view.axisRange();
+        const double axisFrom = options.from ? view.toAxis(*options.from) : axisLow;
+        const double axisTo = options.to ? view.toAxis(*options.to) : axisHigh;
+        if (!std::isfinite(axisFrom) || !std::isfinite(axisTo)) {
+            throw DataError{where + plotName +
+                            " has a logarithmic x axis: the range must lie above 0"};
+        }
+        if (axisFrom == axisTo) {
+            throw DataError{where + "the range given holds nothing of " + plotName};
+        }
+        view.showRange(axisFrom, axisTo);
+        // The values themselves, not through the axis's measure, which may round them.
+        if (options.from && !options.to) {
+            range = std::minmax(*options.from, xs.high);
+        } else if (options.to && !options.from) {
+            range = std::minmax(xs.low, *options.to);
+        } else {
+            range = std::minmax(*options.from, *options.to);
+        }
+    }
+
+    // Every output made before any is written: one that cannot be made writes none.
+    std::vector<std::pair<std::string, std::string>> outputs;
+    if (options.svg || options.png) {
+        const plotview::Scene scene =
+            plotview::buildScene(data, view, options.width, options.height);
+        if (options.svg) {
+            outputs.emplace_back(*options.svg, plotview::svgDocument(scene));
+        }
+        if (options.png) {
+            outputs.emplace_back(*options.png, pngOf(scene, *options.png));
+        }
+    }
+    if (options.csv) {
+        outputs.emplace_back(*options.csv, csvOf(data, view, range));
+    }
+    if (options.measure) {
+        if (xs.empty && !range) {
+            throw DataError{where + plotName + " has no x value to measure between"};
+        }
+        const auto [low, high] = range ? *range : std::make_pair(xs.low, xs.high);
+        view.setCursorX(low);
+        view.setSecondCursorX(high);
+        outputs.emplace_back("-", plotview::measurementTsv(plotview::measurementTable(data, view)));
+    }
+    for (const auto& [target, content] : outputs) {
+        if (target == "-") {
+            out << content << std::flush;
+            if (!out) {
+                throw DataError{"standard output: it cannot be written"};
+            }
+            continue;
+        }
+        // Whole or not at all: a full disk leaves the file that was there.
+        if (const std::optional<std::string> failure = tryReplaceWhole(target, content)) {
+            throw DataError{target + ": " + *failure};
+        }
+    }
+}
+
+}  // namespace
+
+int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,
+                          std::ostream& out, std::ostream& err) {
+    try {
+        render(options, rawfile, out);
+    } catch (const DataError& failure) {
+        err << "wendrak: " << failure.message << std::endl;
+        return 1;
+    } catch (const std::exception& failure) {
+        err << "wendrak: " << rawfile << ": " << failure.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace korvane::plotter

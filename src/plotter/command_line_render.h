@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::plotter {
+
+// What the plotter draws or writes without a window, as the command line asks for it.
+struct RenderOptions {
+    std::size_t plot = 1;              // from 1
+    std::vector<std::string> vectors;  // none: every vector of the plot
+    std::vector<std::string> expressions;
+    std::optional<std::string> x;  // none: the scale
+    std::optional<double> from;
+    std::optional<double> to;
+    // Where each output goes; "-" for standard output.
+    std::optional<std::string> svg;
+    std::optional<std::string> png;
+    std::optional<std::string> csv;
+    bool measure = false;
+    int width = 820;
+    int height = 600;
+    // An option that only means something with an output was given.
+    bool shaping = false;
+
+    bool anyOutput() const { return svg || png || csv || measure; }
+};
+
+// The command line with the rendering options taken out.
+struct ParsedCommandLine {
+    RenderOptions options;
+    // The arguments left in their order: the toolkit's options, --help, --version, the
+    // RAWFILE, "--" and what follows it.
+    std::vector<std::string> rest;
+    // Why the command line is wrong (one line, no program name); empty when it is not.
+    std::string error;
+};
+
+// Takes the rendering options (--plot N, --vector NAME, --expression EXPR, --x NAME,
+// --from X, --to X, --svg FILE, --png FILE, --size WXH, --csv FILE, --measure; a value in the
+// next argument or after "="), up to a "--". Numbers in engineering form ("1.5m", "2e-3",
+// "1.5 ms"); expressions are parsed here, so that one that cannot be is a usage error.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The rendering options as --help lists them.
+extern const std::string_view kRenderOptionsHelp;
+
+// Reads plot `options.plot` of `rawfile` and writes what `options` asks for: the picture the
+// plot window shows at that size as SVG and PNG, the values over the x range as CSV, the
+// measurement table between --from and --to on `out`. Every file is written whole or not at
+// all. Exit status 0, or 1 with one line on `err` naming the file and what is wrong with it.
+// A PNG is painted in a QApplication of the offscreen platform, made here when there is none,
+// so that no display is needed.
+int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,
+                          std::ostream& out, std::ostream& err);
+
+}  // namespace korvane::plotter

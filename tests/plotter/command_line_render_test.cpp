@@ -1,0 +1,507 @@
+// The plotter from the command line, run as the built program without a display on rawfiles of
+// real ngspice runs: its SVG and PNG are the plot window's picture, its CSV reads back to the
+// file's values bit for bit, its --measure is the window's measurement table, a wrong command
+// line or file ends with the right status and one line why, and a failed write keeps the file.
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "plotter/plot_canvas.h"
+#include "plotter/plot_window.h"
+#include "plotview/measurement_table.h"
+#include "rawfile/rawfile_reader.h"
+#include "support/qt_test_main.h"
+#include "support/rawfile_runs.h"
+#include "support/temp_folder.h"
+
+using korvane::plotter::PlotWindow;
+using korvane::testing::TempFolder;
+namespace fs = std::filesystem;
+namespace plotview = korvane::plotview;
+namespace rawfile = korvane::rawfile;
+
+namespace {
+
+constexpr int kTimeout = 120000;
+
+struct Ran {
+    int status = -1;  // -1: it did not end normally
+    QByteArray out;
+    QByteArray err;
+};
+
+// The built program, with no display to be had: no DISPLAY, no WAYLAND_DISPLAY, no platform.
+Ran wendrak(const QStringList& arguments, const std::function<void()>& inChild = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    process.setProcessEnvironment(environment);
+    if (inChild) {
+        process.setChildProcessModifier(inChild);
+    }
+    process.start(QStringLiteral(KORVANE_PROGRAM_DIR "wendrak"), arguments);
+    Ran ran;
+    if (process.waitForFinished(kTimeout) && process.exitStatus() == QProcess::NormalExit) {
+        ran.status = process.exitCode();
+    }
+    ran.out = process.readAllStandardOutput();
+    ran.err = process.readAllStandardError();
+    return ran;
+}
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Rows of the chosen variables of a plot as the reader hands them (complex: re, im of each).
+std::vector<std::vector<double>> pointsOf(const fs::path& raw,
+                                          const std::vector<std::string>& names) {
+    rawfile::Rawfile file(raw.string());
+    const rawfile::Plot plot = file.plot(0);
+    std::vector<std::size_t> chosen;
+    for (const std::string& name : names) {
+        chosen.push_back(plot.find(name));
+    }
+    const std::size_t width = chosen.size() * plot.valueWidth();
+    std::vector<std::vector<double>> rows;
+    file.read(plot, chosen, [&](const double* values, std::size_t points) {
+        for (std::size_t p = 0; p < points; ++p) {
+            rows.emplace_back(values + p * width, values + (p + 1) * width);
+        }
+    });
+    return rows;
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// What the user does in a window, and the same on the command line.
+struct Shape {
+    bool ac = false;                   // the band-pass's AC plot, else the RC step
+    std::vector<std::string> vectors;  // empty: every vector
+    std::vector<std::string> expressions;
+    std::string x;  // empty: the scale
+    std::string from;
+    std::string to;
+    double fromValue = 0;
+    double toValue = 0;
+};
+
+QStringList argumentsOf(const Shape& shape) {
+    QStringList arguments;
+    for (const std::string& vector : shape.vectors) {
+        arguments << QStringLiteral("--vector") << q(vector);
+    }
+    for (const std::string& expression : shape.expressions) {
+        arguments << QStringLiteral("--expression") << q(expression);
+    }
+    if (!shape.x.empty()) {
+        arguments << QStringLiteral("--x") << q(shape.x);
+    }
+    if (!shape.from.empty()) {
+        arguments << QStringLiteral("--from") << q(shape.from) << QStringLiteral("--to")
+                  << q(shape.to);
+    }
+    return arguments;
+}
+
+}  // namespace
+
+class CommandLineRenderTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void theSvgIsTheWindowsPicture();
+    void thePngIsTheWindowsPictureOnStandardOutput();
+    void theCsvReadsBackToTheFilesValues();
+    void measureIsTheWindowsTable();
+    void wrongCommandLinesAndFiles();
+    void aFailedWriteKeepsTheFile();
+    void helpListsTheOptionsWithoutADisplay();
+
+  private:
+    fs::path rawOf(const Shape& shape) const { return shape.ac ? ac_ : rc_; }
+    // A window on the plot shaped as `shape` says, its chart at this size.
+    std::unique_ptr<PlotWindow> windowFor(const Shape& shape, QSize size);
+
+    TempFolder folder_;
+    fs::path rc_;
+    fs::path ac_;
+};
+
+void CommandLineRenderTest::initTestCase() {
+    rc_ = folder_.path() / "rc.raw";
+    ac_ = folder_.path() / "bandpass.raw";
+    const fs::path examples = KORVANE_PROGRAM_DIR "examples";
+    QCOMPARE(korvane::testing::runBatch(examples / "rc_lowpass.cir", rc_,
+                                        korvane::testing::RawForm::Binary),
+             0);
+    QCOMPARE(korvane::testing::runBatch(examples / "bandpass_ac.cir", ac_,
+                                        korvane::testing::RawForm::Binary),
+             0);
+}
+
+std::unique_ptr<PlotWindow> CommandLineRenderTest::windowFor(const Shape& shape, QSize size) {
+    const fs::path raw = rawOf(shape);
+    const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
+    std::vector<std::size_t> variables;
+    for (std::size_t v = 1; shape.vectors.empty() && v < plot.variables.size(); ++v) {
+        variables.push_back(v);
+    }
+    for (const std::string& name : shape.vectors) {
+        variables.push_back(plot.find(name));
+    }
+    auto window =
+        std::make_unique<PlotWindow>(korvane::plotter::PlotRequest{raw.string(), 0, variables});
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    const auto ready = [&window] { return !window->reading() && window->view() != nullptr; };
+    if (!QTest::qWaitFor(ready, kTimeout)) {
+        return nullptr;
+    }
+    if (!shape.x.empty()) {
+        window->chooseXVariable(plot.find(shape.x));
+        if (!QTest::qWaitFor([&] { return ready() && window->view()->xVector().has_value(); },
+                             kTimeout)) {
+            return nullptr;
+        }
+    }
+    for (const std::string& expression : shape.expressions) {
+        window->addExpression(q(expression));
+        if (!QTest::qWaitFor(
+                [&] { return ready() && window->data()->vectorNamed(expression).has_value(); },
+                kTimeout)) {
+            return nullptr;
+        }
+    }
+    plotview::PlotView& view = *window->view();
+    if (!shape.from.empty()) {
+        view.showRange(view.toAxis(shape.fromValue), view.toAxis(shape.toValue));
+    }
+    window->canvas()->resize(size);
+    return window;
+}
+
+void CommandLineRenderTest::theSvgIsTheWindowsPicture() {
+    struct Case {
+        const char* name;
+        Shape shape;
+        std::vector<std::string> titles;  // of the paths drawn
+        std::vector<std::string> ends;    // the tick labels at the range's ends
+    };
+    const Case cases[] = {
+        {"one vector over a range",
+         {false, {"v(out)"}, {}, "", "1m", "3m", 1e-3, 3e-3},
+         {"v(out)"},
+         {"1m", "3m"}},
+        {"every vector, the range in another form and order",
+         {false, {}, {}, "", "4e-3", "1.5 ms", 1.5e-3, 4e-3},
+         {"v(in)", "v(out)", "i(v1)"},
+         {"1.5m", "4m"}},
+        {"an expression reading a vector not drawn",
+         {false, {"v(out)"}, {"v(in)*i(v1)"}, "", "", "", 0, 0},
+         {"v(out)", "v(in)*i(v1)"},
+         {}},
+        {"another vector on the x axis",
+         {false, {"i(v1)"}, {}, "v(out)", "", "", 0, 0},
+         {"i(v1)"},
+         {}},
+        {"a logarithmic axis",
+         {true, {"v(out)"}, {"db(v(out))"}, "", "1k", "100k", 1e3, 1e5},
+         {"v(out)", "db(v(out))"},
+         {"1k", "100k"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path ours = folder_.path() / "ours.svg";
+        const fs::path theirs = folder_.path() / "window.svg";
+        const Ran ran = wendrak(argumentsOf(c.shape) << QStringLiteral("--svg") << q(ours.string())
+                                                     << q(rawOf(c.shape).string()));
+        QVERIFY2(ran.status == 0, qPrintable(QString::fromLatin1(c.name) + ": " + ran.err));
+        QVERIFY2(ran.err.isEmpty(), c.name);
+        auto window = windowFor(c.shape, QSize(820, 600));
+        QVERIFY2(window, c.name);
+        QCOMPARE(window->canvas()->size(), QSize(820, 600));
+        QVERIFY2(window->save(q(theirs.string())), c.name);
+        const std::string svg = contentOf(ours);
+        QVERIFY2(svg == contentOf(theirs), c.name);
+        for (const std::string& title : c.titles) {
+            QVERIFY2(svg.find("<title>" + title + "</title></path>") != std::string::npos,
+                     qPrintable(QString::fromLatin1(c.name) + ": no path " + q(title)));
+        }
+        for (const std::string& end : c.ends) {
+            QVERIFY2(svg.find("\">" + end + "</text>") != std::string::npos,
+                     qPrintable(QString::fromLatin1(c.name) + ": no tick " + q(end)));
+        }
+    }
+}
+
+void CommandLineRenderTest::thePngIsTheWindowsPictureOnStandardOutput() {
+    const Shape shape{false, {"v(out)", "i(v1)"}, {}, "", "0.5m", "2m", 0.5e-3, 2e-3};
+    const Ran ran =
+        wendrak(argumentsOf(shape) << QStringLiteral("--png") << QStringLiteral("-")
+                                   << QStringLiteral("--size=400x300") << q(rc_.string()));
+    QCOMPARE(ran.status, 0);
+    QVERIFY2(ran.err.isEmpty(), ran.err.constData());
+    const QImage ours = QImage::fromData(ran.out, "PNG");
+    QCOMPARE(ours.size(), QSize(400, 300));
+    auto window = windowFor(shape, QSize(400, 300));
+    QVERIFY(window);
+    const fs::path theirs = folder_.path() / "window.png";
+    QVERIFY(window->save(q(theirs.string())));
+    QVERIFY(ours == QImage(q(theirs.string()), "PNG"));
+}
+
+void CommandLineRenderTest::theCsvReadsBackToTheFilesValues() {
+    struct Case {
+        const char* name;
+        bool ac;
+        QStringList arguments;
+        std::vector<std::string> header;
+        std::vector<std::string> names;  // read from the file for the columns, in order
+        double from;
+        double to;
+        // A column after the file's: twice the first vector's (real) value.
+        bool doubled;
+    };
+    const Case cases[] = {
+        {"vectors and an expression over a range",
+         false,
+         {"--vector", "v(out)", "--vector", "i(v1)", "--expression", "v(out)*2", "--from", "3m",
+          "--to", "1m"},
+         {"time", "v(out)", "i(v1)", "v(out)*2"},
+         {"time", "v(out)", "i(v1)"},
+         1e-3,
+         3e-3,
+         true},
+        {"every vector, every point",
+         false,
+         {},
+         {"time", "v(in)", "v(out)", "i(v1)"},
+         {"time", "v(in)", "v(out)", "i(v1)"},
+         -INFINITY,
+         INFINITY,
+         false},
+        {"complex values as two columns",
+         true,
+         {"--vector", "v(out)", "--from", "1k", "--to", "100k"},
+         {"frequency", "v(out) re", "v(out) im"},
+         {"frequency", "v(out)"},
+         1e3,
+         1e5,
+         false},
+    };
+    for (const Case& c : cases) {
+        const fs::path raw = c.ac ? ac_ : rc_;
+        const Ran ran = wendrak(QStringList(c.arguments) << QStringLiteral("--csv")
+                                                         << QStringLiteral("-") << q(raw.string()));
+        QVERIFY2(ran.status == 0, qPrintable(QString::fromLatin1(c.name) + ": " + ran.err));
+        std::istringstream lines(ran.out.toStdString());
+        std::string line;
+        std::getline(lines, line);
+        std::vector<std::string> header;
+        std::istringstream names(line);
+        for (std::string name; std::getline(names, name, ',');) {
+            header.push_back(name);
+        }
+        QVERIFY2(header == c.header, qPrintable(QString::fromLatin1(c.name) + ": " + q(line)));
+
+        // Each point of the file in the range, in order; the complex scale's real part.
+        std::vector<std::vector<double>> expected;
+        for (const std::vector<double>& row : pointsOf(raw, c.names)) {
+            if (row.front() < c.from || row.front() > c.to) {
+                continue;
+            }
+            std::vector<double> values{row.front()};
+            values.insert(values.end(), row.begin() + (c.ac ? 2 : 1), row.end());
+            if (c.doubled) {
+                values.push_back(2 * values[1]);
+            }
+            expected.push_back(values);
+        }
+        QVERIFY2(expected.size() > 10, c.name);
+        std::size_t point = 0;
+        for (; std::getline(lines, line); ++point) {
+            QVERIFY2(point < expected.size(), c.name);
+            std::vector<double> read;
+            const char* at = line.c_str();
+            for (char* end = nullptr;; at = end + 1) {
+                read.push_back(std::strtod(at, &end));
+                if (*end != ',') {
+                    QVERIFY2(*end == '\0', qPrintable(q(line)));
+                    break;
+                }
+            }
+            QVERIFY2(read.size() == expected[point].size(), qPrintable(q(line)));
+            for (std::size_t column = 0; column < read.size(); ++column) {
+                QVERIFY2(sameBits(read[column], expected[point][column]),
+                         qPrintable(QString::fromLatin1(c.name) + ": " + q(line)));
+            }
+        }
+        QCOMPARE(point, expected.size());
+    }
+
+    // A file holds what standard output shows.
+    const fs::path csv = folder_.path() / "values.csv";
+    const Ran toFile = wendrak({"--csv", q(csv.string()), q(rc_.string())});
+    const Ran toOutput = wendrak({"--csv", "-", q(rc_.string())});
+    QCOMPARE(toFile.status, 0);
+    QVERIFY(toFile.out.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(contentOf(csv)), toOutput.out);
+}
+
+void CommandLineRenderTest::measureIsTheWindowsTable() {
+    const Shape shapes[] = {
+        {false, {"v(out)", "i(v1)"}, {}, "", "1m", "3m", 1e-3, 3e-3},
+        {true, {"v(out)"}, {}, "", "100k", "1k", 1e3, 1e5},
+    };
+    for (const Shape& shape : shapes) {
+        const Ran ran =
+            wendrak(argumentsOf(shape) << QStringLiteral("--measure") << q(rawOf(shape).string()));
+        QVERIFY2(ran.status == 0, ran.err.constData());
+        auto window = windowFor(shape, QSize(820, 600));
+        QVERIFY(window);
+        plotview::PlotView& view = *window->view();
+        view.setCursorX(shape.fromValue);
+        view.setSecondCursorX(shape.toValue);
+        const std::string table =
+            plotview::measurementTsv(plotview::measurementTable(*window->data(), view));
+        QCOMPARE(ran.out.toStdString(), table);
+        // Something was measured: a row per vector and one of Δx.
+        QVERIFY(std::count(table.begin(), table.end(), '\n') >= 3);
+    }
+}
+
+void CommandLineRenderTest::wrongCommandLinesAndFiles() {
+    struct Case {
+        const char* name;
+        QStringList arguments;  // "RAW": the RC step's rawfile, "AC": the band-pass's
+        int status;
+        const char* said;  // part of the line on standard error
+    };
+    const Case cases[] = {
+        {"unknown option", {"--bogus", "RAW"}, 2, "unknown option --bogus"},
+        {"missing value", {"RAW", "--svg"}, 2, "--svg needs a file"},
+        {"an option for a file", {"--png", "--csv", "OUT", "RAW"}, 2, "--png needs a file"},
+        {"empty file name", {"--csv=", "RAW"}, 2, "--csv needs a file"},
+        {"bad number", {"--svg", "OUT", "--from", "abc", "RAW"}, 2, "--from needs a number"},
+        {"empty range", {"--svg", "OUT", "--from", "1m", "--to", "1e-3", "RAW"}, 2, "no range"},
+        {"bad size", {"--png", "OUT", "--size", "820", "RAW"}, 2, "--size needs a size"},
+        {"plot 0", {"--csv", "OUT", "--plot", "0", "RAW"}, 2, "--plot needs a plot number"},
+        {"bad expression",
+         {"--csv", "OUT", "--expression", "v(out) * (2", "RAW"},
+         2,
+         "')' expected at 12"},
+        {"nothing to write", {"--vector", "v(out)", "RAW"}, 2, "--vector needs --svg"},
+        {"two outputs on standard output", {"--svg", "-", "--measure", "RAW"}, 2, "only one"},
+        {"no rawfile", {"--svg", "OUT"}, 2, "RAWFILE to read is missing"},
+        {"two rawfiles", {"--svg", "OUT", "RAW", "AC"}, 2, "one RAWFILE only"},
+        {"missing file", {"--svg", "OUT", "MISSING"}, 1, "missing.raw: cannot open"},
+        {"unknown vector",
+         {"--svg", "OUT", "--vector", "v(outt)", "RAW"},
+         1,
+         "rc.raw: no vector v(outt) in plot 1"},
+        {"unknown x vector",
+         {"--csv", "OUT", "--x", "v(nowhere)", "RAW"},
+         1,
+         "rc.raw: no vector v(nowhere) in plot 1"},
+        {"plot out of range",
+         {"--csv", "OUT", "--plot", "2", "RAW"},
+         1,
+         "rc.raw: there is no plot 2, only 1"},
+        {"an expression's unknown vector",
+         {"--csv", "OUT", "--expression", "2*v(zz)", "RAW"},
+         1,
+         "rc.raw: 2*v(zz): no vector v(zz) in plot 1"},
+        {"x against a complex plot",
+         {"--svg", "OUT", "--x", "v(out)", "AC"},
+         1,
+         "bandpass.raw: plot 1 is complex"},
+        {"a log axis below 0",
+         {"--svg", "OUT", "--from", "-1", "--to", "1k", "AC"},
+         1,
+         "logarithmic x axis"},
+    };
+    const fs::path out = folder_.path() / "never.out";
+    for (const Case& c : cases) {
+        QStringList arguments;
+        for (const QString& argument : c.arguments) {
+            arguments << (argument == QStringLiteral("RAW")   ? q(rc_.string())
+                          : argument == QStringLiteral("AC")  ? q(ac_.string())
+                          : argument == QStringLiteral("OUT") ? q(out.string())
+                          : argument == QStringLiteral("MISSING")
+                              ? q((folder_.path() / "missing.raw").string())
+                              : argument);
+        }
+        const Ran ran = wendrak(arguments);
+        const QString name = QString::fromLatin1(c.name);
+        QVERIFY2(ran.status == c.status,
+                 qPrintable(name + ": status " + QString::number(ran.status) + ", " + ran.err));
+        QVERIFY2(
+            ran.err.startsWith("wendrak: ") && ran.err.endsWith('\n') && ran.err.count('\n') == 1,
+            qPrintable(name + ": " + ran.err));
+        QVERIFY2(ran.err.contains(c.said), qPrintable(name + ": " + ran.err));
+        QVERIFY2(ran.out.isEmpty(), qPrintable(name));
+        QVERIFY2(!fs::exists(out), qPrintable(name));
+    }
+}
+
+void CommandLineRenderTest::aFailedWriteKeepsTheFile() {
+    TempFolder folder;
+    const fs::path kept = folder.path() / "kept.csv";
+    std::ofstream(kept) << "old\n";
+    // A full disk for any user, root too: a file-size limit smaller than the CSV.
+    const Ran ran = wendrak({"--csv", q(kept.string()), q(rc_.string())}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(ran.status, 1);
+    QVERIFY2(ran.err.startsWith("wendrak: " + QByteArray::fromStdString(kept.string()) + ": ") &&
+                 ran.err.count('\n') == 1,
+             ran.err.constData());
+    QCOMPARE(contentOf(kept), std::string("old\n"));
+    // Nothing is left beside it either.
+    QCOMPARE(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+void CommandLineRenderTest::helpListsTheOptionsWithoutADisplay() {
+    const Ran help = wendrak({"--svg", "-", "--help"});
+    QCOMPARE(help.status, 0);
+    for (const char* option : {"--plot N", "--vector NAME", "--expression EXPR", "--x NAME",
+                               "--from X, --to X", "--svg FILE", "--png FILE", "--size WxH",
+                               "--csv FILE", "--measure", "--help", "--version"}) {
+        QVERIFY2(help.out.contains(option), option);
+    }
+    const Ran version = wendrak({"--version"});
+    QCOMPARE(version.status, 0);
+    QVERIFY(version.out.startsWith("wendrak "));
+    // Without an output to write, the window still needs a display.
+    const Ran window = wendrak({q(rc_.string())});
+    QCOMPARE(window.status, 1);
+    QVERIFY2(window.err.contains("no display"), window.err.constData());
+}
+
+KORVANE_QTEST_MAIN(CommandLineRenderTest)
+#include "command_line_render_test.moc"
