@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "plotview/plot_scene.h"
 #include "plotview/plot_view.h"
 #include "plotview/rawfile_source.h"
+#include "plotview/saved_view.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
 #include "shared/replacing_file.h"
@@ -40,6 +42,9 @@ const std::string_view kRenderOptionsHelp =
     "  --expression EXPR  an expression drawn and written as well, as the window's\n"
     "                     Expression field takes it (\"db(v(out))\"); again for more\n"
     "  --x NAME           the vector on the x axis (default: the scale)\n"
+    "  --view FILE        a view saved by the plot window (Save view...): its\n"
+    "                     vectors, expressions, x axis, range, panes and cursors,\n"
+    "                     where the other options do not say otherwise\n"
     "  --from X, --to X   the x range, in engineering form (\"1.5m\", \"2e-3\",\n"
     "                     \"1.5 ms\"); default: the whole plot\n"
     "  --svg FILE         the window's picture as SVG\n"
@@ -67,6 +72,7 @@ constexpr OptionRule kOptions[] = {
     {"vector", Takes::Value, "a vector's name"},
     {"expression", Takes::Value, "an expression"},
     {"x", Takes::Value, "a vector's name"},
+    {"view", Takes::Value, "a view file"},
     {"from", Takes::Value, "a number"},
     {"to", Takes::Value, "a number"},
     {"svg", Takes::Value, "a file"},
@@ -120,6 +126,8 @@ std::string takeValue(RenderOptions& options, std::string_view name, const std::
         options.expressions.push_back(text);
     } else if (name == "x") {
         options.x = value;
+    } else if (name == "view") {
+        options.view = value;
     } else if (name == "from" || name == "to") {
         const std::optional<double> number = readEngineeringText(value);
         if (!number || !std::isfinite(*number)) {
@@ -323,8 +331,37 @@ std::string pngOf(const plotview::Scene& scene, const std::string& target) {
     return bytes.toStdString();
 }
 
-void render(const RenderOptions& options, const std::string& path, std::ostream& out) {
+// A view file as the plot window saves it.
+plotview::SavedView viewFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    // A view is a few lines; a far larger file is no view.
+    constexpr std::size_t kLargestView = 1 << 20;
+    std::string text(kLargestView + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad() || (!in && !in.eof())) {
+        throw DataError{file + ": it cannot be read"};
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    const std::optional<plotview::SavedView> view =
+        text.size() > kLargestView ? std::nullopt : plotview::readViewText(text);
+    if (!view) {
+        throw DataError{file + ": no view saved by the plot window"};
+    }
+    return *view;
+}
+
+void render(const RenderOptions& options, const std::string& path, std::ostream& out,
+            std::ostream& err) {
     const std::string where = path + ": ";
+    std::optional<plotview::SavedView> saved;
+    if (options.view) {
+        if (!std::ifstream(*options.view)) {
+            throw DataError{*options.view + ": it cannot be read"};
+        }
+        saved = viewFile(*options.view);
+    }
+    // What a view names and the file lacks is left out, and said.
+    std::vector<std::string> notInFile;
     const std::string plotName = "plot " + std::to_string(options.plot);
     rawfile::Plot plot;
     try {
@@ -342,19 +379,33 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
 
     // The scale is always there, as the first column and on the axis.
     std::vector<std::size_t> variables;
-    if (options.vectors.empty()) {
+    const bool vectorsOfView = options.vectors.empty() && saved && !saved->vectors.empty();
+    const std::vector<std::string>& vectorNames = vectorsOfView ? saved->vectors : options.vectors;
+    if (vectorNames.empty()) {
         for (std::size_t v = 1; v < plot.variables.size(); ++v) {
             variables.push_back(v);
         }
     }
-    for (const std::string& name : options.vectors) {
+    for (const std::string& name : vectorNames) {
+        if (vectorsOfView && plot.find(name) >= plot.variables.size()) {
+            notInFile.push_back(name);
+            continue;
+        }
         if (const std::size_t index = find(name); index > 0) {
             variables.push_back(index);
         }
     }
+    std::optional<std::string> xName = options.x;
+    if (!xName && saved && saved->xName && !plot.complex) {
+        if (plot.find(*saved->xName) < plot.variables.size()) {
+            xName = saved->xName;
+        } else {
+            notInFile.push_back(*saved->xName);
+        }
+    }
     std::optional<std::size_t> xVariable;
-    if (options.x) {
-        if (const std::size_t index = find(*options.x); index > 0) {
+    if (xName) {
+        if (const std::size_t index = find(*xName); index > 0) {
             if (plot.complex) {
                 throw DataError{where + plotName + " is complex: only its scale " +
                                 plot.variables.front().name + " can be on the x axis"};
@@ -376,24 +427,45 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
         readNames.push_back(plotNames[*xVariable]);
     }
     std::vector<plotview::Expression> expressions;
+    std::vector<std::string> expressionTexts;
     std::vector<std::string> helperNames;
-    for (const std::string& text : options.expressions) {
+    const bool expressionsOfView = options.expressions.empty() && saved;
+    for (const std::string& text : expressionsOfView ? saved->expressions : options.expressions) {
         auto parsed = plotview::Expression::parse(text);
         if (const auto* error = std::get_if<plotview::ExpressionError>(&parsed)) {
+            if (expressionsOfView) {
+                notInFile.push_back(text);
+                continue;
+            }
             throw DataError{where + text + ": " + error->message};
         }
-        expressions.push_back(std::get<plotview::Expression>(std::move(parsed)));
-        for (const plotview::ExpressionName& name : expressions.back().names()) {
+        plotview::Expression expression = std::get<plotview::Expression>(std::move(parsed));
+        std::vector<std::string> needed;
+        bool computable = true;
+        for (const plotview::ExpressionName& name : expression.names()) {
             if (plotview::resolveVectorName(name.name, readNames)) {
                 continue;
             }
             const auto inPlot = plotview::resolveVectorName(name.name, plotNames);
             if (!inPlot) {
-                throw DataError{where + text + ": no vector " + name.name + " in " + plotName};
+                if (!expressionsOfView) {
+                    throw DataError{where + text + ": no vector " + name.name + " in " + plotName};
+                }
+                computable = false;
+                break;
             }
-            helperNames.push_back(plotNames[*inPlot]);
-            readNames.push_back(plotNames[*inPlot]);
+            needed.push_back(plotNames[*inPlot]);
         }
+        if (!computable) {
+            notInFile.push_back(text);
+            continue;
+        }
+        for (const std::string& name : needed) {
+            helperNames.push_back(name);
+            readNames.push_back(name);
+        }
+        expressions.push_back(std::move(expression));
+        expressionTexts.push_back(text);
     }
 
     plotview::SourceRequest request{path, options.plot - 1, variables,  xVariable,
@@ -422,7 +494,7 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
         }
         const auto added = plotview::addExpressionVector(data, expressions[e]);
         if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
-            throw DataError{where + options.expressions[e] + ": " + error->message};
+            throw DataError{where + expressionTexts[e] + ": " + error->message};
         }
         view.layout().addVector(data, std::get<std::size_t>(added));
     }
@@ -431,6 +503,16 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
         view.xIsScale() ? data.scaleExtent()
                         : data.extent(*view.xVector(), plotview::Shown::Value, 0, data.points());
     std::optional<std::pair<double, double>> range;
+    if (saved) {
+        // Panes, hidden traces, the range and the cursors of the view; the options' range
+        // below stands over the view's.
+        for (const std::string& name : plotview::applyView(*saved, data, view)) {
+            notInFile.push_back(name);
+        }
+        if (saved->range && !options.from && !options.to) {
+            range = std::minmax(saved->range->first, saved->range->second);
+        }
+    }
     if (options.from || options.to) {
         const auto [axisLow, axisHigh] = view.axisRange();
         const double axisFrom = options.from ? view.toAxis(*options.from) : axisLow;
@@ -477,6 +559,12 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
         view.setSecondCursorX(high);
         outputs.emplace_back("-", plotview::measurementTsv(plotview::measurementTable(data, view)));
     }
+    std::sort(notInFile.begin(), notInFile.end());
+    notInFile.erase(std::unique(notInFile.begin(), notInFile.end()), notInFile.end());
+    for (const std::string& name : notInFile) {
+        err << "wendrak: " << *options.view << ": " << name << " of the view is not in " << path
+            << ", left out" << std::endl;
+    }
     for (const auto& [target, content] : outputs) {
         if (target == "-") {
             out << content << std::flush;
@@ -497,7 +585,7 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
 int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,
                           std::ostream& out, std::ostream& err) {
     try {
-        render(options, rawfile, out);
+        render(options, rawfile, out, err);
     } catch (const DataError& failure) {
         err << "wendrak: " << failure.message << std::endl;
         return 1;

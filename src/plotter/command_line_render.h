@@ -15,6 +15,9 @@ struct RenderOptions {
     std::vector<std::string> vectors;  // none: every vector of the plot
     std::vector<std::string> expressions;
     std::optional<std::string> x;  // none: the scale
+    // A view saved by the plot window ("Save view…"): its vectors, expressions, x axis, range,
+    // panes and cursors where the options above do not say otherwise.
+    std::optional<std::string> view;
     std::optional<double> from;
     std::optional<double> to;
     // Where each output goes; "-" for standard output.

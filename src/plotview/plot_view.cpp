@@ -104,17 +104,6 @@ void PlotView::zoomAroundCursor(double factor) {
     zoomAt(pixel, factor);
 }
 
-void PlotView::showRange(double from, double to) {
-    const double low = toAxis(std::min(from, to));
-    const double high = toAxis(std::max(from, to));
-    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
-        return;
-    }
-    from_ = low;
-    to_ = high;
-    showingAll_ = false;
-}
-
 void PlotView::zoomToPixels(double from, double to) {
     if (to < from) {
         std::swap(from, to);

@@ -66,8 +66,6 @@ class PlotView {
     void dataGrew();
     bool showingAll() const { return showingAll_; }
 
-    // Shows x from `from` to `to` (values of x, not of the axis's measure).
-    void showRange(double from, double to);
     void zoomAt(double pixel, double factor);           // factor > 1 zooms in
     void zoomAroundCursor(double factor);               // around the cursor, else the middle
     void zoomToPixels(double from, double to);          // a box's x extent

@@ -270,7 +270,7 @@ std::vector<std::string> applyView(const SavedView& saved, const PlotData& data,
         }
     }
     if (saved.range) {
-        view.showRange(saved.range->first, saved.range->second);
+        view.showRange(view.toAxis(saved.range->first), view.toAxis(saved.range->second));
     }
     if (saved.cursorA) {
         view.setCursorX(*saved.cursorA);
