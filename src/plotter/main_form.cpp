@@ -673,6 +673,34 @@ void TForm1::writeExportSource() {
 void TForm1::plot_here_buttonClick() {
     saveShownPage();
     PlotRequest request{state_.PlotFile, state_.Plots.chosen(), {}, state_.Plots.together()};
+    const auto ticked = [this] {
+        std::vector<std::string> names;
+        const VariableTable& rows = state_.VariableGrid.rows();
+        for (int row = 1; row < state_.VariableGrid.variableCount(); ++row) {
+            if (rows[static_cast<std::size_t>(row)].selected) {
+                names.push_back(rows[static_cast<std::size_t>(row)].name);
+            }
+        }
+        return names;
+    };
+    // The view the last window on this plot was left in: with nothing ticked its vectors are
+    // ticked, and the window opens with it; other ticks than its own open without it.
+    if (request.together.size() <= 1) {
+        request.viewsDir = state_.Folders.viewsDir;
+        std::optional<plotview::SavedView> kept =
+            keptView(request.viewsDir, request.path, request.plot);
+        if (kept && ticked().empty()) {
+            state_.VariableGrid.tick(kept->vectors);
+            showPage();
+        }
+        std::vector<std::string> now = ticked();
+        std::vector<std::string> theirs = kept ? kept->vectors : std::vector<std::string>{};
+        std::sort(now.begin(), now.end());
+        std::sort(theirs.begin(), theirs.end());
+        if (kept && now == theirs) {
+            request.view = std::move(kept);
+        }
+    }
     const VariableTable& rows = state_.VariableGrid.rows();
     for (int row = 1; row < state_.VariableGrid.variableCount(); ++row) {
         if (rows[static_cast<std::size_t>(row)].selected) {

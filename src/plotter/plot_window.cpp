@@ -385,6 +385,8 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
                 QStringLiteral("; %1 is not in the new run").arg(QString::fromStdString(name));
         }
         runNote_ += expressionNote;
+    } else if (!old) {
+        runNote_ += expressionNote;  // of a view opened with
     }
     showStatus(false);
     runTimer_->start();
