@@ -582,6 +582,11 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
 
 }  // namespace
 
+std::string csvOfRange(const plotview::PlotData& data, const plotview::PlotView& view,
+                       const std::optional<std::pair<double, double>>& range) {
+    return csvOf(data, view, range);
+}
+
 int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,
                           std::ostream& out, std::ostream& err) {
     try {

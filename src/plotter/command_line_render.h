@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "plotview/plot_data.h"
+#include "plotview/plot_view.h"
 
 namespace korvane::plotter {
 
@@ -51,6 +55,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The rendering options as --help lists them.
 extern const std::string_view kRenderOptionsHelp;
+
+// The scale, the vector on x and the vectors drawn, a line per point whose x lies in `range`
+// (every point without one), comma-separated with a header line of names, every value in its
+// shortest exact form; a complex vector as NAME re, NAME im. What --csv writes, and what
+// Ctrl+Shift+C in the chart copies.
+std::string csvOfRange(const plotview::PlotData& data, const plotview::PlotView& view,
+                       const std::optional<std::pair<double, double>>& range);
 
 // Reads plot `options.plot` of `rawfile` and writes what `options` asks for: the picture the
 // plot window shows at that size as SVG and PNG, the values over the x range as CSV, the

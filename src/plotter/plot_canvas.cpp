@@ -1,6 +1,9 @@
 #include "plotter/plot_canvas.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -9,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "plotter/command_line_render.h"
 
 namespace korvane::plotter {
 
@@ -334,6 +339,10 @@ void PlotCanvas::keyPressEvent(QKeyEvent* event) {
     const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
     // With Shift the arrows move cursor B, as Shift+click places it.
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (event->key() == Qt::Key_C && control) {
+        shift ? copyData() : copyPicture();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:
@@ -519,6 +528,24 @@ void PlotCanvas::wheelEvent(QWheelEvent* event) {
         view_->zoomAt(chartX(event->position().toPoint()), std::pow(kZoomStep, steps));
         changed();
     }
+}
+
+void PlotCanvas::copyPicture() {
+    const plotview::Scene drawn = scene();
+    QImage image(drawn.width, drawn.height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintScene(painter, drawn);
+    painter.end();
+    QApplication::clipboard()->setImage(image);
+}
+
+void PlotCanvas::copyData() {
+    if (view_ == nullptr || data_ == nullptr) {
+        return;
+    }
+    const auto [from, to] = view_->axisRange();
+    QApplication::clipboard()->setText(QString::fromStdString(csvOfRange(
+        *data_, *view_, std::pair{view_->fromAxis(from), view_->fromAxis(to)})));
 }
 
 }  // namespace korvane::plotter

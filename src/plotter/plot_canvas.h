@@ -76,6 +76,9 @@ class PlotCanvas final : public QWidget {
     void chooseNextTrace(int direction);
     void moveChosen(int direction);
     void openChosenMenu();
+    // Ctrl+C: the picture; Ctrl+Shift+C: the visible range's values as CSV text.
+    void copyPicture();
+    void copyData();
     void showMenu(QMenu* menu, QPoint at);
 
     const plotview::PlotData* data_ = nullptr;

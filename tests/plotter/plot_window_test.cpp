@@ -546,6 +546,25 @@ void PlotWindowTest::plotHereOpensWindowsOfTheTickedVariables() {
     }
     QCOMPARE(text(*windows[1], "Status"), QStringLiteral("2 vectors, 100 points"));
     QCOMPARE(dialogs.messages.size(), std::size_t{1});
+
+    // Closed, the window keeps its view for the file; with nothing ticked, "plot here" ticks
+    // the view's vectors again and opens with it.
+    windows[1]->view()->setCursorX(42);
+    windows[1]->close();
+    QVERIFY(std::filesystem::exists(
+        korvane::plotter::viewFileOf(programDir + "views/", path, 0)));
+    for (const char* box : {"CheckBox2", "CheckBox3"}) {
+        form.findChild<QCheckBox*>(box)->setChecked(false);
+    }
+    QTest::mouseClick(plotHere, Qt::LeftButton);
+    QCOMPARE(dialogs.messages.size(), std::size_t{1});
+    QVERIFY(form.findChild<QCheckBox*>("CheckBox2")->isChecked());
+    QVERIFY(form.findChild<QCheckBox*>("CheckBox3")->isChecked());
+    PlotWindow* again = form.findChildren<PlotWindow*>().back();
+    QCOMPARE(again->request().variables, std::vector<std::size_t>({1, 2}));
+    QVERIFY(again->request().view.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(!again->reading() && again->view() != nullptr, kReadTimeout);
+    QCOMPARE(*again->view()->cursorX(), 42.0);
 }
 
 void PlotWindowTest::followsARunningSimulationUntilItEnds() {

@@ -1,5 +1,8 @@
 // A plot window's view, kept per rawfile when it closes and opened again with the next
 // window; saved for the command line, which draws the same picture from it.
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -75,6 +78,7 @@ class PlotWindowViewTest : public QObject {
     void aClosedWindowKeepsItsViewAndTheNextOpensWithIt();
     void whatTheFileLacksIsNamedAndTheRestApplied();
     void theCommandLineDrawsASavedView();
+    void copyGivesThePictureAndTheVisibleValues();
 
   private:
     // The RC step with everything a user does to it: an expression, i(v1) moved into the
@@ -181,6 +185,33 @@ void PlotWindowViewTest::theCommandLineDrawsASavedView() {
     QCOMPARE(wendrak.exitCode(), 0);
     QCOMPARE(wendrak.readAllStandardError(), QByteArray());
     QVERIFY(contentOf(ours) == contentOf(theirs));
+}
+
+void PlotWindowViewTest::copyGivesThePictureAndTheVisibleValues() {
+    auto window = shapedWindow({});
+    QVERIFY(window);
+    window->canvas()->resize(640, 400);
+    QTest::keyClick(window->canvas(), Qt::Key_C, Qt::ControlModifier);
+    const QImage picture = QApplication::clipboard()->image();
+    QCOMPARE(picture.size(), QSize(640, 400));
+
+    QTest::keyClick(window->canvas(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList lines =
+        QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.front(), QStringLiteral("time,v(in),v(out),i(v1),v(in)*i(v1)"));
+    // The values of the visible range only (1 ms to 4 ms), every one as stored.
+    const plotview::PlotData& data = *window->data();
+    std::size_t inRange = 0;
+    for (std::size_t p = 0; p < data.points(); ++p) {
+        inRange += data.scale()[p] >= 1e-3 && data.scale()[p] <= 4e-3 ? 1 : 0;
+    }
+    QCOMPARE(static_cast<std::size_t>(lines.size() - 1), inRange);
+    for (qsizetype l = 1; l < lines.size(); ++l) {
+        const QStringList cells = lines[l].split(QLatin1Char(','));
+        const double time = std::strtod(cells[0].toUtf8().constData(), nullptr);
+        QVERIFY(time >= 1e-3 && time <= 4e-3);
+    }
 }
 
 KORVANE_QTEST_MAIN(PlotWindowViewTest)
