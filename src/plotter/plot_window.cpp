@@ -370,8 +370,12 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
             oldNames.push_back(vector.name);
         }
     }
+    // The old view reads its data while it hands its zoom and cursors over: kept till then.
+    std::unique_ptr<plotview::PlotData> handingOver;
     if (newRun) {
         previous = source_->releaseData();
+    } else if (old && pendingExpression_) {
+        handingOver = source_->releaseData();
     }
     source_ = std::move(source);
     const QString expressionNote = addExpressionsTo(*source_->data());
@@ -425,6 +429,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         showStatus(false);
     }
     old.reset();
+    handingOver.reset();
     if (previous) {
         keepAsEarlierRun(std::move(previous));
     }
