@@ -154,18 +154,25 @@ capture "$(find_window 'Quillet.XLS')" "$out_dir/calc.png"
 pkill -KILL -f -- "$work/cache" 2>/dev/null || true
 kill "${pids[-1]}" 2>/dev/null || true
 
-# The plotter again, on a run of the band-pass example: v(mid) ticked, the gain
-# v(out)/v(in) typed as an expression (v(in) is read for it), drawn in the dB pane.
-"$program_dir/spice3" "$program_dir/examples/bandpass_ac.cir" -b -r "$work/circuits/bandpass.raw" \
-    -o "$work/circuits/bandpass.log" >/dev/null 2>&1
-"$program_dir/wendrak" "$work/circuits/bandpass.raw" >"$tmp/wendrak-ac.log" 2>&1 &
-pids+=($!)
-plotter=$(find_window '^Wendrak')
-sleep 0.5
-xdotool mousemove --window "$plotter" 30 132 click 1
-xdotool mousemove --window "$plotter" 137 360 click 1
-plot_window=$(find_window 'Wendrak plot')
-sleep 1
+# An example run in batch mode, the plotter on its rawfile with the third box (the second
+# vector) ticked, and "plot here": sets plot_window. The plotter is the last of pids.
+plot_example() {
+    local name=$1
+    "$program_dir/spice3" "$program_dir/examples/$name.cir" -b -r "$work/circuits/$name.raw" \
+        -o "$work/circuits/$name.log" >/dev/null 2>&1
+    "$program_dir/wendrak" "$work/circuits/$name.raw" >"$tmp/wendrak-$name.log" 2>&1 &
+    pids+=($!)
+    plotter=$(find_window '^Wendrak')
+    sleep 0.5
+    xdotool mousemove --window "$plotter" 30 132 click 1
+    xdotool mousemove --window "$plotter" 137 360 click 1
+    plot_window=$(find_window 'Wendrak plot')
+    sleep 1
+}
+
+# The band-pass example: v(mid) ticked, the gain v(out)/v(in) typed as an expression (v(in)
+# is read for it), drawn in the dB pane.
+plot_example bandpass_ac
 # A click in the chart sets a cursor and gives the window the keys.
 xdotool mousemove --window "$plot_window" 400 150 click 1
 xdotool key --window "$plot_window" alt+e
@@ -176,16 +183,7 @@ capture "$plot_window" "$out_dir/expression.png"
 kill "${pids[-1]}" 2>/dev/null || true
 
 # The clipper example's output and its spectrum through a Hann window, its odd harmonics.
-"$program_dir/spice3" "$program_dir/examples/clipper_tran.cir" -b -r "$work/circuits/clipper.raw" \
-    -o "$work/circuits/clipper.log" >/dev/null 2>&1
-"$program_dir/wendrak" "$work/circuits/clipper.raw" >"$tmp/wendrak-clipper.log" 2>&1 &
-pids+=($!)
-plotter=$(find_window '^Wendrak')
-sleep 0.5
-xdotool mousemove --window "$plotter" 30 132 click 1
-xdotool mousemove --window "$plotter" 137 360 click 1
-plot_window=$(find_window 'Wendrak plot')
-sleep 1
+plot_example clipper_tran
 # "Spectrum…" at the right end of the expression's row; its dialog's OK is the default, and
 # the dialog has the keys.
 xdotool mousemove --window "$plot_window" 808 370 click 1

@@ -3,12 +3,7 @@
 // so that both are compared at every digit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +14,10 @@
 
 #include "plotview/expression.h"
 #include "plotview/plot_data.h"
-#include "plotview/plot_reading.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/ngspice_run.h"
 #include "support/temp_folder.h"
 #include "support/text_parts.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,47 +29,10 @@ using korvane::plotview::ExpressionValues;
 using korvane::plotview::PlotData;
 using korvane::plotview::PlotVector;
 using korvane::testing::readFile;
+using korvane::testing::readFirstPlot;
+using korvane::testing::runNgspice;
 using korvane::testing::TempFolder;
 using korvane::testing::writeFile;
-
-// Runs ngspice with these arguments, what it prints going to `log`; its exit status.
-int runNgspice(const std::vector<std::string>& arguments, const fs::path& log) {
-    std::vector<std::string> strings{"ngspice"};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "ngspice", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Every vector of the rawfile's first plot, as the window reads it.
-PlotData readAll(const fs::path& path) {
-    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(path.string()).plot(0);
-    std::vector<PlotVector> vectors;
-    std::vector<std::size_t> chosen{0};
-    for (std::size_t k = 1; k < plot.variables.size(); ++k) {
-        vectors.push_back({plot.variables[k].name, plot.variables[k].type, {}, {}});
-        chosen.push_back(k);
-    }
-    PlotData data(plot.variables[0].name, plot.variables[0].type, plot.complex, std::move(vectors));
-    std::atomic<std::uint64_t> read{0};
-    korvane::plotview::readPlotData(path.string(), plot, chosen, data, 1, read);
-    return data;
-}
 
 struct Agreement {
     const char* ours;
@@ -120,8 +76,8 @@ TEST_P(ExpressionAgainstNgspice, ValuesAgreeWithItsLet) {
     runNgspice({"-b", (temp.path() / "let.cir").string()}, temp.path() / "let.log");
     ASSERT_TRUE(fs::exists(theirs)) << readFile(temp.path() / "let.log");
 
-    const PlotData data = readAll(run);
-    const PlotData expected = readAll(theirs);
+    const PlotData data = readFirstPlot(run);
+    const PlotData expected = readFirstPlot(theirs);
     ASSERT_GT(data.points(), 10u);
     ASSERT_EQ(expected.points(), data.points());
     ASSERT_EQ(expected.vectors().size(), deck.agreements.size());

@@ -2,11 +2,6 @@
 // rawfile, on real runs of small circuits.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -26,13 +21,11 @@
 #include "plotview/measurement_table.h"
 #include "plotview/measurements.h"
 #include "plotview/plot_data.h"
-#include "plotview/plot_reading.h"
 #include "plotview/plot_view.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/ngspice_run.h"
 #include "support/temp_folder.h"
 #include "support/text_parts.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,12 +38,12 @@ using korvane::plotview::measurementTable;
 using korvane::plotview::measurementTsv;
 using korvane::plotview::measureSpan;
 using korvane::plotview::PlotData;
-using korvane::plotview::PlotVector;
 using korvane::plotview::PlotView;
 using korvane::plotview::Samples;
 using korvane::plotview::SpanFigures;
 using korvane::plotview::valueAt;
 using korvane::testing::readFile;
+using korvane::testing::readFirstPlot;
 using korvane::testing::split;
 using korvane::testing::TempFolder;
 using korvane::testing::writeFile;
@@ -60,40 +53,9 @@ constexpr std::optional<double> kNone;
 // ---------------------------------------------------------------------------------------------
 // Against ngspice's `meas` on real rawfiles
 
-// Runs ngspice in batch mode on `deck`, what it prints going to `log`; its exit status.
-int runNgspice(const std::vector<std::string>& arguments, const fs::path& log) {
-    std::vector<std::string> strings{"ngspice"};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    // Integrals and RMS printed with every digit.
-    std::vector<std::string> env{"NGSPICE_MEAS_PRECISION=17"};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string(*entry).starts_with("NGSPICE_MEAS_PRECISION=")) {
-            env.emplace_back(*entry);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& s : env) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "ngspice", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// ngspice with its integrals and RMS printed with every digit.
+int runMeasuring(const std::vector<std::string>& arguments, const fs::path& log) {
+    return korvane::testing::runNgspice(arguments, log, {"NGSPICE_MEAS_PRECISION=17"});
 }
 
 // The `name = value` lines ngspice prints for its measurements, and what follows the value
@@ -179,21 +141,15 @@ TEST_P(MeasureAgainstNgspice, FiguresAgreeWithItsMeas) {
     const fs::path raw = temp.path() / "run.raw";
     writeFile(temp.path() / "run.cir",
               std::string(c.name) + "\n" + c.circuit + "\n.options filetype=binary\n.end\n");
-    ASSERT_EQ(runNgspice({"-b", "-r", raw.string(), (temp.path() / "run.cir").string()},
-                         temp.path() / "run.log"),
+    ASSERT_EQ(runMeasuring({"-b", "-r", raw.string(), (temp.path() / "run.cir").string()},
+                           temp.path() / "run.log"),
               0)
         << readFile(temp.path() / "run.log");
 
     // The plot as the window reads it.
-    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(0);
-    const std::size_t index = plot.find(c.vector);
-    ASSERT_LT(index, plot.variables.size());
-    PlotData data(plot.variables[0].name, plot.variables[0].type, false,
-                  {PlotVector{c.vector, plot.variables[index].type, {}, {}}});
-    std::atomic<std::uint64_t> read{0};
-    korvane::plotview::readPlotData(raw.string(), plot, {0, index}, data, 1, read);
+    const PlotData data = readFirstPlot(raw, {c.vector});
     ASSERT_GT(data.points(), 10u);
-    const std::string scaleName = plot.variables[0].name;
+    const std::string scaleName = data.scaleName();
 
     // Each window once plainly, its ends as ngspice reads them echoed by INTEG at every digit.
     const auto windowText = [](const Window& w) {
@@ -215,7 +171,7 @@ TEST_P(MeasureAgainstNgspice, FiguresAgreeWithItsMeas) {
         }
     }
     writeFile(temp.path() / "plain.cir", plain + ".endc\n.end\n");
-    runNgspice({"-b", (temp.path() / "plain.cir").string()}, temp.path() / "plain.log");
+    runMeasuring({"-b", (temp.path() / "plain.cir").string()}, temp.path() / "plain.log");
     const auto plainPrinted = printedMeasurements(readFile(temp.path() / "plain.log"));
 
     struct Ours {
@@ -329,7 +285,7 @@ TEST_P(MeasureAgainstNgspice, FiguresAgreeWithItsMeas) {
         edge("tf", "FALL", l90, l10, f.fallTime);
     }
     writeFile(temp.path() / "residual.cir", residual + ".endc\n.end\n");
-    runNgspice({"-b", (temp.path() / "residual.cir").string()}, temp.path() / "residual.log");
+    runMeasuring({"-b", (temp.path() / "residual.cir").string()}, temp.path() / "residual.log");
     const auto printed = printedMeasurements(readFile(temp.path() / "residual.log"));
 
     for (std::size_t k = 0; k < c.windows.size(); ++k) {

@@ -2,12 +2,7 @@
 // with its third harmonic 20 dB down, through each window ngspice has of ours.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,65 +11,26 @@
 #include <vector>
 
 #include "plotview/plot_data.h"
-#include "plotview/plot_reading.h"
 #include "plotview/spectrum.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/ngspice_run.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using korvane::plotview::linearized;
 using korvane::plotview::PlotData;
-using korvane::plotview::PlotVector;
 using korvane::plotview::Samples;
 using korvane::plotview::Spectrum;
 using korvane::plotview::spectrumOf;
 using korvane::plotview::SpectrumWindow;
 using korvane::plotview::windowName;
 using korvane::testing::readFile;
+using korvane::testing::readFirstPlot;
+using korvane::testing::runNgspice;
 using korvane::testing::TempFolder;
 using korvane::testing::writeFile;
-
-// Runs ngspice in batch mode, what it prints going to `log`; its exit status.
-int runNgspice(const std::vector<std::string>& arguments, const fs::path& log) {
-    std::vector<std::string> strings{"ngspice"};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "ngspice", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Vector `name` of the first plot of a rawfile, read as the window reads it.
-PlotData readVector(const fs::path& raw, const std::string& name) {
-    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(0);
-    const std::size_t index = plot.find(name);
-    if (index >= plot.variables.size()) {
-        throw std::runtime_error(raw.string() + " holds no " + name);
-    }
-    PlotData data(plot.variables[0].name, plot.variables[0].type, plot.complex,
-                  {PlotVector{name, plot.variables[index].type, {}, {}}});
-    std::atomic<std::uint64_t> read{0};
-    korvane::plotview::readPlotData(raw.string(), plot, {0, index}, data, 1, read);
-    return data;
-}
 
 double decibels(double value) {
     return 20 * std::log10(value);
@@ -133,74 +89,78 @@ TEST_P(SpectrumAgainstNgspice, PeaksAndLevelsAgreeWithItsFft) {
         << readFile(dir / "spectrum.log");
 
     // The run as stored, on the simulator's own uneven steps.
-    const PlotData run = readVector(dir / "run.raw", "v(a)");
-    ASSERT_GT(run.points(), 1000u);
-    const Samples samples{run.scale(), run.vectors()[0].real};
-    const double from = run.scale().front();
-    const double to = run.scale().back();
+    const PlotData run = readFirstPlot(dir / "run.raw", {"v(a)"});
+        ASSERT_GT(run.points(), 1000u);
+        const Samples samples{run.scale(), run.vectors()[0].real};
+        const double from = run.scale().front();
+        const double to = run.scale().back();
 
-    // The same even points as `linearize`, at the same values.
-    const PlotData even = readVector(dir / "linearized.raw", "v(a)");
-    const std::size_t points = even.points();
-    ASSERT_EQ(points, 4096u) << "a power of two, which ngspice transforms without padding";
-    EXPECT_NEAR(even.scale().back(), to, 1e-12 * to);
-    const std::vector<double> ours = linearized(samples, from, to, points);
-    double worstLinearized = 0;
-    for (std::size_t i = 0; i < points; ++i) {
-        worstLinearized = std::max(worstLinearized, std::abs(ours[i] - even.vectors()[0].real[i]));
-    }
-    // ngspice steps its x by adding the step 4095 times, some 1e-14 s off by the end: a few
-    // 1e-11 V on these slopes.
-    EXPECT_LT(worstLinearized, 1e-10);
-    std::printf("linearized: within %.3g V of ngspice's\n", worstLinearized);
-
-    for (const WindowCase& w : kWindows) {
-        SCOPED_TRACE(windowName(w.window));
-        const PlotData theirs = readVector(dir / (std::string(w.file) + ".raw"), w.vector);
-        const Spectrum s = spectrumOf(samples, from, to, w.window, points);
-        ASSERT_EQ(s.points, points);
-        ASSERT_EQ(s.frequency.size(), theirs.points());
-        const auto& re = theirs.vectors()[0].real;
-        const auto& im = theirs.vectors()[0].imaginary;
-        ASSERT_EQ(im.size(), re.size());
-
-        // Our peaks: the highest bins below 2 kHz and from 2 to 4 kHz, one bin from the tones.
-        const auto peak = [&](double low, double high) {
-            std::size_t best = 0;
-            double level = -1;
-            for (std::size_t k = 0; k < s.frequency.size(); ++k) {
-                const double m = std::hypot(s.real[k], s.imaginary[k]);
-                if (s.frequency[k] >= low && s.frequency[k] < high && m > level) {
-                    best = k;
-                    level = m;
-                }
+        // The same even points as `linearize`, at the same values.
+    const PlotData even = readFirstPlot(dir / "linearized.raw", {"v(a)"});
+            const std::size_t points = even.points();
+            ASSERT_EQ(points, 4096u) << "a power of two, which ngspice transforms without padding";
+            EXPECT_NEAR(even.scale().back(), to, 1e-12 * to);
+            const std::vector<double> ours = linearized(samples, from, to, points);
+            double worstLinearized = 0;
+            for (std::size_t i = 0; i < points; ++i) {
+                worstLinearized =
+                    std::max(worstLinearized, std::abs(ours[i] - even.vectors()[0].real[i]));
             }
-            return best;
-        };
-        const double resolution = s.frequency[1];
-        double worstPeak = 0;
-        for (const auto& [tone, k] :
-             {std::pair{1e3, peak(0, 2e3)}, std::pair{3e3, peak(2e3, 4e3)}}) {
-            SCOPED_TRACE(tone);
-            EXPECT_LE(std::abs(s.frequency[k] - tone), resolution);
-            const double our = decibels(std::hypot(s.real[k], s.imaginary[k]));
-            const double their = decibels(std::hypot(re[k], im[k]));
-            EXPECT_NEAR(our, their, 0.1);
-            worstPeak = std::max(worstPeak, std::abs(our - their));
-        }
-        // And every bin, as a complex amplitude, against the fundamental's level.
-        const std::size_t fundamental = peak(0, 2e3);
-        const double reference = std::hypot(re[fundamental], im[fundamental]);
-        double worstBin = 0;
-        for (std::size_t k = 0; k < s.frequency.size(); ++k) {
-            worstBin = std::max(worstBin, std::hypot(s.real[k] - re[k], s.imaginary[k] - im[k]));
-        }
-        EXPECT_LT(worstBin, 1e-9 * reference);
-        std::printf(
-            "%s: peaks within %.3g dB of ngspice's, every bin within %.3g of the "
-            "fundamental\n",
-            std::string(windowName(w.window)).c_str(), worstPeak, worstBin / reference);
-    }
+            // ngspice steps its x by adding the step 4095 times, some 1e-14 s off by the end: a few
+            // 1e-11 V on these slopes.
+            EXPECT_LT(worstLinearized, 1e-10);
+            std::printf("linearized: within %.3g V of ngspice's\n", worstLinearized);
+
+            for (const WindowCase& w : kWindows) {
+                SCOPED_TRACE(windowName(w.window));
+                const PlotData theirs =
+                    readFirstPlot(dir / (std::string(w.file) + ".raw"), {w.vector});
+                const Spectrum s = spectrumOf(samples, from, to, w.window, points);
+                ASSERT_EQ(s.points, points);
+                ASSERT_EQ(s.frequency.size(), theirs.points());
+                const auto& re = theirs.vectors()[0].real;
+                const auto& im = theirs.vectors()[0].imaginary;
+                ASSERT_EQ(im.size(), re.size());
+
+                // Our peaks: the highest bins below 2 kHz and from 2 to 4 kHz, one bin from the
+                // tones.
+                const auto peak = [&](double low, double high) {
+                    std::size_t best = 0;
+                    double level = -1;
+                    for (std::size_t k = 0; k < s.frequency.size(); ++k) {
+                        const double m = std::hypot(s.real[k], s.imaginary[k]);
+                        if (s.frequency[k] >= low && s.frequency[k] < high && m > level) {
+                            best = k;
+                            level = m;
+                        }
+                    }
+                    return best;
+                };
+                const double resolution = s.frequency[1];
+                double worstPeak = 0;
+                for (const auto& [tone, k] :
+                     {std::pair{1e3, peak(0, 2e3)}, std::pair{3e3, peak(2e3, 4e3)}}) {
+                    SCOPED_TRACE(tone);
+                    EXPECT_LE(std::abs(s.frequency[k] - tone), resolution);
+                    const double our = decibels(std::hypot(s.real[k], s.imaginary[k]));
+                    const double their = decibels(std::hypot(re[k], im[k]));
+                    EXPECT_NEAR(our, their, 0.1);
+                    worstPeak = std::max(worstPeak, std::abs(our - their));
+                }
+                // And every bin, as a complex amplitude, against the fundamental's level.
+                const std::size_t fundamental = peak(0, 2e3);
+                const double reference = std::hypot(re[fundamental], im[fundamental]);
+                double worstBin = 0;
+                for (std::size_t k = 0; k < s.frequency.size(); ++k) {
+                    worstBin =
+                        std::max(worstBin, std::hypot(s.real[k] - re[k], s.imaginary[k] - im[k]));
+                }
+                EXPECT_LT(worstBin, 1e-9 * reference);
+                std::printf(
+                    "%s: peaks within %.3g dB of ngspice's, every bin within %.3g of the "
+                    "fundamental\n",
+                    std::string(windowName(w.window)).c_str(), worstPeak, worstBin / reference);
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SpectrumAgainstNgspice,
@@ -209,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, SpectrumAgainstNgspice,
                              DeckCase{"TonesOnBins", ".tran 1.953125u 7.998046875m"},
                              // 4096 points over 8.19 periods: the tones fall between bins and leak.
                              DeckCase{"TonesBetweenBins", ".tran 2u 8.19m"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+            return std::string(info.param.name); });
 
 }  // namespace
