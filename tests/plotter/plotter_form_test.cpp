@@ -976,9 +976,18 @@ std::string makeNoPlotFile(const std::string& kind, const std::string& folder) {
     return path;
 }
 
-int openDescriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator()));
+// The descriptors this process holds open on these files. Only those: the toolkit and the
+// threads of earlier cases open and close descriptors of their own at any time.
+int openHandlesOn(const std::vector<std::string>& files) {
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        for (const std::string& file : files) {
+            open += !error && target == std::filesystem::weakly_canonical(file) ? 1 : 0;
+        }
+    }
+    return open;
 }
 
 }  // namespace
@@ -1066,17 +1075,17 @@ void PlotterFormTest::plotFileHandlesAreClosedOnEveryPath() {
     Plotter plotter;
     const std::string good = plotter.rawfile("good.out", 3, 3);
     writeFile(plotter.path("bad.out"), "T\n");
-    const int before = openDescriptors();
+    const std::vector<std::string> files{good, plotter.path("bad.out")};
 
     // Retry after a bad header, then a good file; then "new file" onto the bad one and Abort.
     plotter.dialogs.messageAnswers = {MessageButton::Retry, MessageButton::Abort};
     plotter.dialogs.openAnswers = {good, plotter.path("bad.out")};
     plotter.started({plotter.path("bad.out")});
-    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(openHandlesOn(files), 0);
     plotter.click("NeuFile");
     QVERIFY(plotter.form->closedByHandler());
     QCOMPARE(plotter.dialogs.messages.size(), std::size_t{2});
-    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(openHandlesOn(files), 0);
 }
 
 namespace {
