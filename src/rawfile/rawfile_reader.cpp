@@ -203,26 +203,62 @@ bool isNumberChar(char c) {
 // Reads the ASCII data of a plot point by point; with `chosen`, hands on their values.
 class AsciiScanner {
   public:
+    // From the plot's first point.
     AsciiScanner(ByteFile& file, const Plot& plot, const std::atomic<bool>* stop)
-        : in_(file, plot.dataOffset, plot.utf16),
+        : AsciiScanner(file, plot, stop, plot.dataOffset, 0, nullptr) {}
+    // From the point numbered `point`, whose number begins at (or after blanks at) `offset`.
+    // plot.declaredPoints, when not 0, counts the points from there on.
+    AsciiScanner(ByteFile& file, const Plot& plot, const std::atomic<bool>* stop,
+                 std::uint64_t offset, std::uint64_t point, PointIndex* index)
+        : in_(file, offset, plot.utf16),
           plot_(plot),
           where_(where(file, plot)),
-          stop_(stop) {}
+          stop_(stop),
+          start_(offset),
+          number_(point) {
+        if (index != nullptr && index->every > 0) {
+            // The next point the index lacks, counted from the start of the scan.
+            const std::uint64_t every = index->every;
+            const std::uint64_t entries = index->offsets.size();
+            if (entries <= kNever / every && entries * every >= point) {
+                index_ = index;
+                record_ = entries * every - point;
+            }
+        }
+    }
 
-    // False when the stop flag ended the scan.
-    bool scan(DataEnd& end, const std::vector<std::size_t>* chosen, BlockBuilder* block) {
-        const std::uint64_t limit = plot_.declaredPoints > 0
-                                        ? plot_.declaredPoints
-                                        : std::numeric_limits<std::uint64_t>::max();
-        const std::size_t width = plot_.valueWidth();
-        std::vector<double> point(plot_.variables.size() * width);
+    // Scans the points from the start on: the first `skip` passed over, the chosen values of
+    // the rest handed on. False when the stop flag ended the scan.
+    bool scan(DataEnd& end, const std::vector<std::size_t>* chosen, BlockBuilder* block,
+              std::uint64_t skip = 0) {
+        const std::uint64_t limit = plot_.declaredPoints > 0 ? plot_.declaredPoints : kNever;
+        std::vector<double> point(plot_.variables.size() * plot_.valueWidth());
         needed_.assign(plot_.variables.size(), 0);
+        end.dataEnd = start_;
+        if (skip > 0) {
+            // Nothing is parsed that is not handed on.
+            const std::uint64_t until = std::min(skip, limit);
+            if (!scanPoints(end, until, point, nullptr, nullptr)) {
+                return false;
+            }
+            if (end.complete < until) {
+                return true;
+            }
+        }
         if (chosen != nullptr) {
             for (const std::size_t variable : *chosen) {
                 needed_[variable] = 1;
             }
         }
-        end.dataEnd = plot_.dataOffset;
+        return scanPoints(end, limit, point, chosen, block);
+    }
+
+  private:
+    static constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+    bool scanPoints(DataEnd& end, std::uint64_t limit, std::vector<double>& point,
+                    const std::vector<std::size_t>* chosen, BlockBuilder* block) {
+        const std::size_t width = plot_.valueWidth();
         while (end.complete < limit) {
             if (end.complete % 4096 == 0 && stopped(stop_)) {
                 return false;
@@ -234,10 +270,14 @@ class AsciiScanner {
                 end.next = c < 0 ? kNoNextPlot : in_.offset();
                 return true;
             }
+            const std::uint64_t at = in_.offset();
             const bool last = end.complete + 1 == plot_.declaredPoints;
             if (!readPoint(point, end.complete, last)) {
                 end.next = kNoNextPlot;  // cut short inside this point
                 return true;
+            }
+            if (end.complete == record_) [[unlikely]] {
+                record(at);
             }
             ++end.complete;
             end.dataEnd = in_.offset();
@@ -255,7 +295,11 @@ class AsciiScanner {
         return true;
     }
 
-  private:
+    void record(std::uint64_t offset) {
+        index_->offsets.push_back(offset);
+        record_ = index_->every > kNever - record_ ? kNever : record_ + index_->every;
+    }
+
     void skipSpace() {
         while (isSpace(in_.peek())) {
             in_.advance(1);
@@ -300,7 +344,7 @@ class AsciiScanner {
             error = std::errc();
         }
         if (length == 0 || error != std::errc() || end != text + length) {
-            throw RawfileError(where_ + "point " + std::to_string(point) + ", variable " +
+            throw RawfileError(where_ + "point " + std::to_string(number_ + point) + ", variable " +
                                std::to_string(variable) + ": \"" +
                                std::string(text, std::min<std::size_t>(length, 20)) +
                                "\" is no number");
@@ -337,8 +381,8 @@ class AsciiScanner {
                     return false;
                 }
                 if (in_.peek() != ',') {
-                    throw RawfileError(where_ + "point " + std::to_string(index) + ", variable " +
-                                       std::to_string(variable) +
+                    throw RawfileError(where_ + "point " + std::to_string(number_ + index) +
+                                       ", variable " + std::to_string(variable) +
                                        ": a complex value without its imaginary part");
                 }
                 in_.advance(1);
@@ -352,7 +396,7 @@ class AsciiScanner {
         }
         const int next = in_.peek();
         if (next >= 0 && !isSpace(next)) {
-            throw RawfileError(where_ + "point " + std::to_string(index) + ": \"" +
+            throw RawfileError(where_ + "point " + std::to_string(number_ + index) + ": \"" +
                                static_cast<char>(next) + "\" after its last value");
         }
         return true;
@@ -363,6 +407,10 @@ class AsciiScanner {
     std::vector<char> needed_;  // per variable: its values are handed on, so parsed
     std::string where_;
     const std::atomic<bool>* stop_;
+    std::uint64_t start_;   // file offset the scan begins at
+    std::uint64_t number_;  // the number of the point there
+    PointIndex* index_ = nullptr;
+    std::uint64_t record_ = kNever;  // the next point whose offset the index takes, from start_
 };
 
 // Where each chosen variable's value lies in a binary point.
@@ -551,31 +599,48 @@ Plot Rawfile::plot(std::size_t index) {
 }
 
 void Rawfile::read(const Plot& plot, const std::vector<std::size_t>& variables,
-                   const ValuesFound& values, const std::atomic<bool>* stop) {
-    read(plot, variables, 0, plot.completePoints, values, stop);
+                   const ValuesFound& values, const std::atomic<bool>* stop, PointIndex* index) {
+    read(plot, variables, 0, plot.completePoints, values, stop, index);
 }
 
 void Rawfile::read(const Plot& plot, const std::vector<std::size_t>& variables, std::uint64_t first,
-                   std::uint64_t last, const ValuesFound& values, const std::atomic<bool>* stop) {
+                   std::uint64_t last, const ValuesFound& values, const std::atomic<bool>* stop,
+                   PointIndex* index) {
     checkVariables(file_, plot, variables);
     last = std::min(last, plot.completePoints);
     if (first >= last) {
         return;
     }
-    if (plot.form == DataForm::Ascii && first > 0) {
-        throw std::invalid_argument(where(file_, plot) +
-                                    "an ASCII plot is read from its first point");
+    if (plot.form == DataForm::Binary) {
+        BlockBuilder block(plot, variables.size(), last - first, values);
+        readBinary(file_, plot, variables, block, stop, first, last);
+        block.flush();
+        return;
+    }
+    // Points have no fixed place: the scan begins at the first point, or at the indexed one
+    // that `first` follows most closely.
+    std::uint64_t from = 0;
+    std::uint64_t offset = plot.dataOffset;
+    if (first > 0) {
+        if (index == nullptr || index->every == 0 ||
+            first / index->every >= index->offsets.size()) {
+            throw std::invalid_argument(where(file_, plot) +
+                                        "an ASCII plot is read from its first point or from an "
+                                        "indexed one");
+        }
+        from = first / index->every * index->every;
+        offset = index->offsets[first / index->every];
     }
     BlockBuilder block(plot, variables.size(), last - first, values);
-    if (plot.form == DataForm::Binary) {
-        readBinary(file_, plot, variables, block, stop, first, last);
-    } else {
-        // Only the points asked for, which the walk found complete: the file may have grown
-        // since.
-        Plot known = plot;
-        known.declaredPoints = last;
-        DataEnd end;
-        AsciiScanner(file_, known, stop).scan(end, &variables, &block);
+    // Only the points asked for, which the walk found complete: the file may have grown since.
+    Plot known = plot;
+    known.declaredPoints = last - from;
+    DataEnd end;
+    const bool whole = AsciiScanner(file_, known, stop, offset, from, index)
+                           .scan(end, &variables, &block, first - from);
+    if (whole && first > 0 && end.complete < last - from) {
+        // Those points were there when the index was made.
+        throw RawfileError(where(file_, plot) + "the file shrank while being read");
     }
     block.flush();
 }
@@ -621,7 +686,8 @@ std::optional<Plot> Rawfile::plotAt(std::uint64_t offset, std::size_t index) {
 }
 
 bool Rawfile::readAppended(Plot& plot, const std::vector<std::size_t>& variables,
-                           const ValuesFound& values, const std::atomic<bool>* stop) {
+                           const ValuesFound& values, const std::atomic<bool>* stop,
+                           PointIndex* index) {
     checkVariables(file_, plot, variables);
     const std::optional<Plot> header = readPlotHeader(file_, plot.headerOffset, plot.index);
     if (!header || header->dataOffset != plot.dataOffset ||
@@ -658,7 +724,7 @@ bool Rawfile::readAppended(Plot& plot, const std::vector<std::size_t>& variables
         rest.declaredPoints > 0 ? rest.declaredPoints : std::numeric_limits<std::uint64_t>::max(),
         values);
     DataEnd end;
-    const bool whole = AsciiScanner(file_, rest, stop)
+    const bool whole = AsciiScanner(file_, rest, stop, plot.dataEnd, plot.completePoints, index)
                            .scan(end, variables.empty() ? nullptr : &variables,
                                  variables.empty() ? nullptr : &block);
     block.flush();

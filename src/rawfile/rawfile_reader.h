@@ -21,6 +21,13 @@ using PlotFound = std::function<bool(const Plot&)>;
 // order asked for, each one double, or two (real, imaginary) in a complex plot.
 using ValuesFound = std::function<void(const double* values, std::size_t points)>;
 
+// Where points of an ASCII plot begin, so that a read can start in the middle: offsets[k] is
+// the byte offset in the file of point k * every (the first character of its point number).
+struct PointIndex {
+    std::uint64_t every = 0;
+    std::vector<std::uint64_t> offsets;
+};
+
 // A rawfile of ngspice, Xyce or LTspice: its plots one after another, binary or ASCII.
 // Errors are RawfileError with the file's name and the reason.
 class Rawfile {
@@ -43,13 +50,19 @@ class Rawfile {
     // in one pass, handing them on in blocks; the memory it takes does not grow with the
     // file. Stops between blocks once `stop` is set.
     void read(const Plot& plot, const std::vector<std::size_t>& variables,
-              const ValuesFound& values, const std::atomic<bool>* stop = nullptr);
+              const ValuesFound& values, const std::atomic<bool>* stop = nullptr,
+              PointIndex* index = nullptr);
     // The same for the complete points [first, last) alone. Ranges of a binary plot may be
-    // read at the same time, each through a Rawfile of its own; an ASCII plot is read from its
-    // first point only (std::invalid_argument otherwise).
+    // read at the same time, each through a Rawfile of its own. An ASCII plot has no fixed
+    // place for a point: it is read from its first point or, when `index` holds the entry of
+    // point first / every * every, from there, the points before `first` passed over;
+    // std::invalid_argument otherwise. The file ending before `last` then means that it shrank
+    // since the index was made (RawfileError). An ASCII read with `index` (every > 0) appends
+    // the offsets of the points it passes that the index lacks next; a binary plot leaves the
+    // index alone.
     void read(const Plot& plot, const std::vector<std::size_t>& variables, std::uint64_t first,
               std::uint64_t last, const ValuesFound& values,
-              const std::atomic<bool>* stop = nullptr);
+              const std::atomic<bool>* stop = nullptr, PointIndex* index = nullptr);
 
     // The scale value of the last complete point of the file's last plot: for a binary file
     // a read at its end. Nothing when that plot has no complete point yet.
@@ -65,10 +78,12 @@ class Rawfile {
     // date: its header read again (the point count is filled in at the end of a run), and only
     // the data after `plot.dataEnd` read, the chosen variables of the points completed since
     // handed on as read() does; `completePoints` and `dataEnd` follow. True once the plot has
-    // ended: all its points are there or the next plot begins at `dataEnd`.
+    // ended: all its points are there or the next plot begins at `dataEnd`. `index` gains the
+    // offsets of the ASCII points completed since, as read() adds them.
     std::optional<Plot> plotAt(std::uint64_t offset, std::size_t index);
     bool readAppended(Plot& plot, const std::vector<std::size_t>& variables,
-                      const ValuesFound& values, const std::atomic<bool>* stop = nullptr);
+                      const ValuesFound& values, const std::atomic<bool>* stop = nullptr,
+                      PointIndex* index = nullptr);
 
     const std::string& path() const { return file_.path(); }
 
