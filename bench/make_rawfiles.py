@@ -15,9 +15,9 @@ the number of variables, the number of points and the size of its data part in b
 """
 
 import argparse
+import array
 import math
 import os
-import struct
 import sys
 import tempfile
 
@@ -62,29 +62,51 @@ def write_binary(path, variables, data_bytes):
 
 # The voltages repeat with this period (a sine), so that each one is formatted only once.
 PERIOD = 1000
+WRITE_BYTES = 1 << 20
+
+
+def write_pieces(out, block):
+    # Single writes of many MiB cost far more kernel time than the same bytes in 1 MiB
+    # pieces (ten times as much here).
+    with memoryview(block).cast("B") as data:
+        for start in range(0, len(data), WRITE_BYTES):
+            out.write(data[start : start + WRITE_BYTES])
 
 
 def write_binary_real(path, variables, data_bytes):
     points = max(1, data_bytes // (DOUBLE_BYTES * variables))
-    # The voltages of each point of one period as bytes, the time packed per point.
-    tails = [
-        struct.pack(
-            f"<{variables - 1}d",
-            *(math.sin(2 * math.pi * k / PERIOD + v) for v in range(1, variables)),
-        )
-        for k in range(PERIOD)
-    ]
-    time = struct.Struct("<d")
+    # One period of points with the time slots left at zero; the voltages never change.
+    period = array.array(
+        "d",
+        (
+            value
+            for k in range(PERIOD)
+            for value in (
+                0.0,
+                *(math.sin(2 * math.pi * k / PERIOD + v) for v in range(1, variables)),
+            )
+        ),
+    )
+    # The file is little-endian whatever the machine.
+    swap = sys.byteorder != "little"
+    if swap:
+        period.byteswap()
+    # Whole periods per block so that the voltages line up at every block; only the time
+    # column is refilled, in one slice assignment, which keeps tens of GiB to a few minutes.
+    block_points = PERIOD * max(1, (16 << 20) // (PERIOD * variables * DOUBLE_BYTES))
+    block = period * (block_points // PERIOD)
+    scale = (1e-9).__mul__  # the very product i * 1e-9, without a Python loop
     with open(path, "wb") as out:
         out.write(header(variables, points, "Binary:\n").encode("ascii"))
-        chunk = []
-        for i in range(points):
-            chunk.append(time.pack(i * 1e-9))
-            chunk.append(tails[i % PERIOD])
-            if len(chunk) >= 20000:
-                out.write(b"".join(chunk))
-                chunk = []
-        out.write(b"".join(chunk))
+        for first in range(0, points, block_points):
+            count = min(block_points, points - first)
+            if count < block_points:
+                block = block[: count * variables]
+            times = array.array("d", map(scale, range(first, first + count)))
+            if swap:
+                times.byteswap()
+            block[0::variables] = times
+            write_pieces(out, block)
     return points, points * variables * DOUBLE_BYTES
 
 
