@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -261,20 +262,27 @@ void appendField(std::string& into, const std::string& name) {
 
 std::string csvOf(const plotview::PlotData& data, const plotview::PlotView& view,
                   const std::optional<std::pair<double, double>>& range) {
-    std::vector<std::pair<std::string, const plotview::Column*>> columns{
-        {data.scaleName(), &data.scale()}};
+    // Each column's name and its values, read wherever the plot keeps them.
+    using ValueOf = std::function<double(std::size_t)>;
+    std::vector<std::pair<std::string, ValueOf>> columns{
+        {data.scaleName(), [&data](std::size_t p) { return data.scaleAt(p); }}};
+    const auto realOf = [&data](std::size_t v) {
+        return [&data, v](std::size_t p) { return data.realAt(v, p); };
+    };
     if (const auto x = view.xVector(); x && !data.vectors()[*x].traced) {
-        columns.emplace_back(data.vectors()[*x].name, &data.vectors()[*x].real);
+        columns.emplace_back(data.vectors()[*x].name, realOf(*x));
     }
-    for (const plotview::PlotVector& vector : data.vectors()) {
+    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
+        const plotview::PlotVector& vector = data.vectors()[v];
         if (!vector.traced) {
             continue;
         }
         if (data.complex() && !vector.realOnly) {
-            columns.emplace_back(vector.name + " re", &vector.real);
-            columns.emplace_back(vector.name + " im", &vector.imaginary);
+            columns.emplace_back(vector.name + " re", realOf(v));
+            columns.emplace_back(vector.name + " im",
+                                 [&data, v](std::size_t p) { return data.imaginaryAt(v, p); });
         } else {
-            columns.emplace_back(vector.name, &vector.real);
+            columns.emplace_back(vector.name, realOf(v));
         }
     }
     std::string csv;
@@ -294,7 +302,7 @@ std::string csvOf(const plotview::PlotData& data, const plotview::PlotView& view
             if (c > 0) {
                 csv += ',';
             }
-            appendNumber(csv, (*columns[c].second)[point]);
+            appendNumber(csv, columns[c].second(point));
         }
         csv += '\n';
     }

@@ -122,8 +122,17 @@ void PlotCanvas::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    plotview::Scene drawn = scene();
+    plotview::Scene drawn;
+    {
+        // Drawn at once from what is in memory; a plot read from its file notes what it
+        // lacked, which is read meanwhile and drawn exactly then.
+        const plotview::DraftReads draft;
+        drawn = scene();
+    }
     paintScene(painter, drawn);
+    if (pagesWanted_) {
+        pagesWanted_();
+    }
     if (drag_ == Drag::Box) {
         painter.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
         painter.drawRect(QRect(pressedAt_, draggedTo_).normalized());

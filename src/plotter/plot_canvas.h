@@ -40,6 +40,9 @@ class PlotCanvas final : public QWidget {
     // What the menu of an earlier run's legend entry does: pin or unpin it, or remove it.
     using RunAction = std::function<void(std::size_t run, bool remove)>;
     void setRunAction(RunAction action) { runAction_ = std::move(action); }
+    // Called after a picture was drawn in part from a summary: the pages it lacked are noted
+    // in the files of the plots shown, to be read off the window's thread.
+    void setPagesWanted(std::function<void()> wanted) { pagesWanted_ = std::move(wanted); }
     // What "Spectrum…" in a trace's menu does (offered for traces of real values).
     void setSpectrumAction(std::function<void(std::size_t trace)> action) {
         spectrumAction_ = std::move(action);
@@ -84,6 +87,7 @@ class PlotCanvas final : public QWidget {
     const plotview::PlotData* data_ = nullptr;
     plotview::PlotView* view_ = nullptr;
     std::function<void()> viewChanged_;
+    std::function<void()> pagesWanted_;
     RunAction runAction_;
     std::function<void(std::size_t)> spectrumAction_;
     Drag drag_ = Drag::None;

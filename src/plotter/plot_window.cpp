@@ -42,6 +42,7 @@
 #include "plotview/number_text.h"
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
+#include "plotview/step_samples.h"
 #include "rawfile/growing_rawfile.h"
 #include "rawfile/rawfile_writer.h"
 #include "shared/engineering_text.h"
@@ -255,7 +256,11 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     layout->addWidget(readout_);
     layout->addLayout(bottom);
 
-    canvas_->setViewChanged([this] { showReadout(); });
+    canvas_->setViewChanged([this] {
+        fetchRounds_ = 0;
+        showReadout();
+    });
+    canvas_->setPagesWanted([this] { fetchWantedPages(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
     connect(compareButton_, &QPushButton::clicked, this,
             [this] { compareWith(askCompareFile_()); });
@@ -374,6 +379,10 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     std::unique_ptr<plotview::PlotData> handingOver;
     if (newRun) {
         previous = source_->releaseData();
+        if (previous && previous->file()) {
+            // Its file now holds the new run: the earlier one is drawn from its summary.
+            previous->file()->cutOff("the file holds a newer run");
+        }
     } else if (old && pendingExpression_) {
         handingOver = source_->releaseData();
     }
@@ -648,15 +657,55 @@ void PlotWindow::showTable() {
         table_->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(name)));
         table_->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(value)));
     };
-    row(0, data.scaleName(), plotview::shortestText(data.scale()[0]));
+    row(0, data.scaleName(), plotview::shortestText(data.scaleAt(0)));
     for (std::size_t v = 0; v < data.vectors().size(); ++v) {
         const auto& vector = data.vectors()[v];
-        std::string value = plotview::shortestText(vector.real[0]);
+        std::string value = plotview::shortestText(data.realAt(v, 0));
         if (data.complex()) {
-            value += "," + plotview::shortestText(vector.imaginary[0]);
+            value += "," + plotview::shortestText(data.imaginaryAt(v, 0));
         }
         row(static_cast<int>(v) + 1, vector.name, value);
     }
+}
+
+void PlotWindow::fetchWantedPages() {
+    using Wanted = std::pair<std::shared_ptr<plotview::FileSamples>, std::vector<std::size_t>>;
+    std::vector<Wanted> wanted;
+    const auto add = [&wanted](const plotview::PlotData* data) {
+        if (data != nullptr && data->file()) {
+            std::vector<std::size_t> pages = data->file()->takeWanted();
+            if (!pages.empty()) {
+                wanted.emplace_back(data->file(), std::move(pages));
+            }
+        }
+    };
+    add(source_ ? source_->data() : nullptr);
+    if (view_) {
+        for (const plotview::Overlay& overlay : view_->overlays()) {
+            add(overlay.data);
+        }
+    }
+    constexpr int kMostRounds = 3;
+    if (wanted.empty() || fetchRounds_ >= kMostRounds) {
+        return;
+    }
+    ++fetchRounds_;
+    auto failed = std::make_shared<std::string>();
+    fetch_.start(
+        [wanted, failed](const JobControl& job) {
+            for (const auto& [file, pages] : wanted) {
+                if (!file->fetch(pages, job.stopFlag())) {
+                    *failed = file->problem().value_or(std::string());
+                }
+            }
+        },
+        [this, failed] {
+            if (!failed->empty()) {
+                setStatus(QStringLiteral("Exact values cannot be read: %1")
+                              .arg(QString::fromStdString(*failed)));
+            }
+            canvas_->update();
+        });
 }
 
 void PlotWindow::fillXAxisChoice() {
@@ -673,7 +722,11 @@ void PlotWindow::fillXAxisChoice() {
     }
     const std::size_t chosen = source_->request().xVariable.value_or(0);
     xAxis_->setCurrentIndex(std::max(0, xAxis_->findData(QVariant::fromValue(chosen))));
-    xAxis_->setEnabled(xAxis_->count() > 1);
+    const bool inFile = source_->data() != nullptr && !source_->data()->inMemory();
+    xAxis_->setEnabled(xAxis_->count() > 1 && !inFile);
+    xAxis_->setToolTip(inFile ? QStringLiteral("A plot read from its file is drawn against its "
+                                               "scale only")
+                              : QString());
 }
 
 void PlotWindow::chooseXVariable(std::size_t variable) {
@@ -915,6 +968,12 @@ PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow
     }
     const plotview::PlotData& data = *source_->data();
     const plotview::Spectrum spectrum = plotview::traceSpectrum(data, *view_, trace, window);
+    if (spectrum.spanTooLong) {
+        setStatus(QStringLiteral("A spectrum takes at most %1 samples of a plot read from its "
+                                 "file: set cursors A and B closer together")
+                      .arg(plotview::kMostCopiedSamples));
+        return nullptr;
+    }
     if (spectrum.frequency.size() < 2) {
         setStatus(QStringLiteral("Too few samples for a spectrum"));
         return nullptr;

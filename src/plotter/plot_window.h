@@ -164,6 +164,7 @@ class PlotWindow final : public QWidget {
     void readTogether();
     void earlierRunAction(std::size_t run, bool remove);
     void showTable();
+    void fetchWantedPages();
     void fillXAxisChoice();
     void readAppended();
     void showAppended(plotview::RawfileSource::Appended& appended);
@@ -234,6 +235,11 @@ class PlotWindow final : public QWidget {
     BackgroundJob watch_{this};
     BackgroundJob compare_{this};
     BackgroundJob job_{this};
+    // Reads the pages of plots read from their files that a picture lacked.
+    BackgroundJob fetch_{this};
+    // Reads since the view last changed: a picture needing more pages than are kept stops
+    // asking after a few.
+    int fetchRounds_ = 0;
 };
 
 }  // namespace korvane::plotter

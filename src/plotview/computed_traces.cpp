@@ -10,6 +10,11 @@ namespace korvane::plotview {
 
 std::variant<std::size_t, ExpressionError> addExpressionVector(PlotData& data,
                                                                const Expression& expression) {
+    if (!data.inMemory()) {
+        // Its values would take as much memory as the plot's, which does not fit.
+        return ExpressionError{1, "an expression is worked out on a plot held in memory; this "
+                                  "one is too large and is read from its file"};
+    }
     auto first = evaluate(expression, data);
     if (const auto* error = std::get_if<ExpressionError>(&first)) {
         return *error;
@@ -40,6 +45,11 @@ Spectrum traceSpectrum(const PlotData& data, const PlotView& view, std::size_t t
     const double low = span ? std::min(*a, *b) : -kEverything;
     const double high = span ? std::max(*a, *b) : kEverything;
     const StepSamples samples = stepSamples(data, chosen.vector, chosen.shown, step, low, high);
+    if (samples.tooLong) {
+        Spectrum none;
+        none.spanTooLong = true;
+        return none;
+    }
     const Samples s = samples.samples();
     if (s.x.empty()) {
         return {};

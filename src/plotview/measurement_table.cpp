@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "plotview/axis_ticks.h"
@@ -19,6 +20,28 @@ std::optional<double> difference(const std::optional<ValueAt>& a, const std::opt
     return b->value - a->value;
 }
 
+// A span too long to copy from the plot's file: the values at the cursors on their own, and
+// the extremes within from the summary, which holds them exactly.
+void addLongSpan(MeasurementRow& row, const PlotData& data, std::size_t vector, Shown shown,
+                 std::size_t step, double a, std::optional<double> b) {
+    row.spanTooLong = true;
+    row.atA = traceValueAt(data, vector, shown, step, a);
+    if (!b) {
+        return;
+    }
+    row.atB = traceValueAt(data, vector, shown, step, *b);
+    row.deltaY = difference(row.atA, row.atB);
+    const auto [first, last] = pointsWithin(data, step, std::min(a, *b), std::max(a, *b));
+    const Extent extent = data.extent(vector, shown, first, last);
+    if (shown == Shown::Value && !extent.empty) {
+        row.span.minimum = extent.minusInfinity ? -std::numeric_limits<double>::infinity()
+                                                : extent.low;
+        row.span.maximum = extent.plusInfinity ? std::numeric_limits<double>::infinity()
+                                               : extent.high;
+        row.span.peakToPeak = *row.span.maximum - *row.span.minimum;
+    }
+}
+
 // The rows of one trace's vector in every step of `data` (this plot's, or one drawn beside).
 void addStepRows(MeasurementTable& table, const PlotData& data, std::size_t vector, Shown shown,
                  const std::string& name, const std::string& unit, std::optional<double> a,
@@ -32,6 +55,11 @@ void addStepRows(MeasurementTable& table, const PlotData& data, std::size_t vect
         const double low = std::min(*a, b.value_or(*a));
         const double high = std::max(*a, b.value_or(*a));
         const StepSamples s = stepSamples(data, vector, shown, step, low, high);
+        if (s.tooLong) {
+            addLongSpan(row, data, vector, shown, step, *a, b);
+            table.rows.push_back(std::move(row));
+            continue;
+        }
         row.atA = valueAt(s.samples(), *a);
         if (b) {
             row.atB = valueAt(s.samples(), *b);

@@ -21,6 +21,9 @@ struct MeasurementRow {
     std::optional<double> deltaY;
     // Over the span between the cursors, for a real trace against the scale.
     SpanFigures span;
+    // The span holds more samples of a plot read from its file than are measured there: only
+    // minimum, maximum and peak to peak, from the plot's summary.
+    bool spanTooLong = false;
 };
 
 struct MeasurementTable {

@@ -40,20 +40,51 @@ void MinMaxSummary::append(const double* values, std::size_t count) {
         return;
     }
     const std::size_t before = samples_;
-    const std::size_t total = samples_ + count;
+    prepare(before + count);
+    add(before, values, count);
+    buildLevels(before);
+}
+
+std::size_t MinMaxSummary::bytesFor(std::size_t samples, std::size_t baseSpan) {
+    std::size_t blocks = (samples + baseSpan - 1) / baseSpan;
+    for (std::size_t span = baseSpan * kFanOut; samples > span / kFanOut; span *= kFanOut) {
+        blocks += (samples + span - 1) / span;
+    }
+    return blocks * sizeof(Extent);
+}
+
+void MinMaxSummary::prepare(std::size_t samples) {
     if (levels_.empty()) {
         levels_.emplace_back();
     }
+    levels_.front().resize((samples + baseSpan_ - 1) / baseSpan_);
+    samples_ = samples;
+}
+
+void MinMaxSummary::add(std::size_t at, const double* values, std::size_t count) {
     std::vector<Extent>& base = levels_.front();
-    base.resize((total + kFanOut - 1) / kFanOut);
-    for (std::size_t at = before; at < total;) {
-        const std::size_t blockEnd = std::min(total, (at / kFanOut + 1) * kFanOut);
-        base[at / kFanOut].add(extentOf(values + (at - before), blockEnd - at));
-        at = blockEnd;
+    const std::size_t end = at + count;
+    for (std::size_t from = at; from < end;) {
+        const std::size_t blockEnd = std::min(end, (from / baseSpan_ + 1) * baseSpan_);
+        base[from / baseSpan_].add(extentOf(values + (from - at), blockEnd - from));
+        from = blockEnd;
     }
+}
+
+void MinMaxSummary::truncate(std::size_t samples) {
+    if (samples >= samples_) {
+        return;
+    }
+    prepare(samples);
+    levels_.resize(1);
+    buildLevels(0);
+}
+
+void MinMaxSummary::buildLevels(std::size_t from) {
     // A level is there once the one below has more than one block; the blocks the new samples
     // reach are made again from the blocks below.
-    std::size_t span = kFanOut * kFanOut;
+    const std::size_t total = samples_;
+    std::size_t span = baseSpan_ * kFanOut;
     for (std::size_t level = 1; total > span / kFanOut; ++level, span *= kFanOut) {
         if (levels_.size() <= level) {
             levels_.emplace_back();
@@ -61,7 +92,7 @@ void MinMaxSummary::append(const double* values, std::size_t count) {
         const std::vector<Extent>& lower = levels_[level - 1];
         std::vector<Extent>& upper = levels_[level];
         upper.resize((total + span - 1) / span);
-        for (std::size_t block = before / span; block < upper.size(); ++block) {
+        for (std::size_t block = from / span; block < upper.size(); ++block) {
             Extent extent;
             const std::size_t last = std::min(lower.size(), (block + 1) * kFanOut);
             for (std::size_t child = block * kFanOut; child < last; ++child) {
@@ -70,7 +101,6 @@ void MinMaxSummary::append(const double* values, std::size_t count) {
             upper[block] = extent;
         }
     }
-    samples_ = total;
 }
 
 }  // namespace korvane::plotview

@@ -19,7 +19,62 @@ double degree(double real, double imaginary) {
     return std::atan2(imaginary, real) * (180.0 / std::numbers::pi);
 }
 
+thread_local bool drafting = false;
+
 }  // namespace
+
+DraftReads::DraftReads() : before_(drafting) {
+    drafting = true;
+}
+
+DraftReads::~DraftReads() {
+    drafting = before_;
+}
+
+bool DraftReads::active() {
+    return drafting;
+}
+
+void ScaleSteps::follow(const double* xs, std::size_t first, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = xs[i];
+        if (!std::isfinite(x)) {
+            extent.add(x);
+            continue;
+        }
+        if (anyFinite) {
+            const double step = x - lastFinite;
+            if (direction == 0 && step != 0.0) {
+                direction = step > 0 ? 1 : -1;
+            } else if (step * direction < 0) {
+                starts.push_back(first + i);
+            }
+        } else {
+            firstFinite = first + i;
+            firstValue = x;
+        }
+        extent.add(x);
+        lastFinite = x;
+        anyFinite = true;
+    }
+}
+
+void ScaleSteps::join(const ScaleSteps& next) {
+    if (next.firstFinite && anyFinite && (next.firstValue - lastFinite) * direction < 0) {
+        starts.push_back(*next.firstFinite);
+    }
+    starts.insert(starts.end(), next.starts.begin(), next.starts.end());
+    extent.add(next.extent);
+    if (next.anyFinite) {
+        if (!anyFinite) {
+            firstFinite = next.firstFinite;
+            firstValue = next.firstValue;
+        }
+        lastFinite = next.lastFinite;
+        anyFinite = true;
+    }
+    direction = direction != 0 ? direction : next.direction;
+}
 
 PlotData::PlotData(std::string scaleName, std::string scaleType, bool complex,
                    std::vector<PlotVector> vectors)
@@ -44,6 +99,15 @@ void PlotData::forEachColumn(const Each& each) {
             each(vectors_[v].imaginary);
         }
     }
+}
+
+void PlotData::keepInFile(std::shared_ptr<FileSamples> file) {
+    const std::size_t span = file->pagePoints();
+    file_ = std::move(file);
+    for (MinMaxSummary& summary : summaries_) {
+        summary = MinMaxSummary(span);
+    }
+    scaleSummary_ = MinMaxSummary(span);
 }
 
 std::size_t PlotData::addComputed(PlotVector vector, Fill fill) {
@@ -80,14 +144,91 @@ void PlotData::reserve(std::size_t points) {
 }
 
 void PlotData::append(const double* rows, std::size_t points) {
+    if (file_) {
+        appendToFile(rows, points);
+        return;
+    }
     const std::size_t first = scale_.size();
     resize(first + points);
     put(first, rows, points);
     for (std::size_t s = 0; s < readVectors_ * forms(); ++s) {
         summarizeSeries(s, first, points);
     }
-    followScale(first);
+    scaleSteps_.follow(scale_.data() + first, first, points);
     refreshComputed();
+}
+
+void PlotData::appendToFile(const double* rows, std::size_t points) {
+    const std::size_t first = filePoints_;
+    filePoints_ += points;
+    lastPage_.reset();
+    prepareSummaries(filePoints_);
+    std::vector<double> scratch;
+    summarizeRows(first, rows, points, scaleSteps_, scratch);
+    for (MinMaxSummary& summary : summaries_) {
+        summary.finish(first);
+    }
+    scaleSummary_.finish(first);
+}
+
+void PlotData::prepareSummaries(std::size_t points) {
+    for (MinMaxSummary& summary : summaries_) {
+        summary.prepare(points);
+    }
+    scaleSummary_.prepare(points);
+}
+
+void PlotData::summarizeRows(std::size_t at, const double* rows, std::size_t count,
+                             ScaleSteps& steps, std::vector<double>& scratch) {
+    const std::size_t width = forms();
+    const std::size_t rowWidth = (readVectors_ + 1) * width;
+    scratch.resize(count * 2);
+    double* re = scratch.data();
+    double* im = scratch.data() + count;
+    const auto gather = [&](std::size_t offset, double* into) {
+        const double* in = rows + offset;
+        for (std::size_t p = 0; p < count; ++p, in += rowWidth) {
+            into[p] = *in;
+        }
+    };
+    gather(0, re);
+    scaleSummary_.add(at, re, count);
+    steps.follow(re, at, count);
+    for (std::size_t v = 0; v < readVectors_; ++v) {
+        gather((v + 1) * width, re);
+        if (!complex_) {
+            summaries_[v].add(at, re, count);
+            continue;
+        }
+        gather((v + 1) * width + 1, im);
+        // What the traces show: dB, then degrees, each worked out over the real parts' room.
+        std::vector<double> shown(count);
+        for (std::size_t p = 0; p < count; ++p) {
+            shown[p] = decibel(re[p], im[p]);
+        }
+        summaries_[v * 2].add(at, shown.data(), count);
+        for (std::size_t p = 0; p < count; ++p) {
+            shown[p] = degree(re[p], im[p]);
+        }
+        summaries_[v * 2 + 1].add(at, shown.data(), count);
+    }
+}
+
+void PlotData::finishSummaries(std::size_t points, const std::vector<ScaleSteps>& ranges) {
+    filePoints_ = points;
+    lastPage_.reset();
+    for (MinMaxSummary& summary : summaries_) {
+        summary.truncate(points);
+        summary.finish(0);
+    }
+    scaleSummary_.truncate(points);
+    scaleSummary_.finish(0);
+    scaleSteps_ = ScaleSteps();
+    for (const ScaleSteps& range : ranges) {
+        scaleSteps_.join(range);
+    }
+    // Steps found beyond the points kept (a read stopped early) are dropped.
+    std::erase_if(scaleSteps_.starts, [points](std::size_t start) { return start >= points; });
 }
 
 void PlotData::resize(std::size_t points) {
@@ -118,11 +259,8 @@ void PlotData::summarize(unsigned threads) {
     for (MinMaxSummary& summary : summaries_) {
         summary = MinMaxSummary();
     }
-    scaleExtent_ = Extent();
-    stepStarts_ = {0};
-    direction_ = 0;
-    anyFinite_ = false;
-    followScale(0);
+    scaleSteps_ = ScaleSteps();
+    scaleSteps_.follow(scale_.data(), 0, points());
     if (series() == 0) {
         return;
     }
@@ -166,27 +304,6 @@ void PlotData::summarizeSeries(std::size_t series, std::size_t first, std::size_
     }
 }
 
-void PlotData::followScale(std::size_t first) {
-    for (std::size_t point = first; point < scale_.size(); ++point) {
-        const double x = scale_[point];
-        if (!std::isfinite(x)) {
-            scaleExtent_.add(x);
-            continue;
-        }
-        if (anyFinite_) {
-            const double step = x - lastFinite_;
-            if (direction_ == 0 && step != 0.0) {
-                direction_ = step > 0 ? 1 : -1;
-            } else if (step * direction_ < 0) {
-                stepStarts_.push_back(point);
-            }
-        }
-        scaleExtent_.add(x);
-        lastFinite_ = x;
-        anyFinite_ = true;
-    }
-}
-
 std::optional<std::size_t> PlotData::vectorNamed(const std::string& name) const {
     for (std::size_t v = 0; v < vectors_.size(); ++v) {
         if (vectors_[v].name == name) {
@@ -204,43 +321,125 @@ std::vector<Shown> PlotData::shownForms(std::size_t vector) const {
 }
 
 double PlotData::value(std::size_t vector, Shown shown, std::size_t point) const {
-    const PlotVector& v = vectors_[vector];
     switch (shown) {
         case Shown::Decibel:
-            return decibel(v.real[point], v.imaginary[point]);
+            return decibel(realAt(vector, point), imaginaryAt(vector, point));
         case Shown::Degree:
-            return degree(v.real[point], v.imaginary[point]);
+            return degree(realAt(vector, point), imaginaryAt(vector, point));
         case Shown::Value:
             break;
     }
-    return v.real[point];
+    return realAt(vector, point);
+}
+
+double PlotData::fileValue(std::size_t column, std::size_t point) const {
+    if (!lastPage_ || point < lastPage_->first || point >= lastPage_->first + lastPage_->count) {
+        lastPage_ = file_->page(file_->pageOf(point));
+        if (!lastPage_) {
+            return std::nan("");
+        }
+    }
+    return lastPage_->column(column)[point - lastPage_->first];
+}
+
+void PlotData::copyValues(std::optional<std::size_t> vector, std::size_t first, std::size_t last,
+                          double* into) const {
+    if (!file_) {
+        const Column& column = vector ? vectors_[*vector].real : scale_;
+        std::copy(column.begin() + static_cast<std::ptrdiff_t>(first),
+                  column.begin() + static_cast<std::ptrdiff_t>(last), into);
+        return;
+    }
+    const std::size_t column = vector ? (*vector + 1) * forms() : 0;
+    for (std::size_t at = first; at < last;) {
+        const std::shared_ptr<const FileSamples::Page> page = file_->page(file_->pageOf(at));
+        const std::size_t end =
+            page ? std::min(last, page->first + page->count) : std::min(last, at + 1);
+        for (std::size_t p = at; p < end; ++p) {
+            *into++ = page ? page->column(column)[p - page->first] : std::nan("");
+        }
+        at = end;
+    }
 }
 
 Extent PlotData::extent(std::size_t vector, Shown shown, std::size_t first,
                         std::size_t last) const {
+    if (file_) {
+        return fileExtent(vector, shown, first, last);
+    }
     return summary(vector, shown)
         .extent([&](std::size_t point) { return value(vector, shown, point); }, first, last);
 }
 
+Extent PlotData::fileExtent(std::size_t vector, Shown shown, std::size_t first,
+                            std::size_t last) const {
+    const MinMaxSummary& blocks = summary(vector, shown);
+    const std::size_t span = file_->pagePoints();
+    Extent result;
+    // Part of one page: from its samples, or while drafting without them, from its block.
+    const auto part = [&](std::size_t from, std::size_t to) {
+        const std::size_t index = file_->pageOf(from);
+        const std::shared_ptr<const FileSamples::Page> page =
+            DraftReads::active() ? file_->keptPage(index) : file_->page(index);
+        if (!page) {
+            result.add(blocks.blockOf(from));
+            return;
+        }
+        const std::size_t re = (vector + 1) * forms();
+        for (std::size_t p = from; p < to; ++p) {
+            const double real = page->column(re)[p - page->first];
+            switch (shown) {
+                case Shown::Decibel:
+                    result.add(decibel(real, page->column(re + 1)[p - page->first]));
+                    break;
+                case Shown::Degree:
+                    result.add(degree(real, page->column(re + 1)[p - page->first]));
+                    break;
+                case Shown::Value:
+                    result.add(real);
+                    break;
+            }
+        }
+    };
+    std::size_t at = first;
+    if (at % span != 0 && at < last) {
+        const std::size_t end = std::min(last, (at / span + 1) * span);
+        part(at, end);
+        at = end;
+    }
+    const std::size_t wholeEnd = last == points() ? last : last / span * span;
+    if (at < wholeEnd) {
+        result.add(blocks.wholeBlocks(at, wholeEnd));
+        at = wholeEnd;
+    }
+    if (at < last) {
+        part(at, last);
+    }
+    return result;
+}
+
 bool PlotData::logarithmicScale() const {
-    return scaleType_ == "frequency" && !scaleExtent_.empty && scaleExtent_.low > 0.0;
+    return scaleType_ == "frequency" && !scaleExtent().empty && scaleExtent().low > 0.0;
 }
 
 std::pair<std::size_t, std::size_t> PlotData::stepPoints(std::size_t step) const {
-    const std::size_t last = step + 1 < stepStarts_.size() ? stepStarts_[step + 1] : points();
-    return {stepStarts_[step], last};
+    const std::vector<std::size_t>& starts = scaleSteps_.starts;
+    const std::size_t first = step == 0 ? 0 : starts[step - 1];
+    return {first, step < starts.size() ? starts[step] : points()};
 }
 
 std::size_t PlotData::stepOf(std::size_t point) const {
-    return static_cast<std::size_t>(
-               std::upper_bound(stepStarts_.begin(), stepStarts_.end(), point) -
-               stepStarts_.begin()) -
-           1;
+    const std::vector<std::size_t>& starts = scaleSteps_.starts;
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), point) -
+                                    starts.begin());
 }
 
 std::size_t PlotData::pointAtOrAfter(double x, std::size_t step) const {
+    if (file_) {
+        return filePointAtOrAfter(x, step);
+    }
     auto [low, high] = stepPoints(step);
-    const bool descending = direction_ < 0;
+    const bool descending = this->descending();
     // A binary search that passes over NaN samples, which stand nowhere on the scale: each
     // probe takes the first number at or after the middle.
     while (low < high) {
@@ -256,6 +455,71 @@ std::size_t PlotData::pointAtOrAfter(double x, std::size_t step) const {
         }
     }
     return low;
+}
+
+std::size_t PlotData::filePointAtOrAfter(double x, std::size_t step) const {
+    const auto [low, high] = stepPoints(step);
+    if (low >= high) {
+        return low;
+    }
+    const bool descending = this->descending();
+    // Below x in the scale's direction; the answer lies just after the last finite sample that
+    // is, NaN samples after it going with the ones that follow.
+    const auto before = [&](double value) { return descending ? value > x : value < x; };
+    const std::size_t span = file_->pagePoints();
+    const std::size_t firstPage = low / span;
+    const std::size_t lastPage = (high - 1) / span;
+    const bool draft = DraftReads::active();
+    const auto pageFor = [&](std::size_t index) {
+        return draft ? file_->keptPage(index) : file_->page(index);
+    };
+    // Whether a page holds a sample of this step before x: whole pages from their block,
+    // the two at the step's ends from their samples.
+    const auto holdsBefore = [&](std::size_t index) {
+        const std::size_t from = std::max(low, index * span);
+        const std::size_t to = std::min(high, (index + 1) * span);
+        const std::shared_ptr<const FileSamples::Page> page =
+            from == index * span && to == (index + 1) * span ? nullptr : pageFor(index);
+        if (!page) {
+            const Extent& block = scaleSummary_.blockOf(from);
+            return !block.empty && before(descending ? block.high : block.low);
+        }
+        for (std::size_t p = from; p < to; ++p) {
+            const double value = page->column(0)[p - page->first];
+            if (std::isfinite(value) && before(value)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The last page holding a sample before x: the pages that do come first.
+    std::size_t lowPage = firstPage;
+    std::size_t highPage = lastPage + 1;
+    while (lowPage < highPage) {
+        const std::size_t middle = lowPage + (highPage - lowPage) / 2;
+        if (holdsBefore(middle)) {
+            lowPage = middle + 1;
+        } else {
+            highPage = middle;
+        }
+    }
+    if (lowPage == firstPage) {
+        return low;
+    }
+    const std::size_t found = lowPage - 1;
+    const std::size_t from = std::max(low, found * span);
+    const std::size_t to = std::min(high, (found + 1) * span);
+    const std::shared_ptr<const FileSamples::Page> page = pageFor(found);
+    if (!page) {
+        return to;  // drafting: the page's end stands in
+    }
+    for (std::size_t p = to; p > from; --p) {
+        const double value = page->column(0)[p - 1 - page->first];
+        if (std::isfinite(value) && before(value)) {
+            return p;
+        }
+    }
+    return from;
 }
 
 }  // namespace korvane::plotview

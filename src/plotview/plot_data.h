@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "plotview/column.h"
+#include "plotview/file_samples.h"
 #include "plotview/min_max_summary.h"
+#include "plotview/sample_budget.h"
 
 namespace korvane::plotview {
 
@@ -32,9 +34,41 @@ struct PlotVector {
 // The unit of a vector's values: its own, else its type's.
 std::string unitOf(const PlotVector& vector);
 
+// Follows a scale point by point: its finite extent and the points where a new step starts.
+struct ScaleSteps {
+    Extent extent;
+    std::vector<std::size_t> starts;  // beyond the first point's
+    int direction = 0;                // +1 rising, -1 falling, 0 not known yet
+    std::optional<std::size_t> firstFinite;
+    double firstValue = 0;
+    double lastFinite = 0;
+    bool anyFinite = false;
+
+    // Points [first, first + count) of the scale, `xs` their values.
+    void follow(const double* xs, std::size_t first, std::size_t count);
+    // The steps of the part after this one, followed apart with the same known direction.
+    void join(const ScaleSteps& next);
+};
+
+// While one exists on a thread, plots kept in their files draw there from the pages they
+// keep: where one is missing, the summary stands in (holding every peak, if not exactly in its
+// column) and the page is noted as wanted, to be read off the thread.
+class DraftReads {
+  public:
+    DraftReads();
+    DraftReads(const DraftReads&) = delete;
+    DraftReads& operator=(const DraftReads&) = delete;
+    ~DraftReads();
+    static bool active();
+
+  private:
+    bool before_;
+};
+
 // The points of the chosen vectors of one plot against its scale, as stored in the file, with
 // a min/max summary of everything a trace can show of them, and the steps of a sweep whose
-// scale starts over. Points are appended as they are read.
+// scale starts over. Points are appended as they are read. A plot too large for the memory
+// budget keeps only a coarser summary and reads its samples from the file (keepInFile()).
 class PlotData {
   public:
     PlotData(std::string scaleName, std::string scaleType, bool complex,
@@ -53,8 +87,39 @@ class PlotData {
     void put(std::size_t at, const double* rows, std::size_t count);
     void summarize(unsigned threads);
 
-    std::size_t points() const { return scale_.size(); }
+    // From now on the samples stay in `file` and the summaries take blocks of its pages;
+    // before any point is added.
+    void keepInFile(std::shared_ptr<FileSamples> file);
+    bool inMemory() const { return !file_; }
+    // The samples' file when they stay there.
+    const std::shared_ptr<FileSamples>& file() const { return file_; }
+    // The memory the plot takes from the process's budget, given back with the plot.
+    void holdShare(BudgetShare share) { share_ = std::move(share); }
+
+    // Filling a plot kept in its file in ranges of whole pages, each from its own thread:
+    // prepareSummaries() for all points, summarizeRows() for each part of each range as the
+    // reader hands it, then finishSummaries() with each range's steps, in order.
+    void prepareSummaries(std::size_t points);
+    void summarizeRows(std::size_t at, const double* rows, std::size_t count, ScaleSteps& steps,
+                       std::vector<double>& scratch);
+    void finishSummaries(std::size_t points, const std::vector<ScaleSteps>& ranges);
+
+    std::size_t points() const { return file_ ? filePoints_ : scale_.size(); }
+    // The columns themselves, only while inMemory(); scaleAt() and the like serve both.
     const Column& scale() const { return scale_; }
+    double scaleAt(std::size_t point) const {
+        return file_ ? fileValue(0, point) : scale_[point];
+    }
+    double realAt(std::size_t vector, std::size_t point) const {
+        return file_ ? fileValue((vector + 1) * forms(), point) : vectors_[vector].real[point];
+    }
+    double imaginaryAt(std::size_t vector, std::size_t point) const {
+        return file_ ? fileValue((vector + 1) * forms() + 1, point)
+                     : vectors_[vector].imaginary[point];
+    }
+    // Copies values [first, last) of the scale (vector none) or of a vector's real part.
+    void copyValues(std::optional<std::size_t> vector, std::size_t first, std::size_t last,
+                    double* into) const;
     const std::string& scaleName() const { return scaleName_; }
     const std::string& scaleType() const { return scaleType_; }
     bool complex() const { return complex_; }
@@ -74,18 +139,18 @@ class PlotData {
     double value(std::size_t vector, Shown shown, std::size_t point) const;
     Extent extent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
     // The finite values of the scale.
-    const Extent& scaleExtent() const { return scaleExtent_; }
+    const Extent& scaleExtent() const { return scaleSteps_.extent; }
 
     // A frequency scale above 0 is drawn on a logarithmic axis.
     bool logarithmicScale() const;
     // The scale runs downwards (a sweep from high to low).
-    bool descending() const { return direction_ < 0; }
+    bool descending() const { return scaleSteps_.direction < 0; }
 
     // The runs of the scale: a new one starts where the scale steps against its own direction
     // (lower than the sample before in a rising sweep, higher in a falling one), as an outer
     // sweep or a stepped run starts it over. Samples whose scale is NaN belong to the run
     // they are found in.
-    std::size_t steps() const { return stepStarts_.size(); }
+    std::size_t steps() const { return scaleSteps_.starts.size() + 1; }
     std::pair<std::size_t, std::size_t> stepPoints(std::size_t step) const;
     std::size_t stepOf(std::size_t point) const;
     // The first point of a step whose scale value is at or beyond `x` in the scale's
@@ -99,8 +164,11 @@ class PlotData {
     std::size_t series() const { return summaries_.size(); }
     std::size_t forms() const { return complex_ ? 2 : 1; }
     void summarizeSeries(std::size_t series, std::size_t first, std::size_t count);
-    // Steps and the scale's extent of the points from `first` on.
-    void followScale(std::size_t first);
+    double fileValue(std::size_t column, std::size_t point) const;
+    Extent fileExtent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
+    std::size_t filePointAtOrAfter(double x, std::size_t step) const;
+    // Appends to a plot kept in its file: only the summaries and steps grow.
+    void appendToFile(const double* rows, std::size_t points);
     // Fills the computed vectors again, and their summaries.
     void refreshComputed();
     const MinMaxSummary& summary(std::size_t vector, Shown shown) const {
@@ -115,11 +183,13 @@ class PlotData {
     std::size_t readVectors_ = 0;
     std::vector<Fill> fills_;  // of the computed vectors, in order
     std::vector<MinMaxSummary> summaries_;
-    Extent scaleExtent_;
-    std::vector<std::size_t> stepStarts_{0};
-    int direction_ = 0;  // +1 rising, -1 falling, 0 not known yet
-    double lastFinite_ = 0;
-    bool anyFinite_ = false;
+    ScaleSteps scaleSteps_;
+    // Kept in the file: the samples there, their count, a summary of the scale to find x by.
+    std::shared_ptr<FileSamples> file_;
+    std::size_t filePoints_ = 0;
+    MinMaxSummary scaleSummary_;
+    mutable std::shared_ptr<const FileSamples::Page> lastPage_;
+    BudgetShare share_;
 };
 
 }  // namespace korvane::plotview

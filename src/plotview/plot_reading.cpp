@@ -17,14 +17,42 @@ bool stopped(const std::atomic<bool>* stop) {
 void readInOnePass(const std::string& path, const rawfile::Plot& plot,
                    const std::vector<std::size_t>& chosen, PlotData& data,
                    std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
+    const auto each = [&](const double* rows, std::size_t points) {
+        data.append(rows, points);
+        pointsRead.store(data.points(), std::memory_order_relaxed);
+    };
+    if (data.file()) {
+        data.file()->readThrough(each, stop);
+        return;
+    }
     data.reserve(plot.completePoints);
-    rawfile::Rawfile(path).read(
-        plot, chosen,
-        [&](const double* rows, std::size_t points) {
-            data.append(rows, points);
-            pointsRead.store(data.points(), std::memory_order_relaxed);
-        },
-        stop);
+    rawfile::Rawfile(path).read(plot, chosen, each, stop);
+}
+
+// The points of each step a plot's summary takes, kept in its file: the fewest (a power of 32,
+// so that its blocks are those of a summary of the whole) whose summary fits in `bytes`.
+std::size_t pagePointsFor(std::uint64_t points, std::size_t series, std::size_t bytes) {
+    std::size_t span = MinMaxSummary::kFanOut;
+    while (span < (std::size_t{1} << 30) &&
+           MinMaxSummary::bytesFor(static_cast<std::size_t>(points), span) * series > bytes) {
+        span *= MinMaxSummary::kFanOut;
+    }
+    return span;
+}
+
+// The direction of a scale from its first points, read alone: 0 when they do not move.
+int scaleDirection(const std::string& path, const rawfile::Plot& plot) {
+    ScaleSteps steps;
+    rawfile::Rawfile(path).read(plot, {0}, 0, std::min<std::uint64_t>(plot.completePoints, 65536),
+                                [&](const double* values, std::size_t points) {
+                                    const std::size_t width = plot.valueWidth();
+                                    std::vector<double> xs(points);
+                                    for (std::size_t p = 0; p < points; ++p) {
+                                        xs[p] = values[p * width];
+                                    }
+                                    steps.follow(xs.data(), 0, points);
+                                });
+    return steps.direction;
 }
 
 // One range of points, read by one thread straight into its place in the columns.
@@ -35,6 +63,17 @@ struct Range {
     std::exception_ptr error;
 };
 
+// The pages a plot kept in its file keeps in memory for exact samples.
+constexpr std::size_t kKeptPageBytes = std::size_t{96} << 20;
+
+void readInMemory(const std::string& path, const rawfile::Plot& plot,
+                  const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
+                  std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop);
+void readSummaryInRanges(const std::string& path, const rawfile::Plot& plot,
+                         const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
+                         std::size_t span, int direction, std::atomic<std::uint64_t>& pointsRead,
+                         const std::atomic<bool>* stop);
+
 }  // namespace
 
 unsigned readingThreads() {
@@ -42,6 +81,102 @@ unsigned readingThreads() {
 }
 
 void readPlotData(const std::string& path, const rawfile::Plot& plot,
+                  const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
+                  std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
+    const std::uint64_t total = plot.completePoints;
+    const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
+    const std::uint64_t wholeBytes =
+        total * chosen.size() * plot.valueWidth() * sizeof(double) +
+        MinMaxSummary::bytesFor(static_cast<std::size_t>(total), MinMaxSummary::kFanOut) * series;
+    BudgetShare whole = BudgetShare::ifLeft(static_cast<std::size_t>(wholeBytes));
+    if (whole || total == 0) {
+        data.holdShare(std::move(whole));
+        readInMemory(path, plot, chosen, data, threads, pointsRead, stop);
+        return;
+    }
+    const std::size_t left = SampleBudget::process().left();
+    const std::size_t span = pagePointsFor(total, series, left);
+    data.holdShare(BudgetShare::forced(
+        MinMaxSummary::bytesFor(static_cast<std::size_t>(total), span) * series));
+    data.keepInFile(std::make_shared<FileSamples>(path, plot, chosen, span, kKeptPageBytes));
+    const int direction = plot.form == rawfile::DataForm::Binary && threads > 1 &&
+                                  total >= kRangeReadPoints
+                              ? scaleDirection(path, plot)
+                              : 0;
+    if (direction == 0) {
+        readInOnePass(path, plot, chosen, data, pointsRead, stop);
+        return;
+    }
+    readSummaryInRanges(path, plot, chosen, data, threads, span, direction, pointsRead, stop);
+}
+
+namespace {
+
+void readSummaryInRanges(const std::string& path, const rawfile::Plot& plot,
+                         const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
+                         std::size_t span, int direction, std::atomic<std::uint64_t>& pointsRead,
+                         const std::atomic<bool>* stop) {
+    const std::uint64_t total = plot.completePoints;
+    data.prepareSummaries(static_cast<std::size_t>(total));
+    // Ranges of whole pages, so that no block of a summary is written by two threads.
+    std::vector<Range> ranges(threads);
+    std::vector<ScaleSteps> steps(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        ranges[i].first = i == 0 ? 0 : total * i / threads / span * span;
+        steps[i].direction = direction;
+    }
+    for (unsigned i = 0; i < threads; ++i) {
+        ranges[i].last = i + 1 < threads ? ranges[i + 1].first : total;
+    }
+    std::atomic<bool> quit = false;
+    const auto readRange = [&](unsigned i) {
+        Range& range = ranges[i];
+        std::vector<double> scratch;
+        try {
+            rawfile::Rawfile file(path);
+            file.read(
+                plot, chosen, range.first, range.last,
+                [&](const double* rows, std::size_t points) {
+                    data.summarizeRows(static_cast<std::size_t>(range.first + range.done), rows,
+                                       points, steps[i], scratch);
+                    range.done += points;
+                    pointsRead.fetch_add(points, std::memory_order_relaxed);
+                    if (stopped(stop)) {
+                        quit.store(true, std::memory_order_relaxed);
+                    }
+                },
+                &quit);
+        } catch (...) {
+            range.error = std::current_exception();
+            quit.store(true, std::memory_order_relaxed);
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (unsigned i = 1; i < threads; ++i) {
+            others.emplace_back(readRange, i);
+        }
+        readRange(0);
+    }
+    for (const Range& range : ranges) {
+        if (range.error) {
+            std::rethrow_exception(range.error);
+        }
+    }
+    std::uint64_t complete = 0;
+    std::size_t whole = 0;
+    for (const Range& range : ranges) {
+        complete = range.first + range.done;
+        ++whole;
+        if (range.done < range.last - range.first) {
+            break;
+        }
+    }
+    steps.resize(whole);
+    data.finishSummaries(static_cast<std::size_t>(complete), steps);
+}
+
+void readInMemory(const std::string& path, const rawfile::Plot& plot,
                   const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
                   std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
     const std::uint64_t total = plot.completePoints;
@@ -99,5 +234,7 @@ void readPlotData(const std::string& path, const rawfile::Plot& plot,
     data.resize(static_cast<std::size_t>(complete));
     data.summarize(threads);
 }
+
+}  // namespace
 
 }  // namespace korvane::plotview

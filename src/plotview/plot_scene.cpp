@@ -51,7 +51,7 @@ struct SeriesSource {
     std::optional<std::size_t> overlay;  // into the view's overlays; none: the plot's own
 
     double xOf(std::size_t point) const {
-        return xVector ? data.vectors()[*xVector].real[point] : data.scale()[point];
+        return xVector ? data.realAt(*xVector, point) : data.scaleAt(point);
     }
     double value(std::size_t point) const { return data.value(vector, shown, point); }
 };
@@ -209,7 +209,7 @@ void addScaleSeries(const SeriesSource& source, const PlotView& view, std::size_
     first = first > stepFirst ? first - 1 : stepFirst;
     last = std::min(last + 1, stepLast);
     for (std::size_t point = first; point < last; ++point) {
-        const double x = data.scale()[point];
+        const double x = data.scaleAt(point);
         if (!finite(x)) {
             into.add(0, std::nan(""));
             continue;

@@ -11,7 +11,10 @@ PlotView::PlotView(const PlotData& data) : data_(data), layout_(data) {
 }
 
 void PlotView::setXVector(std::optional<std::size_t> vector) {
-    if (vector && (data_.complex() || *vector >= data_.vectors().size())) {
+    // A plot read from its file is drawn against its scale only: another vector on x would
+    // read the whole file for every picture.
+    if (vector &&
+        (data_.complex() || !data_.inMemory() || *vector >= data_.vectors().size())) {
         vector.reset();
     }
     xVector_ = vector;
@@ -19,7 +22,7 @@ void PlotView::setXVector(std::optional<std::size_t> vector) {
 }
 
 double PlotView::xOf(std::size_t point) const {
-    return xVector_ ? data_.vectors()[*xVector_].real[point] : data_.scale()[point];
+    return xVector_ ? data_.realAt(*xVector_, point) : data_.scaleAt(point);
 }
 
 double PlotView::toAxis(double x) const {
@@ -173,11 +176,10 @@ std::optional<std::size_t> PlotView::sampleAt(const PlotData& data, double x,
         return std::nullopt;
     }
     // Nearest in the axis's own measure: on a logarithmic axis, by ratio.
-    const auto& scale = data.scale();
     const std::size_t after = std::min(data.pointAtOrAfter(x, step), last - 1);
     const double at = toAxis(x);
-    if (after > first &&
-        std::fabs(toAxis(scale[after - 1]) - at) <= std::fabs(toAxis(scale[after]) - at)) {
+    if (after > first && std::fabs(toAxis(data.scaleAt(after - 1)) - at) <=
+                             std::fabs(toAxis(data.scaleAt(after)) - at)) {
         return after - 1;
     }
     return after;
@@ -216,7 +218,7 @@ void PlotView::takeOver(const PlotView& old) {
             return std::nullopt;
         }
         const std::size_t step = std::min(old.data_.stepOf(*point), data_.steps() - 1);
-        const auto found = sampleAt(data_, old.data_.scale()[*point], step);
+        const auto found = sampleAt(data_, old.data_.scaleAt(*point), step);
         return found ? finiteNear(*found) : std::nullopt;
     };
     cursor_ = sameX(old.cursor_);
@@ -248,7 +250,7 @@ std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlac
         std::optional<std::size_t> best;
         for (std::size_t point = 0; point < data_.points(); ++point) {
             const double at = xOf(point);
-            if (std::isfinite(at) && std::isfinite(data_.scale()[point]) &&
+            if (std::isfinite(at) && std::isfinite(data_.scaleAt(point)) &&
                 (!best || std::fabs(at - x) < std::fabs(xOf(*best) - x))) {
                 best = point;
             }
@@ -261,8 +263,8 @@ std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlac
         if (last <= first) {
             return false;
         }
-        const double one = data_.scale()[first];
-        const double other = data_.scale()[last - 1];
+        const double one = data_.scaleAt(first);
+        const double other = data_.scaleAt(last - 1);
         return x >= std::min(one, other) && x <= std::max(one, other);
     };
     std::size_t step = current ? data_.stepOf(*current) : 0;
@@ -301,7 +303,7 @@ void PlotView::setSecondCursorX(double x) {
 std::optional<std::size_t> PlotView::finiteNear(std::size_t point) const {
     const std::size_t points = data_.points();
     const auto usable = [this](std::size_t p) {
-        return std::isfinite(data_.scale()[p]) && std::isfinite(xOf(p));
+        return std::isfinite(data_.scaleAt(p)) && std::isfinite(xOf(p));
     };
     for (std::size_t distance = 0; distance < points; ++distance) {
         if (point >= distance && usable(point - distance)) {
@@ -337,7 +339,7 @@ std::optional<std::size_t> PlotView::nearestPoint(double pixel) const {
     };
     if (!xIsScale()) {
         for (std::size_t point = 0; point < data_.points(); ++point) {
-            if (std::isfinite(xOf(point)) && std::isfinite(data_.scale()[point])) {
+            if (std::isfinite(xOf(point)) && std::isfinite(data_.scaleAt(point))) {
                 consider(point);
             }
         }
@@ -430,7 +432,7 @@ std::size_t PlotView::stepFrom(std::size_t current, int direction) const {
     }
     // Past samples that have no x, in the same direction; none: the cursor stays.
     const auto usable = [this](std::size_t p) {
-        return std::isfinite(data_.scale()[p]) && std::isfinite(xOf(p));
+        return std::isfinite(data_.scaleAt(p)) && std::isfinite(xOf(p));
     };
     while (next != current && !usable(next)) {
         if (step > 0 ? next + 1 >= points : next == 0) {
@@ -451,7 +453,7 @@ void PlotView::cursorToStep(int direction) {
         return;
     }
     const std::size_t target = direction < 0 ? step - 1 : step + 1;
-    setCursor(nearestInStep(target, data_.scale()[*cursor_]));
+    setCursor(nearestInStep(target, data_.scaleAt(*cursor_)));
 }
 
 void PlotView::cursorToFirst() {

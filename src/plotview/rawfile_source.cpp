@@ -134,6 +134,9 @@ std::size_t RawfileSource::take(Appended appended) {
     const std::size_t width = chosen_.size() * (data_->complex() ? 2 : 1);
     const std::size_t points = appended.rows.size() / width;
     if (points > 0) {
+        if (data_->file()) {
+            data_->file()->grow(plot_);
+        }
         data_->append(appended.rows.data(), points);
     }
     return points;

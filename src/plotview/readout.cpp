@@ -92,8 +92,8 @@ std::string valueAt(const PlotData& data, std::size_t vector, Place place) {
     const PlotVector& v = data.vectors()[vector];
     if (data.shownForms(vector).size() > 1 && !place.typed) {
         const std::string unit = unitOf(v);
-        text += " (re " + exact(v.real[place.point], unit) + ", im " +
-                exact(v.imaginary[place.point], unit) + ")";
+        text += " (re " + exact(data.realAt(vector, place.point), unit) + ", im " +
+                exact(data.imaginaryAt(vector, place.point), unit) + ")";
     }
     if (std::any_of(numbers.begin(), numbers.end(),
                     [](const ValueAt& n) { return n.interpolated; })) {
@@ -131,7 +131,7 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     const std::optional<std::size_t> b = view.secondCursor();
     // A cursor typed between samples (against the scale only) reads there.
     const auto place = [&](std::size_t point, std::optional<double> x) {
-        const bool typed = view.xIsScale() && x && *x != data.scale()[point];
+        const bool typed = view.xIsScale() && x && *x != data.scaleAt(point);
         return Place{point, typed, typed ? *x : 0.0};
     };
     const Place placeA = place(a, view.cursorX());
@@ -155,10 +155,10 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     };
     if (const auto& x = view.xVector()) {
         const PlotVector& v = data.vectors()[*x];
-        axisRow(v.name, unitOf(v), [&v](std::size_t p) { return v.real[p]; });
+        axisRow(v.name, unitOf(v), [&data, &x](std::size_t p) { return data.realAt(*x, p); });
     }
     axisRow(data.scaleName(), unitOfType(data.scaleType()),
-            [&data](std::size_t p) { return data.scale()[p]; });
+            [&data](std::size_t p) { return data.scaleAt(p); });
     // One line per vector drawn, in the order of the traces.
     std::vector<std::size_t> vectors;
     for (const Trace& trace : view.layout().traces()) {
@@ -182,7 +182,7 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
             const auto own = other.vectorNamed(data.vectors()[vector].name);
             const auto at = [&](std::size_t point) {
                 const std::size_t step = std::min(data.stepOf(point), other.steps() - 1);
-                return view.sampleAt(other, data.scale()[point], step);
+                return view.sampleAt(other, data.scaleAt(point), step);
             };
             const auto atA = own ? at(a) : std::nullopt;
             if (!atA || other.complex() != data.complex()) {

@@ -21,6 +21,8 @@ struct Spectrum {
     std::vector<double> imaginary;
     std::size_t points = 0;  // samples transformed
     double step = 0;         // their even step
+    // The span holds too many samples of a plot read from its file to copy: no spectrum.
+    bool spanTooLong = false;
 };
 
 // The trace at `points` evenly spaced x from `from` to `to` (step (to − from)/(points − 1)),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvane::plotview {
 
@@ -9,9 +10,8 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
                         double low, double high) {
     StepSamples out;
     const auto [first, last] = data.stepPoints(step);
-    const Column& scale = data.scale();
     const auto usable = [&](std::size_t p) {
-        return !std::isnan(scale[p]) && !std::isnan(data.value(vector, shown, p));
+        return !std::isnan(data.scaleAt(p)) && !std::isnan(data.value(vector, shown, p));
     };
     const bool falling = data.descending();
     // In file order the span starts at its near end and stops past its far end.
@@ -26,14 +26,18 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
         }
     }
     std::size_t to = std::max(from, data.pointAtOrAfter(farEnd, step));
+    if (!data.inMemory() && to - from > kMostCopiedSamples) {
+        out.tooLong = true;
+        return out;
+    }
     while (to < last) {
-        const bool past = usable(to) && beyondFar(scale[to]);
+        const bool past = usable(to) && beyondFar(data.scaleAt(to));
         ++to;
         if (past) {
             break;
         }
     }
-    if (!falling && !data.complex() && shown == Shown::Value) {
+    if (data.inMemory() && !falling && !data.complex() && shown == Shown::Value) {
         const double* xs = data.scale().data() + from;
         const double* ys = data.vectors()[vector].real.data() + from;
         const std::size_t count = to - from;
@@ -48,7 +52,7 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
     }
     for (std::size_t p = from; p < to; ++p) {
         if (usable(p)) {
-            out.x.push_back(scale[p]);
+            out.x.push_back(data.scaleAt(p));
             out.y.push_back(data.value(vector, shown, p));
         }
     }
@@ -57,6 +61,17 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
         std::reverse(out.y.begin(), out.y.end());
     }
     return out;
+}
+
+std::pair<std::size_t, std::size_t> pointsWithin(const PlotData& data, std::size_t step,
+                                                 double low, double high) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (data.descending()) {
+        return {data.pointAtOrAfter(high, step),
+                data.pointAtOrAfter(std::nextafter(low, -kInfinity), step)};
+    }
+    return {data.pointAtOrAfter(low, step),
+            data.pointAtOrAfter(std::nextafter(high, kInfinity), step)};
 }
 
 }  // namespace korvane::plotview

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "plotview/measurements.h"
@@ -16,10 +17,19 @@ struct StepSamples {
     std::vector<double> x;
     std::vector<double> y;
     std::optional<Samples> stored;
+    // A plot read from its file spans more samples there than are copied: none are given.
+    bool tooLong = false;
     Samples samples() const { return stored ? *stored : Samples{x, y}; }
 };
 
+// The most samples copied from a plot read from its file: 64 MiB of x and y.
+constexpr std::size_t kMostCopiedSamples = std::size_t{4} << 20;
+
 StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
                         double low, double high);
+
+// The points of one step whose x lies within [low, high].
+std::pair<std::size_t, std::size_t> pointsWithin(const PlotData& data, std::size_t step,
+                                                 double low, double high);
 
 }  // namespace korvane::plotview

@@ -1,0 +1,88 @@
+#include "plotview/sample_budget.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace korvane::plotview {
+
+SampleBudget& SampleBudget::process() {
+    static SampleBudget budget;
+    return budget;
+}
+
+bool SampleBudget::take(std::size_t bytes) {
+    const std::scoped_lock lock(mutex_);
+    if (bytes > total_ - std::min(taken_, total_)) {
+        return false;
+    }
+    taken_ += bytes;
+    return true;
+}
+
+void SampleBudget::giveBack(std::size_t bytes) {
+    const std::scoped_lock lock(mutex_);
+    taken_ -= std::min(bytes, taken_);
+}
+
+std::size_t SampleBudget::left() const {
+    const std::scoped_lock lock(mutex_);
+    return total_ - std::min(taken_, total_);
+}
+
+std::size_t SampleBudget::total() const {
+    const std::scoped_lock lock(mutex_);
+    return total_;
+}
+
+void SampleBudget::setTotal(std::size_t bytes) {
+    const std::scoped_lock lock(mutex_);
+    total_ = bytes;
+}
+
+BudgetShare BudgetShare::forced(std::size_t bytes) {
+    SampleBudget& budget = SampleBudget::process();
+    if (!budget.take(bytes)) {
+        // More than is left: noted all the same, so that what follows finds nothing left.
+        const std::size_t left = budget.left();
+        budget.take(left);
+        BudgetShare share;
+        share.bytes_ = left;
+        share.taken_ = true;
+        return share;
+    }
+    BudgetShare share;
+    share.bytes_ = bytes;
+    share.taken_ = true;
+    return share;
+}
+
+BudgetShare BudgetShare::ifLeft(std::size_t bytes) {
+    BudgetShare share;
+    if (SampleBudget::process().take(bytes)) {
+        share.bytes_ = bytes;
+        share.taken_ = true;
+    }
+    return share;
+}
+
+BudgetShare::BudgetShare(BudgetShare&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, 0)), taken_(std::exchange(other.taken_, false)) {}
+
+BudgetShare& BudgetShare::operator=(BudgetShare&& other) noexcept {
+    if (this != &other) {
+        if (taken_) {
+            SampleBudget::process().giveBack(bytes_);
+        }
+        bytes_ = std::exchange(other.bytes_, 0);
+        taken_ = std::exchange(other.taken_, false);
+    }
+    return *this;
+}
+
+BudgetShare::~BudgetShare() {
+    if (taken_) {
+        SampleBudget::process().giveBack(bytes_);
+    }
+}
+
+}  // namespace korvane::plotview

@@ -1,0 +1,325 @@
+// A plot too large for the memory budget keeps only a summary and reads its samples from the
+// file: on real files on disk, with the budget lowered for the test, it draws, reads out and
+// measures exactly what the same plot held in memory does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plotview/measurement_table.h"
+#include "plotview/plot_reading.h"
+#include "plotview/plot_scene.h"
+#include "plotview/plot_view.h"
+#include "plotview/readout.h"
+#include "plotview/sample_budget.h"
+#include "rawfile/rawfile_reader.h"
+#include "rawfile/rawfile_writer.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvane::plotview::DraftReads;
+using korvane::plotview::PlotData;
+using korvane::plotview::PlotVector;
+using korvane::plotview::PlotView;
+using korvane::plotview::SampleBudget;
+using korvane::plotview::Scene;
+using korvane::plotview::Shown;
+using korvane::rawfile::Plot;
+using korvane::rawfile::Rawfile;
+using korvane::testing::TempFolder;
+
+// Not a multiple of any page, so the last page is part full.
+constexpr std::size_t kPoints = 200003;
+constexpr std::size_t kSpike = 123457;
+constexpr int kWidth = 700;
+constexpr int kHeight = 400;
+
+enum class Form { Binary, Ascii };
+enum class Sweep { Rising, Stepped };
+
+struct Case {
+    Form form;
+    Sweep sweep;
+    const char* name;
+};
+
+double scaleOf(std::size_t i, Sweep sweep) {
+    // A stepped sweep starts its scale over four times.
+    const std::size_t at = sweep == Sweep::Stepped ? i % 50001 : i;
+    return static_cast<double>(at + 1) * 1e-9;
+}
+
+// v(a): a slow sine with one sample of 10 at kSpike; v(b) falls; both then as stored.
+std::vector<double> rowOf(std::size_t i, Sweep sweep) {
+    return {scaleOf(i, sweep),
+            i == kSpike ? 10.0 : std::sin(static_cast<double>(i) * 1e-4) * 0.1 + 1e-17 * i,
+            -static_cast<double>(i) / 7};
+}
+
+std::string writePlot(const fs::path& path, Form form, Sweep sweep) {
+    const std::vector<korvane::rawfile::Variable> variables{
+        {"time", "time"}, {"v(a)", "voltage"}, {"v(b)", "voltage"}};
+    if (form == Form::Binary) {
+        korvane::rawfile::BinaryRawfileWriter writer(path.string(), "in file",
+                                                     "Thu Dec 17 10:00:00  2026",
+                                                     "Transient Analysis", false, variables,
+                                                     kPoints);
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            writer.write(rowOf(i, sweep).data(), 1);
+        }
+        writer.finish();
+        return path.string();
+    }
+    std::FILE* out = std::fopen(path.string().c_str(), "wb");
+    std::fprintf(out,
+                 "Title: in file\nDate: Thu Dec 17 10:00:00  2026\nPlotname: Transient "
+                 "Analysis\nFlags: real\nNo. Variables: 3\nNo. Points: %zu\nVariables:\n"
+                 "\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\nValues:\n",
+                 kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        const std::vector<double> row = rowOf(i, sweep);
+        // 17 digits read back as the same double.
+        std::fprintf(out, " %zu\t%.17g\n\t%.17g\n\t%.17g\n\n", i, row[0], row[1], row[2]);
+    }
+    std::fclose(out);
+    return path.string();
+}
+
+// The process's budget set for one test, and set back.
+class BudgetOf {
+  public:
+    explicit BudgetOf(std::size_t bytes) : before_(SampleBudget::process().total()) {
+        SampleBudget::process().setTotal(bytes);
+    }
+    BudgetOf(const BudgetOf&) = delete;
+    BudgetOf& operator=(const BudgetOf&) = delete;
+    ~BudgetOf() { SampleBudget::process().setTotal(before_); }
+
+  private:
+    std::size_t before_;
+};
+
+std::unique_ptr<PlotData> load(const std::string& path, std::size_t budget) {
+    const BudgetOf limit(budget);
+    const Plot plot = Rawfile(path).plot(0);
+    auto data = std::make_unique<PlotData>(
+        "time", "time", false,
+        std::vector<PlotVector>{{"v(a)", "voltage", {}, {}}, {"v(b)", "voltage", {}, {}}});
+    std::atomic<std::uint64_t> read = 0;
+    korvane::plotview::readPlotData(path, plot, {0, 1, 2}, *data, 2, read);
+    return data;
+}
+
+// Every series' parts, point for point.
+void expectSameScene(const Scene& got, const Scene& expected, const std::string& what) {
+    ASSERT_EQ(got.traces.size(), expected.traces.size()) << what;
+    for (std::size_t t = 0; t < expected.traces.size(); ++t) {
+        const auto& a = got.traces[t].parts;
+        const auto& b = expected.traces[t].parts;
+        ASSERT_EQ(a.size(), b.size()) << what << " series " << t;
+        for (std::size_t p = 0; p < b.size(); ++p) {
+            ASSERT_EQ(a[p].size(), b[p].size()) << what << " series " << t;
+            for (std::size_t i = 0; i < b[p].size(); ++i) {
+                ASSERT_EQ(a[p][i].x, b[p][i].x) << what << " series " << t << " at " << i;
+                ASSERT_EQ(a[p][i].y, b[p][i].y) << what << " series " << t << " at " << i;
+            }
+        }
+    }
+}
+
+// The highest point a scene draws of its first series (the spike's top when it is there).
+double topOf(const Scene& scene) {
+    double top = 1e300;
+    for (const auto& part : scene.traces.front().parts) {
+        for (const auto& point : part) {
+            top = std::min(top, point.y);
+        }
+    }
+    return top;
+}
+
+class PlotInFileTest : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        path_ = writePlot(temp_.path() / "plot.raw", GetParam().form, GetParam().sweep);
+        memory_ = load(path_, SampleBudget::kDefaultBytes);
+        // Far less than the values take (200003 points × 3 × 8 bytes = 4.8 MB).
+        file_ = load(path_, 256 << 10);
+        ASSERT_TRUE(memory_->inMemory());
+        ASSERT_FALSE(file_->inMemory());
+    }
+
+    TempFolder temp_;
+    std::string path_;
+    std::unique_ptr<PlotData> memory_;
+    std::unique_ptr<PlotData> file_;
+};
+
+TEST_P(PlotInFileTest, KeepsNoValuesAndFindsTheSameStepsAndPoints) {
+    EXPECT_TRUE(file_->scale().empty());
+    EXPECT_TRUE(file_->vectors()[0].real.empty());
+    ASSERT_EQ(file_->points(), kPoints);
+    ASSERT_EQ(file_->steps(), memory_->steps());
+    EXPECT_EQ(file_->steps(), GetParam().sweep == Sweep::Stepped ? 4U : 1U);
+    for (std::size_t step = 0; step < memory_->steps(); ++step) {
+        EXPECT_EQ(file_->stepPoints(step), memory_->stepPoints(step));
+    }
+    EXPECT_EQ(file_->scaleExtent().low, memory_->scaleExtent().low);
+    EXPECT_EQ(file_->scaleExtent().high, memory_->scaleExtent().high);
+    for (std::size_t i = 0; i < kPoints; i += 997) {
+        ASSERT_EQ(file_->scaleAt(i), memory_->scaleAt(i)) << i;
+        ASSERT_EQ(file_->realAt(0, i), memory_->realAt(0, i)) << i;
+        ASSERT_EQ(file_->realAt(1, i), memory_->realAt(1, i)) << i;
+    }
+    EXPECT_EQ(file_->realAt(0, kSpike), 10.0);
+    EXPECT_EQ(file_->realAt(1, kPoints - 1), memory_->realAt(1, kPoints - 1));
+    // x before, on, between and after samples, in every step.
+    for (std::size_t step = 0; step < memory_->steps(); ++step) {
+        for (const double x : {0.0, 1e-9, 1.5e-9, 7.77e-6, 3.1e-5, 4.99e-5, 5.0001e-5, 1.0}) {
+            ASSERT_EQ(file_->pointAtOrAfter(x, step), memory_->pointAtOrAfter(x, step))
+                << x << " step " << step;
+        }
+    }
+}
+
+TEST_P(PlotInFileTest, ExtentsOfAnyRangeAreThoseOfTheSamples) {
+    for (const auto& [first, last] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {0, kPoints},
+             {1, kPoints - 1},
+             {kSpike, kSpike + 1},
+             {kSpike - 1, kSpike},
+             {1023, 32769},
+             {kSpike - 40000, kSpike + 3},
+             {kPoints - 5, kPoints}}) {
+        for (std::size_t v = 0; v < 2; ++v) {
+            const auto a = file_->extent(v, Shown::Value, first, last);
+            const auto b = memory_->extent(v, Shown::Value, first, last);
+            EXPECT_EQ(a.low, b.low) << v << " " << first << ".." << last;
+            EXPECT_EQ(a.high, b.high) << v << " " << first << ".." << last;
+        }
+    }
+}
+
+TEST_P(PlotInFileTest, DrawsTheSamePictureAtEveryZoom) {
+    PlotView inMemory(*memory_);
+    PlotView inFile(*file_);
+    const double spikeX = memory_->scaleAt(kSpike);
+    // The whole; about 4 samples a column; fewer samples than columns; a few around the spike.
+    const std::vector<double> spans{0, 2800e-9, 600e-9, 20e-9};
+    for (const double span : spans) {
+        if (span > 0) {
+            inMemory.showRange(spikeX - span / 2, spikeX + span / 2);
+            inFile.showRange(spikeX - span / 2, spikeX + span / 2);
+        }
+        const Scene expected = buildScene(*memory_, inMemory, kWidth, kHeight);
+        const Scene got = buildScene(*file_, inFile, kWidth, kHeight);
+        expectSameScene(got, expected, "span " + std::to_string(span));
+    }
+}
+
+TEST_P(PlotInFileTest, ADraftHoldsEveryPeakAndIsExactOnceItsPagesAreRead) {
+    // A plot of its own, so that no page is kept yet.
+    const std::unique_ptr<PlotData> fresh = load(path_, 256 << 10);
+    PlotView inMemory(*memory_);
+    PlotView inFile(*fresh);
+    const double spikeX = memory_->scaleAt(kSpike);
+    for (const double span : {0.0, 100000e-9, 5000e-9}) {
+        if (span > 0) {
+            inMemory.showRange(spikeX - span / 2, spikeX + span / 2);
+            inFile.showRange(spikeX - span / 2, spikeX + span / 2);
+        }
+        const Scene expected = buildScene(*memory_, inMemory, kWidth, kHeight);
+        Scene draft;
+        {
+            const DraftReads drafting;
+            draft = buildScene(*fresh, inFile, kWidth, kHeight);
+        }
+        // The one-sample spike is there, drafted or not: near the pane's top, where the rest
+        // (a hundredth of its height) lies near the bottom. The draft's y range may be a
+        // little wider.
+        const auto& pane = draft.panes.front();
+        EXPECT_LT(topOf(draft), pane.top + pane.height * 0.1) << span;
+        EXPECT_LT(topOf(expected), pane.top + pane.height * 0.1) << span;
+        const std::vector<std::size_t> wanted = fresh->file()->takeWanted();
+        ASSERT_TRUE(fresh->file()->fetch(wanted, nullptr));
+        {
+            const DraftReads drafting;
+            draft = buildScene(*fresh, inFile, kWidth, kHeight);
+        }
+        EXPECT_TRUE(fresh->file()->takeWanted().empty()) << span;
+        expectSameScene(draft, expected, "draft at span " + std::to_string(span));
+    }
+}
+
+TEST_P(PlotInFileTest, ReadsOutAndMeasuresTheStoredValues) {
+    PlotView inMemory(*memory_);
+    PlotView inFile(*file_);
+    buildScene(*memory_, inMemory, kWidth, kHeight);
+    buildScene(*file_, inFile, kWidth, kHeight);
+    // On a sample, between two, across the spike.
+    for (const auto& [a, b] : std::vector<std::pair<double, double>>{
+             {memory_->scaleAt(kSpike), memory_->scaleAt(kSpike + 3000)},
+             {1.23456e-5, 2.5e-5},
+             {memory_->scaleAt(kSpike - 10), memory_->scaleAt(kSpike + 10)}}) {
+        inMemory.setCursorX(a);
+        inMemory.setSecondCursorX(b);
+        inFile.setCursorX(a);
+        inFile.setSecondCursorX(b);
+        EXPECT_EQ(readoutText(*file_, inFile), readoutText(*memory_, inMemory));
+        EXPECT_EQ(measurementTsv(measurementTable(*file_, inFile)),
+                  measurementTsv(measurementTable(*memory_, inMemory)));
+    }
+    inFile.stepCursor(1);
+    inMemory.stepCursor(1);
+    EXPECT_EQ(readoutText(*file_, inFile), readoutText(*memory_, inMemory));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlotInFileTest,
+                         ::testing::Values(Case{Form::Binary, Sweep::Rising, "binary"},
+                                           Case{Form::Binary, Sweep::Stepped, "binary_stepped"},
+                                           Case{Form::Ascii, Sweep::Rising, "ascii"},
+                                           Case{Form::Ascii, Sweep::Stepped, "ascii_stepped"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlotInFile, AFileCutAfterItsReadIsReportedNotACrash) {
+    TempFolder temp;
+    const std::string path = writePlot(temp.path() / "plot.raw", Form::Binary, Sweep::Rising);
+    const std::unique_ptr<PlotData> data = load(path, 256 << 10);
+    ASSERT_FALSE(data->inMemory());
+    fs::resize_file(path, fs::file_size(path) / 2);
+    EXPECT_TRUE(std::isnan(data->realAt(0, kPoints - 10)));
+    ASSERT_TRUE(data->file()->problem().has_value());
+    EXPECT_NE(data->file()->problem()->find("plot.raw"), std::string::npos)
+        << *data->file()->problem();
+    // Samples before the cut are still read; the picture is drawn all the same.
+    EXPECT_EQ(data->realAt(0, 10), rowOf(10, Sweep::Rising)[1]);
+    PlotView view(*data);
+    const Scene scene = buildScene(*data, view, kWidth, kHeight);
+    EXPECT_FALSE(scene.traces.empty());
+}
+
+TEST(PlotInFile, APlotThatFitsIsKeptInMemoryAndGivesItsShareBack) {
+    TempFolder temp;
+    const std::string path = writePlot(temp.path() / "plot.raw", Form::Binary, Sweep::Rising);
+    const BudgetOf limit(8 << 20);
+    const std::size_t left = SampleBudget::process().left();
+    {
+        const std::unique_ptr<PlotData> data = load(path, 8 << 20);
+        EXPECT_TRUE(data->inMemory());
+        EXPECT_LT(SampleBudget::process().left(), left);
+        // A second one no longer fits beside it: read from its file.
+        const std::unique_ptr<PlotData> second = load(path, 8 << 20);
+        EXPECT_FALSE(second->inMemory());
+    }
+    EXPECT_EQ(SampleBudget::process().left(), left);
+}
+
+}  // namespace
