@@ -14,6 +14,7 @@
 
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
+#include "plotview/readout.h"
 #include "rawfile/rawfile_reader.h"
 
 namespace {
@@ -75,7 +76,16 @@ int main(int argc, char* argv[]) {
             layout.moveTrace(trace, layout.panes().size());
         }
     }
-    window.canvas()->repaint();
+    // A plot read from its file is drawn from its summary first, then exactly once the pages
+    // it lacked are read.
+    const auto exactRepaint = [&window] {
+        window.canvas()->repaint();
+        while (window.fetchingPages()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        window.canvas()->repaint();
+    };
+    exactRepaint();
     const double drawn = millisecondsSince(pressed);
     if (window.data() == nullptr) {
         std::fprintf(stderr, "nothing read\n");
@@ -90,6 +100,31 @@ int main(int argc, char* argv[]) {
         std::printf("scene_ms\t%.2f\n", millisecondsSince(start));
     }
     auto* view = window.view();
+    // A zoom to 10,000 points in the middle, drawn exactly; then cursor steps there, each with
+    // its readout.
+    const korvane::plotview::PlotData& data = *window.data();
+    const std::size_t middle = data.points() / 2;
+    double zoomed = 0;
+    std::vector<double> readouts;
+    if (data.points() > middle + 10000) {
+        const Clock::time_point start = Clock::now();
+        view->showRange(data.scaleAt(middle), data.scaleAt(middle + 10000));
+        exactRepaint();
+        zoomed = millisecondsSince(start);
+        view->setCursorX(data.scaleAt(middle + 5000));
+        for (int i = 0; i < 21; ++i) {
+            const Clock::time_point step = Clock::now();
+            view->stepCursor(1);
+            const std::string text = korvane::plotview::readoutText(data, *view);
+            readouts.push_back(millisecondsSince(step));
+            if (text.empty()) {
+                std::fprintf(stderr, "no readout\n");
+                return 1;
+            }
+        }
+        std::sort(readouts.begin(), readouts.end());
+        view->showAll();
+    }
     // Thread CPU time too: on a busy machine the wall time also counts the other programs.
     std::vector<double> cpu;
     const auto timedRepaint = [&] {
@@ -118,10 +153,12 @@ int main(int argc, char* argv[]) {
     std::printf(
         "panes\t%zu\npoints\t%zu\nshown_ms\t%.1f\ndrawn_ms\t%.1f\nrepaint_median_ms\t%.2f\n"
         "repaint_max_ms\t%.2f\nrepaint_cpu_median_ms\t%.2f\nrepaint_cpu_max_ms\t%.2f\n"
-        "peak_rss\t%s\n",
+        "zoom_10000_points_ms\t%.1f\nreadout_step_median_ms\t%.2f\nreadout_step_max_ms\t%.2f\n"
+        "in_memory\t%d\npeak_rss\t%s\n",
         view->layout().panes().size(), window.data()->points(), shown, drawn,
-        repaints[repaints.size() / 2], repaints.back(), cpu[cpu.size() / 2], cpu.back(),
-        peakResident().c_str());
+        repaints[repaints.size() / 2], repaints.back(), cpu[cpu.size() / 2], cpu.back(), zoomed,
+        readouts.empty() ? 0.0 : readouts[readouts.size() / 2],
+        readouts.empty() ? 0.0 : readouts.back(), data.inMemory() ? 1 : 0, peakResident().c_str());
     if (std::getenv("REPAINTS") != nullptr) {  // every repaint, in the order of the steps
         for (const double milliseconds : inOrder) {
             std::printf("%.2f ", milliseconds);

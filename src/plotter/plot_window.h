@@ -86,6 +86,8 @@ class PlotWindow final : public QWidget {
 
     const PlotRequest& request() const { return request_; }
     bool reading() const { return job_.running(); }
+    // Pages of a plot read from its file that the picture lacks are being read.
+    bool fetchingPages() const { return fetch_.running(); }
     // The plot is still being written and the window follows it.
     bool following() const { return source_->following(); }
     // Points read so far by the read under way or ended.
