@@ -6,8 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,18 +79,23 @@ std::string writePlot(const fs::path& path, Form form, Sweep sweep) {
         writer.finish();
         return path.string();
     }
-    std::FILE* out = std::fopen(path.string().c_str(), "wb");
-    std::fprintf(out,
-                 "Title: in file\nDate: Thu Dec 17 10:00:00  2026\nPlotname: Transient "
-                 "Analysis\nFlags: real\nNo. Variables: 3\nNo. Points: %zu\nVariables:\n"
-                 "\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\nValues:\n",
-                 kPoints);
+    // Each value in its shortest form that reads back as the same double.
+    const auto text = [](double value) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return std::string(buffer, end);
+    };
+    std::string out =
+        "Title: in file\nDate: Thu Dec 17 10:00:00  2026\nPlotname: Transient Analysis\n"
+        "Flags: real\nNo. Variables: 3\nNo. Points: " +
+        std::to_string(kPoints) +
+        "\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\nValues:\n";
     for (std::size_t i = 0; i < kPoints; ++i) {
         const std::vector<double> row = rowOf(i, sweep);
-        // 17 digits read back as the same double.
-        std::fprintf(out, " %zu\t%.17g\n\t%.17g\n\t%.17g\n\n", i, row[0], row[1], row[2]);
+        out += " " + std::to_string(i) + "\t" + text(row[0]) + "\n\t" + text(row[1]) + "\n\t" +
+               text(row[2]) + "\n\n";
     }
-    std::fclose(out);
+    std::ofstream(path, std::ios::binary) << out;
     return path.string();
 }
 
