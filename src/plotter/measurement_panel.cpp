@@ -11,9 +11,11 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "plotview/axis_ticks.h"
+#include "plotview/step_samples.h"
 #include "shared/engineering_text.h"
 
 namespace korvane::plotter {
@@ -162,6 +164,13 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
     shownKey_ = std::move(key);
     shown_ = plotview::measurementTable(data, view);
     fillTable();
+    if (complain_ && std::any_of(shown_.rows.begin(), shown_.rows.end(),
+                                  [](const auto& row) { return row.spanTooLong; })) {
+        complain_(QStringLiteral("A to B holds more than %1 samples of a plot read from its "
+                                  "file: only minimum, maximum and peak to peak are measured "
+                                  "there")
+                       .arg(plotview::kMostCopiedSamples));
+    }
 }
 
 void MeasurementPanel::fillTable() {

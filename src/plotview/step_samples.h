@@ -22,8 +22,9 @@ struct StepSamples {
     Samples samples() const { return stored ? *stored : Samples{x, y}; }
 };
 
-// The most samples copied from a plot read from its file: 64 MiB of x and y.
-constexpr std::size_t kMostCopiedSamples = std::size_t{4} << 20;
+// The most samples copied from a plot read from its file: 16 MiB of x and y, read again at
+// each step of a cursor, mostly from the pages kept.
+constexpr std::size_t kMostCopiedSamples = std::size_t{1} << 20;
 
 StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
                         double low, double high);
