@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>

@@ -165,11 +165,10 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
     shown_ = plotview::measurementTable(data, view);
     fillTable();
     if (complain_ && std::any_of(shown_.rows.begin(), shown_.rows.end(),
-                                  [](const auto& row) { return row.spanTooLong; })) {
-        complain_(QStringLiteral("A to B holds more than %1 samples of a plot read from its "
-                                  "file: only minimum, maximum and peak to peak are measured "
-                                  "there")
-                       .arg(plotview::kMostCopiedSamples));
+                                 [](const auto& row) { return row.spanTooLong; })) {
+        complain_(QStringLiteral("A to B spans over %1 samples read from the file: only min, "
+                                 "max and pk-pk are measured there")
+                      .arg(plotview::kMostCopiedSamples));
     }
 }
 

@@ -553,8 +553,8 @@ void PlotCanvas::copyData() {
         return;
     }
     const auto [from, to] = view_->axisRange();
-    QApplication::clipboard()->setText(QString::fromStdString(csvOfRange(
-        *data_, *view_, std::pair{view_->fromAxis(from), view_->fromAxis(to)})));
+    QApplication::clipboard()->setText(QString::fromStdString(
+        csvOfRange(*data_, *view_, std::pair{view_->fromAxis(from), view_->fromAxis(to)})));
 }
 
 }  // namespace korvane::plotter

@@ -770,6 +770,9 @@ void PlotWindow::showStatus(bool followed) {
     if (data.steps() > 1) {
         text += " in " + std::to_string(data.steps()) + " steps";
     }
+    if (!data.inMemory()) {
+        text += ", read from the file as needed";
+    }
     const rawfile::Plot& plot = source_->plot();
     if (source_->following()) {
         text += " so far";

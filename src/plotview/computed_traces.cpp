@@ -12,8 +12,9 @@ std::variant<std::size_t, ExpressionError> addExpressionVector(PlotData& data,
                                                                const Expression& expression) {
     if (!data.inMemory()) {
         // Its values would take as much memory as the plot's, which does not fit.
-        return ExpressionError{1, "an expression is worked out on a plot held in memory; this "
-                                  "one is too large and is read from its file"};
+        return ExpressionError{1,
+                               "an expression is worked out on a plot held in memory; this "
+                               "one is too large and is read from its file"};
     }
     auto first = evaluate(expression, data);
     if (const auto* error = std::get_if<ExpressionError>(&first)) {

@@ -14,7 +14,8 @@ FileSamples::FileSamples(const std::string& path, rawfile::Plot plot,
       plot_(std::move(plot)),
       chosen_(std::move(chosen)),
       index_{pagePoints, {}} {
-    const std::size_t pageBytes = pagePoints_ * chosen_.size() * plot_.valueWidth() * sizeof(double);
+    const std::size_t pageBytes =
+        pagePoints_ * chosen_.size() * plot_.valueWidth() * sizeof(double);
     capacity_ = std::max<std::size_t>(16, cacheBytes / std::max<std::size_t>(pageBytes, 1));
 }
 
@@ -120,8 +121,8 @@ std::shared_ptr<const FileSamples::Page> FileSamples::readPage(std::size_t index
             first / index_.every >= index_.offsets.size() && !index_.offsets.empty()) {
             // Points appended since the index was made: found from its last entry on.
             const std::uint64_t from = (index_.offsets.size() - 1) * index_.every;
-            file_.read(plot_, {0}, from, first, [](const double*, std::size_t) {}, nullptr,
-                       &index_);
+            file_.read(
+                plot_, {0}, from, first, [](const double*, std::size_t) {}, nullptr, &index_);
         }
         file_.read(
             plot_, chosen_, first, last,
@@ -147,10 +148,9 @@ std::shared_ptr<const FileSamples::Page> FileSamples::readPage(std::size_t index
 
 void FileSamples::keep(std::size_t index, std::shared_ptr<const Page> page) const {
     if (kept_.size() >= capacity_) {
-        const auto oldest =
-            std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
-                return a.second.used < b.second.used;
-            });
+        const auto oldest = std::min_element(
+            kept_.begin(), kept_.end(),
+            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
         kept_.erase(oldest);
     }
     kept_[index] = Kept{std::move(page), ++uses_};

@@ -34,10 +34,10 @@ void addLongSpan(MeasurementRow& row, const PlotData& data, std::size_t vector, 
     const auto [first, last] = pointsWithin(data, step, std::min(a, *b), std::max(a, *b));
     const Extent extent = data.extent(vector, shown, first, last);
     if (shown == Shown::Value && !extent.empty) {
-        row.span.minimum = extent.minusInfinity ? -std::numeric_limits<double>::infinity()
-                                                : extent.low;
-        row.span.maximum = extent.plusInfinity ? std::numeric_limits<double>::infinity()
-                                               : extent.high;
+        row.span.minimum =
+            extent.minusInfinity ? -std::numeric_limits<double>::infinity() : extent.low;
+        row.span.maximum =
+            extent.plusInfinity ? std::numeric_limits<double>::infinity() : extent.high;
         row.span.peakToPeak = *row.span.maximum - *row.span.minimum;
     }
 }

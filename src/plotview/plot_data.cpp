@@ -342,26 +342,6 @@ double PlotData::fileValue(std::size_t column, std::size_t point) const {
     return lastPage_->column(column)[point - lastPage_->first];
 }
 
-void PlotData::copyValues(std::optional<std::size_t> vector, std::size_t first, std::size_t last,
-                          double* into) const {
-    if (!file_) {
-        const Column& column = vector ? vectors_[*vector].real : scale_;
-        std::copy(column.begin() + static_cast<std::ptrdiff_t>(first),
-                  column.begin() + static_cast<std::ptrdiff_t>(last), into);
-        return;
-    }
-    const std::size_t column = vector ? (*vector + 1) * forms() : 0;
-    for (std::size_t at = first; at < last;) {
-        const std::shared_ptr<const FileSamples::Page> page = file_->page(file_->pageOf(at));
-        const std::size_t end =
-            page ? std::min(last, page->first + page->count) : std::min(last, at + 1);
-        for (std::size_t p = at; p < end; ++p) {
-            *into++ = page ? page->column(column)[p - page->first] : std::nan("");
-        }
-        at = end;
-    }
-}
-
 Extent PlotData::extent(std::size_t vector, Shown shown, std::size_t first,
                         std::size_t last) const {
     if (file_) {
@@ -458,7 +438,9 @@ std::size_t PlotData::pointAtOrAfter(double x, std::size_t step) const {
 }
 
 std::size_t PlotData::filePointAtOrAfter(double x, std::size_t step) const {
-    const auto [low, high] = stepPoints(step);
+    const std::pair<std::size_t, std::size_t> points = stepPoints(step);
+    const std::size_t low = points.first;
+    const std::size_t high = points.second;
     if (low >= high) {
         return low;
     }

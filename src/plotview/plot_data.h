@@ -107,9 +107,7 @@ class PlotData {
     std::size_t points() const { return file_ ? filePoints_ : scale_.size(); }
     // The columns themselves, only while inMemory(); scaleAt() and the like serve both.
     const Column& scale() const { return scale_; }
-    double scaleAt(std::size_t point) const {
-        return file_ ? fileValue(0, point) : scale_[point];
-    }
+    double scaleAt(std::size_t point) const { return file_ ? fileValue(0, point) : scale_[point]; }
     double realAt(std::size_t vector, std::size_t point) const {
         return file_ ? fileValue((vector + 1) * forms(), point) : vectors_[vector].real[point];
     }
@@ -117,9 +115,6 @@ class PlotData {
         return file_ ? fileValue((vector + 1) * forms() + 1, point)
                      : vectors_[vector].imaginary[point];
     }
-    // Copies values [first, last) of the scale (vector none) or of a vector's real part.
-    void copyValues(std::optional<std::size_t> vector, std::size_t first, std::size_t last,
-                    double* into) const;
     const std::string& scaleName() const { return scaleName_; }
     const std::string& scaleType() const { return scaleType_; }
     bool complex() const { return complex_; }

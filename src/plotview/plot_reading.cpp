@@ -99,10 +99,10 @@ void readPlotData(const std::string& path, const rawfile::Plot& plot,
     data.holdShare(BudgetShare::forced(
         MinMaxSummary::bytesFor(static_cast<std::size_t>(total), span) * series));
     data.keepInFile(std::make_shared<FileSamples>(path, plot, chosen, span, kKeptPageBytes));
-    const int direction = plot.form == rawfile::DataForm::Binary && threads > 1 &&
-                                  total >= kRangeReadPoints
-                              ? scaleDirection(path, plot)
-                              : 0;
+    const int direction =
+        plot.form == rawfile::DataForm::Binary && threads > 1 && total >= kRangeReadPoints
+            ? scaleDirection(path, plot)
+            : 0;
     if (direction == 0) {
         readInOnePass(path, plot, chosen, data, pointsRead, stop);
         return;

@@ -13,8 +13,7 @@ PlotView::PlotView(const PlotData& data) : data_(data), layout_(data) {
 void PlotView::setXVector(std::optional<std::size_t> vector) {
     // A plot read from its file is drawn against its scale only: another vector on x would
     // read the whole file for every picture.
-    if (vector &&
-        (data_.complex() || !data_.inMemory() || *vector >= data_.vectors().size())) {
+    if (vector && (data_.complex() || !data_.inMemory() || *vector >= data_.vectors().size())) {
         vector.reset();
     }
     xVector_ = vector;

@@ -63,8 +63,8 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
     return out;
 }
 
-std::pair<std::size_t, std::size_t> pointsWithin(const PlotData& data, std::size_t step,
-                                                 double low, double high) {
+std::pair<std::size_t, std::size_t> pointsWithin(const PlotData& data, std::size_t step, double low,
+                                                 double high) {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     if (data.descending()) {
         return {data.pointAtOrAfter(high, step),

@@ -30,7 +30,7 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
                         double low, double high);
 
 // The points of one step whose x lies within [low, high].
-std::pair<std::size_t, std::size_t> pointsWithin(const PlotData& data, std::size_t step,
-                                                 double low, double high);
+std::pair<std::size_t, std::size_t> pointsWithin(const PlotData& data, std::size_t step, double low,
+                                                 double high);
 
 }  // namespace korvane::plotview

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,7 +61,9 @@ double scaleOf(std::size_t i, Sweep sweep) {
 // v(a): a slow sine with one sample of 10 at kSpike; v(b) falls; both then as stored.
 std::vector<double> rowOf(std::size_t i, Sweep sweep) {
     return {scaleOf(i, sweep),
-            i == kSpike ? 10.0 : std::sin(static_cast<double>(i) * 1e-4) * 0.1 + 1e-17 * i,
+            i == kSpike
+                ? 10.0
+                : std::sin(static_cast<double>(i) * 1e-4) * 0.1 + 1e-17 * static_cast<double>(i),
             -static_cast<double>(i) / 7};
 }
 
@@ -69,10 +71,9 @@ std::string writePlot(const fs::path& path, Form form, Sweep sweep) {
     const std::vector<korvane::rawfile::Variable> variables{
         {"time", "time"}, {"v(a)", "voltage"}, {"v(b)", "voltage"}};
     if (form == Form::Binary) {
-        korvane::rawfile::BinaryRawfileWriter writer(path.string(), "in file",
-                                                     "Thu Dec 17 10:00:00  2026",
-                                                     "Transient Analysis", false, variables,
-                                                     kPoints);
+        korvane::rawfile::BinaryRawfileWriter writer(
+            path.string(), "in file", "Thu Dec 17 10:00:00  2026", "Transient Analysis", false,
+            variables, kPoints);
         for (std::size_t i = 0; i < kPoints; ++i) {
             writer.write(rowOf(i, sweep).data(), 1);
         }
@@ -197,14 +198,14 @@ TEST_P(PlotInFileTest, KeepsNoValuesAndFindsTheSameStepsAndPoints) {
 }
 
 TEST_P(PlotInFileTest, ExtentsOfAnyRangeAreThoseOfTheSamples) {
-    for (const auto& [first, last] : std::vector<std::pair<std::size_t, std::size_t>>{
-             {0, kPoints},
-             {1, kPoints - 1},
-             {kSpike, kSpike + 1},
-             {kSpike - 1, kSpike},
-             {1023, 32769},
-             {kSpike - 40000, kSpike + 3},
-             {kPoints - 5, kPoints}}) {
+    for (const auto& [first, last] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{0, kPoints},
+                                                          {1, kPoints - 1},
+                                                          {kSpike, kSpike + 1},
+                                                          {kSpike - 1, kSpike},
+                                                          {1023, 32769},
+                                                          {kSpike - 40000, kSpike + 3},
+                                                          {kPoints - 5, kPoints}}) {
         for (std::size_t v = 0; v < 2; ++v) {
             const auto a = file_->extent(v, Shown::Value, first, last);
             const auto b = memory_->extent(v, Shown::Value, first, last);
