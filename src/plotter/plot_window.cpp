@@ -805,6 +805,13 @@ void PlotWindow::showAppended(plotview::RawfileSource::Appended& appended) {
         return;
     }
     if (source_->take(std::move(appended)) > 0) {
+        if (!source_->data()->inMemory() && xAxis_->isEnabled()) {
+            // Grown beyond the memory budget: read from its file from now on.
+            if (view_->xVector()) {
+                view_->setXVector(std::nullopt);
+            }
+            fillXAxisChoice();
+        }
         pointsRead_->store(source_->data()->points());
         view_->dataGrew();
         canvas_->update();

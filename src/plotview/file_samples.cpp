@@ -118,11 +118,15 @@ std::shared_ptr<const FileSamples::Page> FileSamples::readPage(std::size_t index
     std::size_t done = 0;
     try {
         if (plot_.form == rawfile::DataForm::Ascii && index_.every > 0 &&
-            first / index_.every >= index_.offsets.size() && !index_.offsets.empty()) {
-            // Points appended since the index was made: found from its last entry on.
-            const std::uint64_t from = (index_.offsets.size() - 1) * index_.every;
+            first / index_.every >= index_.offsets.size()) {
+            // Points not indexed yet (appended since, or read before the plot was kept in its
+            // file): found from the index's last entry on, or from the first point.
+            const std::uint64_t from =
+                index_.offsets.empty() ? 0 : (index_.offsets.size() - 1) * index_.every;
+            // Through the page's first point, whose offset is noted once it is read whole.
             file_.read(
-                plot_, {0}, from, first, [](const double*, std::size_t) {}, nullptr, &index_);
+                plot_, {0}, from, std::min(first + 1, total), [](const double*, std::size_t) {},
+                nullptr, &index_);
         }
         file_.read(
             plot_, chosen_, first, last,

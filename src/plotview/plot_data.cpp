@@ -110,6 +110,31 @@ void PlotData::keepInFile(std::shared_ptr<FileSamples> file) {
     scaleSummary_ = MinMaxSummary(span);
 }
 
+std::size_t PlotData::heldBytes() const {
+    const std::size_t columns = 1 + vectors_.size() * forms();
+    return points() * columns * sizeof(double) +
+           MinMaxSummary::bytesFor(points(), MinMaxSummary::kFanOut) * columns;
+}
+
+void PlotData::moveToFile(std::shared_ptr<FileSamples> file) {
+    const std::size_t span = file->pagePoints();
+    const std::size_t count = points();
+    for (std::size_t series = 0; series < summaries_.size(); ++series) {
+        summaries_[series] = MinMaxSummary(span);
+        summarizeSeries(series, 0, count);
+    }
+    scaleSummary_ = MinMaxSummary(span);
+    scaleSummary_.append(scale_.data(), count);
+    filePoints_ = count;
+    file_ = std::move(file);
+    lastPage_.reset();
+    Column().swap(scale_);
+    for (PlotVector& vector : vectors_) {
+        Column().swap(vector.real);
+        Column().swap(vector.imaginary);
+    }
+}
+
 std::size_t PlotData::addComputed(PlotVector vector, Fill fill) {
     vectors_.push_back(std::move(vector));
     fills_.push_back(std::move(fill));

@@ -94,7 +94,14 @@ class PlotData {
     // The samples' file when they stay there.
     const std::shared_ptr<FileSamples>& file() const { return file_; }
     // The memory the plot takes from the process's budget, given back with the plot.
-    void holdShare(BudgetShare share) { share_ = std::move(share); }
+    void holdShare(BudgetShare share) { share_.absorb(std::move(share)); }
+    std::size_t heldShare() const { return share_.bytes(); }
+    void releaseShare() { share_ = BudgetShare(); }
+    // The memory the values held take, with their summaries.
+    std::size_t heldBytes() const;
+    // A plot held in memory goes on in `file`: its summaries are made again in blocks of the
+    // file's pages and its values let go. Not for a plot with computed vectors.
+    void moveToFile(std::shared_ptr<FileSamples> file);
 
     // Filling a plot kept in its file in ranges of whole pages, each from its own thread:
     // prepareSummaries() for all points, summarizeRows() for each part of each range as the

@@ -110,6 +110,35 @@ void readPlotData(const std::string& path, const rawfile::Plot& plot,
     readSummaryInRanges(path, plot, chosen, data, threads, span, direction, pointsRead, stop);
 }
 
+bool keepWithinBudget(PlotData& data, const std::string& path, const rawfile::Plot& plot,
+                      const std::vector<std::size_t>& chosen) {
+    const std::size_t held = data.heldBytes();
+    if (!data.inMemory() || held <= data.heldShare() ||
+        data.readVectors() < data.vectors().size()) {
+        return false;
+    }
+    // Room for it to double, so that the budget is asked seldom.
+    BudgetShare more = BudgetShare::ifLeft(2 * held - data.heldShare());
+    if (!more) {
+        more = BudgetShare::ifLeft(held - data.heldShare());
+    }
+    if (more) {
+        data.holdShare(std::move(more));
+        return false;
+    }
+    // Pages for a plot 32 times as long, so that the summary stays within what is left while
+    // the run goes on.
+    data.releaseShare();
+    const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
+    const std::uint64_t expected =
+        std::max<std::uint64_t>(plot.declaredPoints, std::uint64_t{32} * data.points());
+    const std::size_t span = pagePointsFor(expected, series, SampleBudget::process().left());
+    data.moveToFile(std::make_shared<FileSamples>(path, plot, chosen, span, kKeptPageBytes));
+    data.holdShare(BudgetShare::forced(
+        MinMaxSummary::bytesFor(static_cast<std::size_t>(expected), span) * series));
+    return true;
+}
+
 namespace {
 
 void readSummaryInRanges(const std::string& path, const rawfile::Plot& plot,

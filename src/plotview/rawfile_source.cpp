@@ -138,6 +138,7 @@ std::size_t RawfileSource::take(Appended appended) {
             data_->file()->grow(plot_);
         }
         data_->append(appended.rows.data(), points);
+        keepWithinBudget(*data_, request_.path, plot_, chosen_);
     }
     return points;
 }

@@ -79,6 +79,14 @@ BudgetShare& BudgetShare::operator=(BudgetShare&& other) noexcept {
     return *this;
 }
 
+void BudgetShare::absorb(BudgetShare other) {
+    if (other.taken_) {
+        bytes_ += std::exchange(other.bytes_, 0);
+        other.taken_ = false;
+        taken_ = true;
+    }
+}
+
 BudgetShare::~BudgetShare() {
     if (taken_) {
         SampleBudget::process().giveBack(bytes_);

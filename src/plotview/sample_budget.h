@@ -44,6 +44,8 @@ class BudgetShare {
 
     std::size_t bytes() const { return bytes_; }
     explicit operator bool() const { return taken_; }
+    // Takes another share's bytes over: given back with this one.
+    void absorb(BudgetShare other);
 
   private:
     std::size_t bytes_ = 0;

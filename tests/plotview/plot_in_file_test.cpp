@@ -296,6 +296,51 @@ INSTANTIATE_TEST_SUITE_P(Files, PlotInFileTest,
                                            Case{Form::Ascii, Sweep::Stepped, "ascii_stepped"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PlotInFile, APlotGrowingBeyondTheBudgetGoesOnReadFromItsFile) {
+    for (const Form form : {Form::Binary, Form::Ascii}) {
+        SCOPED_TRACE(form == Form::Binary ? "binary" : "ascii");
+        TempFolder temp;
+        const std::string path = writePlot(temp.path() / "plot.raw", form, Sweep::Stepped);
+        const std::unique_ptr<PlotData> whole = load(path, SampleBudget::kDefaultBytes);
+        // The first part as a follower finds it while the run goes on, held in memory.
+        const Plot plot = Rawfile(path).plot(0);
+        Plot firstPart = plot;
+        firstPart.completePoints = kPoints / 2;
+        auto growing = std::make_unique<PlotData>(
+            "time", "time", false,
+            std::vector<PlotVector>{{"v(a)", "voltage", {}, {}}, {"v(b)", "voltage", {}, {}}});
+        std::atomic<std::uint64_t> read = 0;
+        korvane::plotview::readPlotData(path, firstPart, {0, 1, 2}, *growing, 2, read);
+        ASSERT_TRUE(growing->inMemory());
+        EXPECT_FALSE(korvane::plotview::keepWithinBudget(*growing, path, firstPart, {0, 1, 2}));
+        // The rest comes while the budget has no room left.
+        const BudgetOf limit(256 << 10);
+        std::vector<double> rest;
+        std::size_t at = 0;
+        Rawfile(path).read(plot, {0, 1, 2}, [&](const double* rows, std::size_t points) {
+            for (std::size_t p = 0; p < points; ++p, ++at) {
+                if (at >= kPoints / 2) {
+                    rest.insert(rest.end(), rows + p * 3, rows + p * 3 + 3);
+                }
+            }
+        });
+        growing->append(rest.data(), rest.size() / 3);
+        EXPECT_TRUE(korvane::plotview::keepWithinBudget(*growing, path, plot, {0, 1, 2}));
+        ASSERT_FALSE(growing->inMemory());
+        EXPECT_TRUE(growing->scale().empty());
+        ASSERT_EQ(growing->points(), kPoints);
+        EXPECT_EQ(growing->steps(), whole->steps());
+        EXPECT_EQ(growing->realAt(0, kSpike), 10.0);
+        EXPECT_EQ(growing->realAt(1, kPoints - 1), whole->realAt(1, kPoints - 1));
+        EXPECT_EQ(growing->realAt(0, kPoints / 2 + 7), whole->realAt(0, kPoints / 2 + 7));
+        PlotView inMemory(*whole);
+        PlotView inFile(*growing);
+        expectSameScene(buildScene(*growing, inFile, kWidth, kHeight),
+                        buildScene(*whole, inMemory, kWidth, kHeight), "grown");
+        EXPECT_FALSE(growing->file()->problem().has_value());
+    }
+}
+
 TEST(PlotInFile, AFileCutAfterItsReadIsReportedNotACrash) {
     TempFolder temp;
     const std::string path = writePlot(temp.path() / "plot.raw", Form::Binary, Sweep::Rising);
