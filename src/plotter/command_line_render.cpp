@@ -25,6 +25,7 @@
 #include "plotview/expression.h"
 #include "plotview/measurement_table.h"
 #include "plotview/plot_data.h"
+#include "plotview/plot_reading.h"
 #include "plotview/plot_scene.h"
 #include "plotview/plot_view.h"
 #include "plotview/rawfile_source.h"
@@ -476,6 +477,13 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
         expressionTexts.push_back(text);
     }
 
+    // Told before the file is read through: a plot too large to hold is read from its file,
+    // and drawn then against its scale only, without expressions.
+    if ((xVariable || !expressions.empty()) &&
+        !plotview::fitsInMemory(plot, readNames.size() - 1)) {
+        throw DataError{where + plotName + " is too large to hold in memory and is read from " +
+                        "its file: drawn against its scale only, without expressions"};
+    }
     plotview::SourceRequest request{path, options.plot - 1, variables,  xVariable,
                                     {},   std::nullopt,     helperNames};
     std::atomic<std::uint64_t> pointsRead{0};

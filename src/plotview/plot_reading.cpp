@@ -80,15 +80,30 @@ unsigned readingThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
 }
 
+namespace {
+
+// The memory `vectors` vectors of a plot and their summaries take when held.
+std::uint64_t bytesInMemory(const rawfile::Plot& plot, std::size_t vectors) {
+    const std::uint64_t total = plot.completePoints;
+    const std::size_t series = vectors * plot.valueWidth() + 1;
+    return total * series * sizeof(double) +
+           MinMaxSummary::bytesFor(static_cast<std::size_t>(total), MinMaxSummary::kFanOut) *
+               series;
+}
+
+}  // namespace
+
+bool fitsInMemory(const rawfile::Plot& plot, std::size_t vectors) {
+    return bytesInMemory(plot, vectors) <= SampleBudget::process().left();
+}
+
 void readPlotData(const std::string& path, const rawfile::Plot& plot,
                   const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
                   std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
     const std::uint64_t total = plot.completePoints;
     const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
-    const std::uint64_t wholeBytes =
-        total * chosen.size() * plot.valueWidth() * sizeof(double) +
-        MinMaxSummary::bytesFor(static_cast<std::size_t>(total), MinMaxSummary::kFanOut) * series;
-    BudgetShare whole = BudgetShare::ifLeft(static_cast<std::size_t>(wholeBytes));
+    BudgetShare whole =
+        BudgetShare::ifLeft(static_cast<std::size_t>(bytesInMemory(plot, data.readVectors())));
     if (whole || total == 0) {
         data.holdShare(std::move(whole));
         readInMemory(path, plot, chosen, data, threads, pointsRead, stop);

@@ -27,6 +27,10 @@ void readPlotData(const std::string& path, const rawfile::Plot& plot,
                   const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
                   std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop = nullptr);
 
+// Whether `vectors` vectors of `plot` and their summaries fit in what is left of the memory
+// budget, so that a read holds them in memory.
+bool fitsInMemory(const rawfile::Plot& plot, std::size_t vectors);
+
 // Keeps a plot that grows (a run still writing it) within the memory budget: its share grows
 // while there is room; once there is none, it goes on read from its file. False when it was
 // already read from there or still fits.

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "plotter/command_line_render.h"
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
 #include "plotview/sample_budget.h"
@@ -147,6 +149,36 @@ class PlotWindowInFileTest : public QObject {
                  qPrintable(statusOf(*window)));
         QCOMPARE(window->view()->layout().traces().size(), traces);
         QCOMPARE(expression->text(), QStringLiteral("v(out)*2"));  // kept to be mended
+    }
+
+    void theCommandLineSaysSoBeforeReadingThroughTheFile() {
+        const std::size_t before = SampleBudget::process().total();
+        SampleBudget::process().setTotal(256 << 10);
+        const auto render = [&](const std::vector<std::string>& arguments, std::string& error) {
+            const auto parsed = korvane::plotter::parseCommandLine(arguments);
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status =
+                korvane::plotter::renderFromCommandLine(parsed.options, raw_.string(), out, err);
+            error = err.str();
+            return status;
+        };
+        std::string error;
+        const fs::path svg = temp_.path() / "picture.svg";
+        for (const auto& asked : std::vector<std::vector<std::string>>{
+                 {"--expression", "v(out)*2", "--svg", svg.string()},
+                 {"--x", "v(in)", "--svg", svg.string()}}) {
+            QCOMPARE(render(asked, error), 1);
+            QVERIFY2(error.find("read from its file") != std::string::npos, error.c_str());
+            QVERIFY(!fs::exists(svg));
+        }
+        // Its own vectors over a range: drawn and measured from the file.
+        QCOMPARE(
+            render({"--vector", "v(out)", "--from", "100u", "--to", "120u", "--svg", svg.string()},
+                   error),
+            0);
+        QVERIFY(fs::file_size(svg) > 1000);
+        SampleBudget::process().setTotal(before);
     }
 
   private:
