@@ -25,10 +25,6 @@ void FileSamples::readThrough(const rawfile::ValuesFound& values,
     file_.read(plot_, chosen_, 0, plot_.completePoints, values, stop, &index_);
 }
 
-const std::string& FileSamples::path() const {
-    return file_.path();
-}
-
 std::shared_ptr<const FileSamples::Page> FileSamples::page(std::size_t index) const {
     const std::scoped_lock lock(mutex_);
     if (const auto found = kept_.find(index); found != kept_.end()) {

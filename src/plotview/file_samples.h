@@ -40,7 +40,6 @@ class FileSamples {
 
     std::size_t pagePoints() const { return pagePoints_; }
     std::size_t pageOf(std::size_t point) const { return point / pagePoints_; }
-    const std::string& path() const;
 
     // The page, read now when it is not kept; none when it cannot be read (problem() says
     // why).

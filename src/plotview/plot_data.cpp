@@ -19,6 +19,19 @@ double degree(double real, double imaginary) {
     return std::atan2(imaginary, real) * (180.0 / std::numbers::pi);
 }
 
+// What a trace shows of a sample: its value, or its dB or degrees.
+double shownValue(Shown shown, double real, double imaginary) {
+    switch (shown) {
+        case Shown::Decibel:
+            return decibel(real, imaginary);
+        case Shown::Degree:
+            return degree(real, imaginary);
+        case Shown::Value:
+            break;
+    }
+    return real;
+}
+
 thread_local bool drafting = false;
 
 }  // namespace
@@ -111,9 +124,14 @@ void PlotData::keepInFile(std::shared_ptr<FileSamples> file) {
 }
 
 std::size_t PlotData::heldBytes() const {
-    const std::size_t columns = 1 + vectors_.size() * forms();
-    return points() * columns * sizeof(double) +
-           MinMaxSummary::bytesFor(points(), MinMaxSummary::kFanOut) * columns;
+    return bytesInMemory(points(), vectors_.size(), complex_);
+}
+
+std::size_t PlotData::bytesInMemory(std::size_t points, std::size_t vectors, bool complex) {
+    // The scale's column, and each vector's real (and imaginary) part, each with its summary.
+    const std::size_t columns = 1 + vectors * (complex ? 2 : 1);
+    return points * columns * sizeof(double) +
+           MinMaxSummary::bytesFor(points, MinMaxSummary::kFanOut) * columns;
 }
 
 void PlotData::moveToFile(std::shared_ptr<FileSamples> file) {
@@ -228,14 +246,12 @@ void PlotData::summarizeRows(std::size_t at, const double* rows, std::size_t cou
         gather((v + 1) * width + 1, im);
         // What the traces show: dB, then degrees, each worked out over the real parts' room.
         std::vector<double> shown(count);
-        for (std::size_t p = 0; p < count; ++p) {
-            shown[p] = decibel(re[p], im[p]);
+        for (const Shown form : {Shown::Decibel, Shown::Degree}) {
+            for (std::size_t p = 0; p < count; ++p) {
+                shown[p] = shownValue(form, re[p], im[p]);
+            }
+            summaries_[v * 2 + (form == Shown::Degree ? 1 : 0)].add(at, shown.data(), count);
         }
-        summaries_[v * 2].add(at, shown.data(), count);
-        for (std::size_t p = 0; p < count; ++p) {
-            shown[p] = degree(re[p], im[p]);
-        }
-        summaries_[v * 2 + 1].add(at, shown.data(), count);
     }
 }
 
@@ -346,15 +362,10 @@ std::vector<Shown> PlotData::shownForms(std::size_t vector) const {
 }
 
 double PlotData::value(std::size_t vector, Shown shown, std::size_t point) const {
-    switch (shown) {
-        case Shown::Decibel:
-            return decibel(realAt(vector, point), imaginaryAt(vector, point));
-        case Shown::Degree:
-            return degree(realAt(vector, point), imaginaryAt(vector, point));
-        case Shown::Value:
-            break;
+    if (shown == Shown::Value) {
+        return realAt(vector, point);
     }
-    return realAt(vector, point);
+    return shownValue(shown, realAt(vector, point), imaginaryAt(vector, point));
 }
 
 double PlotData::fileValue(std::size_t column, std::size_t point) const {
@@ -376,6 +387,10 @@ Extent PlotData::extent(std::size_t vector, Shown shown, std::size_t first,
         .extent([&](std::size_t point) { return value(vector, shown, point); }, first, last);
 }
 
+std::shared_ptr<const FileSamples::Page> PlotData::drawnPage(std::size_t index) const {
+    return DraftReads::active() ? file_->keptPage(index) : file_->page(index);
+}
+
 Extent PlotData::fileExtent(std::size_t vector, Shown shown, std::size_t first,
                             std::size_t last) const {
     const MinMaxSummary& blocks = summary(vector, shown);
@@ -383,27 +398,22 @@ Extent PlotData::fileExtent(std::size_t vector, Shown shown, std::size_t first,
     Extent result;
     // Part of one page: from its samples, or while drafting without them, from its block.
     const auto part = [&](std::size_t from, std::size_t to) {
-        const std::size_t index = file_->pageOf(from);
-        const std::shared_ptr<const FileSamples::Page> page =
-            DraftReads::active() ? file_->keptPage(index) : file_->page(index);
+        const std::shared_ptr<const FileSamples::Page> page = drawnPage(file_->pageOf(from));
         if (!page) {
             result.add(blocks.blockOf(from));
             return;
         }
-        const std::size_t re = (vector + 1) * forms();
-        for (std::size_t p = from; p < to; ++p) {
-            const double real = page->column(re)[p - page->first];
-            switch (shown) {
-                case Shown::Decibel:
-                    result.add(decibel(real, page->column(re + 1)[p - page->first]));
-                    break;
-                case Shown::Degree:
-                    result.add(degree(real, page->column(re + 1)[p - page->first]));
-                    break;
-                case Shown::Value:
-                    result.add(real);
-                    break;
+        const double* real = page->column((vector + 1) * forms()) + (from - page->first);
+        const std::size_t count = to - from;
+        if (shown == Shown::Value) {
+            for (std::size_t p = 0; p < count; ++p) {
+                result.add(real[p]);
             }
+            return;
+        }
+        const double* imaginary = real + page->count;
+        for (std::size_t p = 0; p < count; ++p) {
+            result.add(shownValue(shown, real[p], imaginary[p]));
         }
     };
     std::size_t at = first;
@@ -476,17 +486,13 @@ std::size_t PlotData::filePointAtOrAfter(double x, std::size_t step) const {
     const std::size_t span = file_->pagePoints();
     const std::size_t firstPage = low / span;
     const std::size_t lastPage = (high - 1) / span;
-    const bool draft = DraftReads::active();
-    const auto pageFor = [&](std::size_t index) {
-        return draft ? file_->keptPage(index) : file_->page(index);
-    };
     // Whether a page holds a sample of this step before x: whole pages from their block,
     // the two at the step's ends from their samples.
     const auto holdsBefore = [&](std::size_t index) {
         const std::size_t from = std::max(low, index * span);
         const std::size_t to = std::min(high, (index + 1) * span);
         const std::shared_ptr<const FileSamples::Page> page =
-            from == index * span && to == (index + 1) * span ? nullptr : pageFor(index);
+            from == index * span && to == (index + 1) * span ? nullptr : drawnPage(index);
         if (!page) {
             const Extent& block = scaleSummary_.blockOf(from);
             return !block.empty && before(descending ? block.high : block.low);
@@ -516,7 +522,7 @@ std::size_t PlotData::filePointAtOrAfter(double x, std::size_t step) const {
     const std::size_t found = lowPage - 1;
     const std::size_t from = std::max(low, found * span);
     const std::size_t to = std::min(high, (found + 1) * span);
-    const std::shared_ptr<const FileSamples::Page> page = pageFor(found);
+    const std::shared_ptr<const FileSamples::Page> page = drawnPage(found);
     if (!page) {
         return to;  // drafting: the page's end stands in
     }

@@ -99,6 +99,8 @@ class PlotData {
     void releaseShare() { share_ = BudgetShare(); }
     // The memory the values held take, with their summaries.
     std::size_t heldBytes() const;
+    // The same of `vectors` vectors of a plot of so many points.
+    static std::size_t bytesInMemory(std::size_t points, std::size_t vectors, bool complex);
     // A plot held in memory goes on in `file`: its summaries are made again in blocks of the
     // file's pages and its values let go. Not for a plot with computed vectors.
     void moveToFile(std::shared_ptr<FileSamples> file);
@@ -168,6 +170,8 @@ class PlotData {
     void summarizeSeries(std::size_t series, std::size_t first, std::size_t count);
     double fileValue(std::size_t column, std::size_t point) const;
     Extent fileExtent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
+    // A page to draw from: while drafting only a kept one, else read when needed.
+    std::shared_ptr<const FileSamples::Page> drawnPage(std::size_t index) const;
     std::size_t filePointAtOrAfter(double x, std::size_t step) const;
     // Appends to a plot kept in its file: only the summaries and steps grow.
     void appendToFile(const double* rows, std::size_t points);

@@ -10,6 +10,9 @@ namespace korvane::plotview {
 
 namespace {
 
+// The pages a plot kept in its file keeps in memory for exact samples.
+constexpr std::size_t kKeptPageBytes = std::size_t{96} << 20;
+
 bool stopped(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
@@ -40,6 +43,20 @@ std::size_t pagePointsFor(std::uint64_t points, std::size_t series, std::size_t 
     return span;
 }
 
+// The file's samples for a plot from now on kept there, its summaries sized for `points` in
+// what is left of the budget, and the share they take held by the plot.
+std::shared_ptr<FileSamples> samplesKeptInFile(PlotData& data, const std::string& path,
+                                               const rawfile::Plot& plot,
+                                               const std::vector<std::size_t>& chosen,
+                                               std::uint64_t points) {
+    // The scale's, and each vector's real values or its dB and degrees.
+    const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
+    const std::size_t span = pagePointsFor(points, series, SampleBudget::process().left());
+    data.holdShare(BudgetShare::forced(
+        MinMaxSummary::bytesFor(static_cast<std::size_t>(points), span) * series));
+    return std::make_shared<FileSamples>(path, plot, chosen, span, kKeptPageBytes);
+}
+
 // The direction of a scale from its first points, read alone: 0 when they do not move.
 int scaleDirection(const std::string& path, const rawfile::Plot& plot) {
     ScaleSteps steps;
@@ -55,7 +72,7 @@ int scaleDirection(const std::string& path, const rawfile::Plot& plot) {
     return steps.direction;
 }
 
-// One range of points, read by one thread straight into its place in the columns.
+// One range of points, read by one thread.
 struct Range {
     std::uint64_t first = 0;
     std::uint64_t last = 0;
@@ -63,16 +80,120 @@ struct Range {
     std::exception_ptr error;
 };
 
-// The pages a plot kept in its file keeps in memory for exact samples.
-constexpr std::size_t kKeptPageBytes = std::size_t{96} << 20;
+// Reads the ranges at the same time, each through its own open file on a thread of its own,
+// handing each part to `part(range, at, rows, points)`. A read error is thrown once every range
+// has ended. The ranges read whole from the first on, the points of the unbroken run from the
+// first point.
+struct RangesRead {
+    std::size_t whole = 0;
+    std::uint64_t complete = 0;
+};
+template <typename Part>
+RangesRead readRanges(const std::string& path, const rawfile::Plot& plot,
+                      const std::vector<std::size_t>& chosen, std::vector<Range>& ranges,
+                      const Part& part, std::atomic<std::uint64_t>& pointsRead,
+                      const std::atomic<bool>* stop) {
+    // Set by the caller's stop or by an error in any range: every range then ends soon.
+    std::atomic<bool> quit = false;
+    const auto readRange = [&](std::size_t i) {
+        Range& range = ranges[i];
+        try {
+            rawfile::Rawfile file(path);
+            file.read(
+                plot, chosen, range.first, range.last,
+                [&](const double* rows, std::size_t points) {
+                    part(i, range.first + range.done, rows, points);
+                    range.done += points;
+                    pointsRead.fetch_add(points, std::memory_order_relaxed);
+                    if (stopped(stop)) {
+                        quit.store(true, std::memory_order_relaxed);
+                    }
+                },
+                &quit);
+        } catch (...) {
+            range.error = std::current_exception();
+            quit.store(true, std::memory_order_relaxed);
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t i = 1; i < ranges.size(); ++i) {
+            others.emplace_back(readRange, i);
+        }
+        readRange(0);
+    }
+    for (const Range& range : ranges) {
+        if (range.error) {
+            std::rethrow_exception(range.error);
+        }
+    }
+    // Only an unbroken run of points from the first is kept.
+    RangesRead read;
+    for (const Range& range : ranges) {
+        read.complete = range.first + range.done;
+        ++read.whole;
+        if (range.done < range.last - range.first) {
+            break;
+        }
+    }
+    return read;
+}
 
 void readInMemory(const std::string& path, const rawfile::Plot& plot,
                   const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
-                  std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop);
+                  std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
+    const std::uint64_t total = plot.completePoints;
+    if (plot.form != rawfile::DataForm::Binary || total < kRangeReadPoints || threads <= 1) {
+        readInOnePass(path, plot, chosen, data, pointsRead, stop);
+        return;
+    }
+    data.resize(static_cast<std::size_t>(total));
+    std::vector<Range> ranges(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        ranges[i].first = total * i / threads;
+        ranges[i].last = total * (i + 1) / threads;
+    }
+    // Each range straight into its place in the columns.
+    const RangesRead read = readRanges(
+        path, plot, chosen, ranges,
+        [&data](std::size_t, std::uint64_t at, const double* rows, std::size_t points) {
+            data.put(static_cast<std::size_t>(at), rows, points);
+        },
+        pointsRead, stop);
+    data.resize(static_cast<std::size_t>(read.complete));
+    data.summarize(threads);
+}
+
+// A plot kept in its file: each range of whole pages builds its blocks of every summary and
+// finds its steps of the scale, which go in `direction`; no value is kept.
 void readSummaryInRanges(const std::string& path, const rawfile::Plot& plot,
                          const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
-                         std::size_t span, int direction, std::atomic<std::uint64_t>& pointsRead,
-                         const std::atomic<bool>* stop);
+                         int direction, std::atomic<std::uint64_t>& pointsRead,
+                         const std::atomic<bool>* stop) {
+    const std::uint64_t total = plot.completePoints;
+    const std::size_t span = data.file()->pagePoints();
+    data.prepareSummaries(static_cast<std::size_t>(total));
+    // Ranges of whole pages, so that no block of a summary is written by two threads.
+    std::vector<Range> ranges(threads);
+    std::vector<ScaleSteps> steps(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        ranges[i].first = i == 0 ? 0 : total * i / threads / span * span;
+        steps[i].direction = direction;
+    }
+    for (unsigned i = 0; i < threads; ++i) {
+        ranges[i].last = i + 1 < threads ? ranges[i + 1].first : total;
+    }
+    std::vector<std::vector<double>> scratch(threads);
+    const RangesRead read = readRanges(
+        path, plot, chosen, ranges,
+        [&](std::size_t range, std::uint64_t at, const double* rows, std::size_t points) {
+            data.summarizeRows(static_cast<std::size_t>(at), rows, points, steps[range],
+                               scratch[range]);
+        },
+        pointsRead, stop);
+    steps.resize(read.whole);
+    data.finishSummaries(static_cast<std::size_t>(read.complete), steps);
+}
 
 }  // namespace
 
@@ -80,40 +201,23 @@ unsigned readingThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
 }
 
-namespace {
-
-// The memory `vectors` vectors of a plot and their summaries take when held.
-std::uint64_t bytesInMemory(const rawfile::Plot& plot, std::size_t vectors) {
-    const std::uint64_t total = plot.completePoints;
-    const std::size_t series = vectors * plot.valueWidth() + 1;
-    return total * series * sizeof(double) +
-           MinMaxSummary::bytesFor(static_cast<std::size_t>(total), MinMaxSummary::kFanOut) *
-               series;
-}
-
-}  // namespace
-
 bool fitsInMemory(const rawfile::Plot& plot, std::size_t vectors) {
-    return bytesInMemory(plot, vectors) <= SampleBudget::process().left();
+    return PlotData::bytesInMemory(static_cast<std::size_t>(plot.completePoints), vectors,
+                                   plot.complex) <= SampleBudget::process().left();
 }
 
 void readPlotData(const std::string& path, const rawfile::Plot& plot,
                   const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
                   std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
     const std::uint64_t total = plot.completePoints;
-    const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
-    BudgetShare whole =
-        BudgetShare::ifLeft(static_cast<std::size_t>(bytesInMemory(plot, data.readVectors())));
+    BudgetShare whole = BudgetShare::ifLeft(
+        PlotData::bytesInMemory(static_cast<std::size_t>(total), data.readVectors(), plot.complex));
     if (whole || total == 0) {
         data.holdShare(std::move(whole));
         readInMemory(path, plot, chosen, data, threads, pointsRead, stop);
         return;
     }
-    const std::size_t left = SampleBudget::process().left();
-    const std::size_t span = pagePointsFor(total, series, left);
-    data.holdShare(BudgetShare::forced(
-        MinMaxSummary::bytesFor(static_cast<std::size_t>(total), span) * series));
-    data.keepInFile(std::make_shared<FileSamples>(path, plot, chosen, span, kKeptPageBytes));
+    data.keepInFile(samplesKeptInFile(data, path, plot, chosen, total));
     const int direction =
         plot.form == rawfile::DataForm::Binary && threads > 1 && total >= kRangeReadPoints
             ? scaleDirection(path, plot)
@@ -122,7 +226,7 @@ void readPlotData(const std::string& path, const rawfile::Plot& plot,
         readInOnePass(path, plot, chosen, data, pointsRead, stop);
         return;
     }
-    readSummaryInRanges(path, plot, chosen, data, threads, span, direction, pointsRead, stop);
+    readSummaryInRanges(path, plot, chosen, data, threads, direction, pointsRead, stop);
 }
 
 bool keepWithinBudget(PlotData& data, const std::string& path, const rawfile::Plot& plot,
@@ -144,141 +248,10 @@ bool keepWithinBudget(PlotData& data, const std::string& path, const rawfile::Pl
     // Pages for a plot 32 times as long, so that the summary stays within what is left while
     // the run goes on.
     data.releaseShare();
-    const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
     const std::uint64_t expected =
         std::max<std::uint64_t>(plot.declaredPoints, std::uint64_t{32} * data.points());
-    const std::size_t span = pagePointsFor(expected, series, SampleBudget::process().left());
-    data.moveToFile(std::make_shared<FileSamples>(path, plot, chosen, span, kKeptPageBytes));
-    data.holdShare(BudgetShare::forced(
-        MinMaxSummary::bytesFor(static_cast<std::size_t>(expected), span) * series));
+    data.moveToFile(samplesKeptInFile(data, path, plot, chosen, expected));
     return true;
 }
-
-namespace {
-
-void readSummaryInRanges(const std::string& path, const rawfile::Plot& plot,
-                         const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
-                         std::size_t span, int direction, std::atomic<std::uint64_t>& pointsRead,
-                         const std::atomic<bool>* stop) {
-    const std::uint64_t total = plot.completePoints;
-    data.prepareSummaries(static_cast<std::size_t>(total));
-    // Ranges of whole pages, so that no block of a summary is written by two threads.
-    std::vector<Range> ranges(threads);
-    std::vector<ScaleSteps> steps(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        ranges[i].first = i == 0 ? 0 : total * i / threads / span * span;
-        steps[i].direction = direction;
-    }
-    for (unsigned i = 0; i < threads; ++i) {
-        ranges[i].last = i + 1 < threads ? ranges[i + 1].first : total;
-    }
-    std::atomic<bool> quit = false;
-    const auto readRange = [&](unsigned i) {
-        Range& range = ranges[i];
-        std::vector<double> scratch;
-        try {
-            rawfile::Rawfile file(path);
-            file.read(
-                plot, chosen, range.first, range.last,
-                [&](const double* rows, std::size_t points) {
-                    data.summarizeRows(static_cast<std::size_t>(range.first + range.done), rows,
-                                       points, steps[i], scratch);
-                    range.done += points;
-                    pointsRead.fetch_add(points, std::memory_order_relaxed);
-                    if (stopped(stop)) {
-                        quit.store(true, std::memory_order_relaxed);
-                    }
-                },
-                &quit);
-        } catch (...) {
-            range.error = std::current_exception();
-            quit.store(true, std::memory_order_relaxed);
-        }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (unsigned i = 1; i < threads; ++i) {
-            others.emplace_back(readRange, i);
-        }
-        readRange(0);
-    }
-    for (const Range& range : ranges) {
-        if (range.error) {
-            std::rethrow_exception(range.error);
-        }
-    }
-    std::uint64_t complete = 0;
-    std::size_t whole = 0;
-    for (const Range& range : ranges) {
-        complete = range.first + range.done;
-        ++whole;
-        if (range.done < range.last - range.first) {
-            break;
-        }
-    }
-    steps.resize(whole);
-    data.finishSummaries(static_cast<std::size_t>(complete), steps);
-}
-
-void readInMemory(const std::string& path, const rawfile::Plot& plot,
-                  const std::vector<std::size_t>& chosen, PlotData& data, unsigned threads,
-                  std::atomic<std::uint64_t>& pointsRead, const std::atomic<bool>* stop) {
-    const std::uint64_t total = plot.completePoints;
-    if (plot.form != rawfile::DataForm::Binary || total < kRangeReadPoints || threads <= 1) {
-        readInOnePass(path, plot, chosen, data, pointsRead, stop);
-        return;
-    }
-    data.resize(static_cast<std::size_t>(total));
-    std::vector<Range> ranges(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        ranges[i].first = total * i / threads;
-        ranges[i].last = total * (i + 1) / threads;
-    }
-    // Set by the caller's stop or by an error in any range: every range then ends soon.
-    std::atomic<bool> quit = false;
-    const auto readRange = [&](Range& range) {
-        try {
-            rawfile::Rawfile file(path);
-            file.read(
-                plot, chosen, range.first, range.last,
-                [&](const double* rows, std::size_t points) {
-                    data.put(static_cast<std::size_t>(range.first + range.done), rows, points);
-                    range.done += points;
-                    pointsRead.fetch_add(points, std::memory_order_relaxed);
-                    if (stopped(stop)) {
-                        quit.store(true, std::memory_order_relaxed);
-                    }
-                },
-                &quit);
-        } catch (...) {
-            range.error = std::current_exception();
-            quit.store(true, std::memory_order_relaxed);
-        }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (unsigned i = 1; i < threads; ++i) {
-            others.emplace_back(readRange, std::ref(ranges[i]));
-        }
-        readRange(ranges[0]);
-    }
-    for (const Range& range : ranges) {
-        if (range.error) {
-            std::rethrow_exception(range.error);
-        }
-    }
-    // Only an unbroken run of points from the first is kept.
-    std::uint64_t complete = 0;
-    for (const Range& range : ranges) {
-        complete = range.first + range.done;
-        if (range.done < range.last - range.first) {
-            break;
-        }
-    }
-    data.resize(static_cast<std::size_t>(complete));
-    data.summarize(threads);
-}
-
-}  // namespace
 
 }  // namespace korvane::plotview

@@ -19,6 +19,11 @@ bool SampleBudget::take(std::size_t bytes) {
     return true;
 }
 
+void SampleBudget::takeAnyway(std::size_t bytes) {
+    const std::scoped_lock lock(mutex_);
+    taken_ += bytes;
+}
+
 void SampleBudget::giveBack(std::size_t bytes) {
     const std::scoped_lock lock(mutex_);
     taken_ -= std::min(bytes, taken_);
@@ -40,16 +45,7 @@ void SampleBudget::setTotal(std::size_t bytes) {
 }
 
 BudgetShare BudgetShare::forced(std::size_t bytes) {
-    SampleBudget& budget = SampleBudget::process();
-    if (!budget.take(bytes)) {
-        // More than is left: noted all the same, so that what follows finds nothing left.
-        const std::size_t left = budget.left();
-        budget.take(left);
-        BudgetShare share;
-        share.bytes_ = left;
-        share.taken_ = true;
-        return share;
-    }
+    SampleBudget::process().takeAnyway(bytes);
     BudgetShare share;
     share.bytes_ = bytes;
     share.taken_ = true;

@@ -16,6 +16,8 @@ class SampleBudget {
 
     // Takes `bytes` when they are left; false, taking nothing, when not.
     bool take(std::size_t bytes);
+    // Takes `bytes` whether or not they are left: nothing is left then.
+    void takeAnyway(std::size_t bytes);
     void giveBack(std::size_t bytes);
     std::size_t left() const;
     std::size_t total() const;
