@@ -13,9 +13,14 @@ fi
 
 for page in korvane wendrak; do
     for width in 40 52 64 80 100; do
+        shown=$(MANWIDTH=$width man -l "$source_dir/packaging/deb/$page.1" 2>/dev/null | col -b)
+        # A page that does not format at all would break no word either.
+        if ! grep -q "$page" <<<"$shown"; then
+            echo "FAIL: $page.1 does not format at width $width" >&2
+            failures=$((failures + 1))
+        fi
         # A hyphenated break ends a line with U+2010 (or an ASCII hyphen in a word).
-        if MANWIDTH=$width man -l "$source_dir/packaging/deb/$page.1" 2>/dev/null |
-            col -b | grep -q $'[[:alpha:]]\u2010$\|[[:alpha:]]-$'; then
+        if grep -q $'[[:alpha:]]\u2010$\|[[:alpha:]]-$' <<<"$shown"; then
             echo "FAIL: $page.1 breaks a word at a hyphen at width $width" >&2
             failures=$((failures + 1))
         fi
