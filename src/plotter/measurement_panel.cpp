@@ -12,10 +12,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "plotview/axis_ticks.h"
-#include "plotview/step_samples.h"
 #include "shared/engineering_text.h"
 
 namespace korvane::plotter {
@@ -49,7 +50,9 @@ std::string tableKey(const plotview::PlotData& data, const plotview::PlotView& v
     }
     for (const plotview::Overlay& overlay : view.overlays()) {
         const std::size_t overlayPoints = overlay.data->points();
-        add(&overlay.data, sizeof overlay.data);
+        // Which plot it is: its address.
+        const auto address = reinterpret_cast<std::uintptr_t>(overlay.data);
+        add(&address, sizeof address);
         add(&overlayPoints, sizeof overlayPoints);
         key += overlay.label;
     }
@@ -164,11 +167,16 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
     shownKey_ = std::move(key);
     shown_ = plotview::measurementTable(data, view);
     fillTable();
-    if (complain_ && std::any_of(shown_.rows.begin(), shown_.rows.end(),
-                                 [](const auto& row) { return row.spanTooLong; })) {
+    std::optional<std::size_t> atMost;
+    for (const plotview::MeasurementRow& row : shown_.rows) {
+        if (row.spanTooLong) {
+            atMost = std::min(atMost.value_or(row.samplesAtMost), row.samplesAtMost);
+        }
+    }
+    if (complain_ && atMost) {
         complain_(QStringLiteral("A to B spans over %1 samples read from the file: only min, "
                                  "max and pk-pk are measured there")
-                      .arg(plotview::kMostCopiedSamples));
+                      .arg(*atMost));
     }
 }
 

@@ -981,7 +981,7 @@ PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow
     if (spectrum.spanTooLong) {
         setStatus(QStringLiteral("A spectrum takes at most %1 samples of a plot read from its "
                                  "file: set cursors A and B closer together")
-                      .arg(plotview::kMostCopiedSamples));
+                      .arg(plotview::mostCopiedSamples(data)));
         return nullptr;
     }
     if (spectrum.frequency.size() < 2) {

@@ -28,7 +28,7 @@ void FileSamples::readThrough(const rawfile::ValuesFound& values,
 std::shared_ptr<const FileSamples::Page> FileSamples::page(std::size_t index) const {
     const std::scoped_lock lock(mutex_);
     if (const auto found = kept_.find(index); found != kept_.end()) {
-        found->second.used = ++uses_;
+        touch(found->second);
         return found->second.page;
     }
     std::shared_ptr<const Page> read = readPage(index);
@@ -41,7 +41,7 @@ std::shared_ptr<const FileSamples::Page> FileSamples::page(std::size_t index) co
 std::shared_ptr<const FileSamples::Page> FileSamples::keptPage(std::size_t index) const {
     const std::scoped_lock lock(mutex_);
     if (const auto found = kept_.find(index); found != kept_.end()) {
-        found->second.used = ++uses_;
+        touch(found->second);
         return found->second.page;
     }
     if (!cutOff_ && (wanted_.empty() || wanted_.back() != index)) {
@@ -75,7 +75,11 @@ void FileSamples::grow(const rawfile::Plot& plot) {
     const std::scoped_lock lock(mutex_);
     // The last page may have been read before it was full.
     if (plot_.completePoints > 0) {
-        kept_.erase((plot_.completePoints - 1) / pagePoints_);
+        if (const auto last = kept_.find((plot_.completePoints - 1) / pagePoints_);
+            last != kept_.end()) {
+            uses_.erase(last->second.use);
+            kept_.erase(last);
+        }
     }
     plot_.completePoints = plot.completePoints;
     plot_.declaredPoints = plot.declaredPoints;
@@ -87,7 +91,13 @@ void FileSamples::cutOff(const std::string& reason) {
     cutOff_ = true;
     problem_ = reason;
     kept_.clear();
+    uses_.clear();
     wanted_.clear();
+}
+
+std::uint64_t FileSamples::pagesRead() const {
+    const std::scoped_lock lock(mutex_);
+    return pagesRead_;
 }
 
 std::optional<std::string> FileSamples::problem() const {
@@ -105,6 +115,7 @@ std::shared_ptr<const FileSamples::Page> FileSamples::readPage(std::size_t index
         return nullptr;
     }
     const std::uint64_t last = std::min<std::uint64_t>(first + pagePoints_, total);
+    ++pagesRead_;
     auto page = std::make_shared<Page>();
     page->first = static_cast<std::size_t>(first);
     page->count = static_cast<std::size_t>(last - first);
@@ -148,12 +159,14 @@ std::shared_ptr<const FileSamples::Page> FileSamples::readPage(std::size_t index
 
 void FileSamples::keep(std::size_t index, std::shared_ptr<const Page> page) const {
     if (kept_.size() >= capacity_) {
-        const auto oldest = std::min_element(
-            kept_.begin(), kept_.end(),
-            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        kept_.erase(oldest);
+        kept_.erase(uses_.front());
+        uses_.pop_front();
     }
-    kept_[index] = Kept{std::move(page), ++uses_};
+    kept_.emplace(index, Kept{std::move(page), uses_.insert(uses_.end(), index)});
+}
+
+void FileSamples::touch(Kept& kept) const {
+    uses_.splice(uses_.end(), uses_, kept.use);
 }
 
 }  // namespace korvane::plotview

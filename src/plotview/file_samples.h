@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,10 @@ class FileSamples {
     void readThrough(const rawfile::ValuesFound& values, const std::atomic<bool>* stop) const;
 
     std::size_t pagePoints() const { return pagePoints_; }
+    // The points whose pages are kept at once.
+    std::size_t pointsKept() const { return capacity_ * pagePoints_; }
+    // The pages read from the file so far.
+    std::uint64_t pagesRead() const;
     std::size_t pageOf(std::size_t point) const { return point / pagePoints_; }
 
     // The page, read now when it is not kept; none when it cannot be read (problem() says
@@ -65,8 +70,10 @@ class FileSamples {
 
     struct Kept {
         std::shared_ptr<const Page> page;
-        std::uint64_t used = 0;
+        std::list<std::size_t>::iterator use;  // its place in uses_
     };
+    // A kept page was just used: it goes last among those to drop.
+    void touch(Kept& kept) const;
 
     std::size_t pagePoints_;
     std::size_t capacity_;  // pages kept at most
@@ -76,7 +83,9 @@ class FileSamples {
     std::vector<std::size_t> chosen_;
     mutable rawfile::PointIndex index_;
     mutable std::unordered_map<std::size_t, Kept> kept_;
-    mutable std::uint64_t uses_ = 0;
+    // The kept pages' indices, the one used longest ago first.
+    mutable std::list<std::size_t> uses_;
+    mutable std::uint64_t pagesRead_ = 0;
     mutable std::vector<std::size_t> wanted_;
     mutable std::optional<std::string> problem_;
     bool cutOff_ = false;

@@ -25,6 +25,7 @@ std::optional<double> difference(const std::optional<ValueAt>& a, const std::opt
 void addLongSpan(MeasurementRow& row, const PlotData& data, std::size_t vector, Shown shown,
                  std::size_t step, double a, std::optional<double> b) {
     row.spanTooLong = true;
+    row.samplesAtMost = mostCopiedSamples(data);
     row.atA = traceValueAt(data, vector, shown, step, a);
     if (!b) {
         return;

@@ -24,6 +24,7 @@ struct MeasurementRow {
     // The span holds more samples of a plot read from its file than are measured there: only
     // minimum, maximum and peak to peak, from the plot's summary.
     bool spanTooLong = false;
+    std::size_t samplesAtMost = 0;  // then: the most samples it would measure
 };
 
 struct MeasurementTable {

@@ -44,6 +44,16 @@ void SampleBudget::setTotal(std::size_t bytes) {
     total_ = bytes;
 }
 
+std::size_t SampleBudget::pageBytes() const {
+    const std::scoped_lock lock(mutex_);
+    return pageBytes_;
+}
+
+void SampleBudget::setPageBytes(std::size_t bytes) {
+    const std::scoped_lock lock(mutex_);
+    pageBytes_ = bytes;
+}
+
 BudgetShare BudgetShare::forced(std::size_t bytes) {
     SampleBudget::process().takeAnyway(bytes);
     BudgetShare share;

@@ -11,6 +11,8 @@ namespace korvane::plotview {
 class SampleBudget {
   public:
     static constexpr std::size_t kDefaultBytes = std::size_t{256} << 20;
+    // The pages of exact samples each plot read from its file keeps, beside the budget.
+    static constexpr std::size_t kDefaultPageBytes = std::size_t{96} << 20;
 
     static SampleBudget& process();
 
@@ -23,10 +25,14 @@ class SampleBudget {
     std::size_t total() const;
     // A smaller or larger budget (tests); what is taken stays taken.
     void setTotal(std::size_t bytes);
+    std::size_t pageBytes() const;
+    // Fewer or more pages kept by the plots read from their files from now on (tests).
+    void setPageBytes(std::size_t bytes);
 
   private:
     mutable std::mutex mutex_;
     std::size_t total_ = kDefaultBytes;
+    std::size_t pageBytes_ = kDefaultPageBytes;
     std::size_t taken_ = 0;
 };
 

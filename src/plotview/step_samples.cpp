@@ -6,6 +6,13 @@
 
 namespace korvane::plotview {
 
+std::size_t mostCopiedSamples(const PlotData& data) {
+    if (data.inMemory()) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return std::min(kMostCopiedSamples, data.file()->pointsKept() / 2);
+}
+
 StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
                         double low, double high) {
     StepSamples out;
@@ -26,7 +33,7 @@ StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, s
         }
     }
     std::size_t to = std::max(from, data.pointAtOrAfter(farEnd, step));
-    if (!data.inMemory() && to - from > kMostCopiedSamples) {
+    if (to - from > mostCopiedSamples(data)) {
         out.tooLong = true;
         return out;
     }

@@ -26,6 +26,12 @@ struct StepSamples {
 // each step of a cursor, mostly from the pages kept.
 constexpr std::size_t kMostCopiedSamples = std::size_t{1} << 20;
 
+// The most samples of one step a measurement copies from `data`: no limit when it is held in
+// memory. From its file at most kMostCopiedSamples, and no more than half its kept pages
+// hold: every trace of the table copies the span again, and all but the first must find its
+// pages still kept rather than read the file again.
+std::size_t mostCopiedSamples(const PlotData& data);
+
 StepSamples stepSamples(const PlotData& data, std::size_t vector, Shown shown, std::size_t step,
                         double low, double high);
 

@@ -9,16 +9,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "plotview/file_samples.h"
 #include "plotview/measurement_table.h"
 #include "plotview/plot_reading.h"
 #include "plotview/plot_scene.h"
 #include "plotview/plot_view.h"
 #include "plotview/readout.h"
 #include "plotview/sample_budget.h"
+#include "plotview/step_samples.h"
 #include "rawfile/rawfile_reader.h"
 #include "rawfile/rawfile_writer.h"
 #include "support/temp_folder.h"
@@ -27,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using korvane::plotview::DraftReads;
+using korvane::plotview::FileSamples;
 using korvane::plotview::PlotData;
 using korvane::plotview::PlotVector;
 using korvane::plotview::PlotView;
@@ -114,6 +118,20 @@ class BudgetOf {
     std::size_t before_;
 };
 
+// The pages each plot read from its file keeps, set for one test, and set back.
+class PageBytesOf {
+  public:
+    explicit PageBytesOf(std::size_t bytes) : before_(SampleBudget::process().pageBytes()) {
+        SampleBudget::process().setPageBytes(bytes);
+    }
+    PageBytesOf(const PageBytesOf&) = delete;
+    PageBytesOf& operator=(const PageBytesOf&) = delete;
+    ~PageBytesOf() { SampleBudget::process().setPageBytes(before_); }
+
+  private:
+    std::size_t before_;
+};
+
 std::unique_ptr<PlotData> load(const std::string& path, std::size_t budget) {
     const BudgetOf limit(budget);
     const Plot plot = Rawfile(path).plot(0);
@@ -157,11 +175,13 @@ class PlotInFileTest : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         path_ = writePlot(temp_.path() / "plot.raw", GetParam().form, GetParam().sweep);
-        memory_ = load(path_, SampleBudget::kDefaultBytes);
-        // Far less than the values take (200003 points × 3 × 8 bytes = 4.8 MB).
+        // Far less than the values take (200003 points × 3 × 8 bytes = 4.8 MB), all of it left
+        // for its summary: blocks and pages of 1024 points.
         file_ = load(path_, 256 << 10);
+        memory_ = load(path_, SampleBudget::kDefaultBytes);
         ASSERT_TRUE(memory_->inMemory());
         ASSERT_FALSE(file_->inMemory());
+        ASSERT_EQ(file_->file()->pagePoints(), 1024U);
     }
 
     TempFolder temp_;
@@ -255,13 +275,18 @@ TEST_P(PlotInFileTest, ADraftHoldsEveryPeakAndIsExactOnceItsPagesAreRead) {
         const auto& pane = draft.panes.front();
         EXPECT_LT(topOf(draft), pane.top + pane.height * 0.1) << span;
         EXPECT_LT(topOf(expected), pane.top + pane.height * 0.1) << span;
-        const std::vector<std::size_t> wanted = fresh->file()->takeWanted();
-        ASSERT_TRUE(fresh->file()->fetch(wanted, nullptr));
-        {
-            const DraftReads drafting;
-            draft = buildScene(*fresh, inFile, kWidth, kHeight);
+        // A page read may show where the next one is wanted (a step's end within it): the
+        // window fetches in up to three rounds.
+        std::vector<std::size_t> wanted = fresh->file()->takeWanted();
+        for (int round = 0; round < 3 && !wanted.empty(); ++round) {
+            ASSERT_TRUE(fresh->file()->fetch(wanted, nullptr));
+            {
+                const DraftReads drafting;
+                draft = buildScene(*fresh, inFile, kWidth, kHeight);
+            }
+            wanted = fresh->file()->takeWanted();
         }
-        EXPECT_TRUE(fresh->file()->takeWanted().empty()) << span;
+        EXPECT_TRUE(wanted.empty()) << span;
         expectSameScene(draft, expected, "draft at span " + std::to_string(span));
     }
 }
@@ -372,6 +397,97 @@ TEST(PlotInFile, APlotThatFitsIsKeptInMemoryAndGivesItsShareBack) {
         EXPECT_FALSE(second->inMemory());
     }
     EXPECT_EQ(SampleBudget::process().left(), left);
+}
+
+// Every trace of the table copies the span again: it copies no more than half the kept pages
+// hold, so that the traces after the first find the span's pages still kept; beyond that,
+// only min, max and pk-pk, from the summary.
+TEST(PlotInFile, ATableReadsItsSpanOnceAndMeasuresNoMoreThanThePagesKeptHold) {
+    TempFolder temp;
+    const std::string path = writePlot(temp.path() / "plot.raw", Form::Binary, Sweep::Rising);
+    const PageBytesOf pages(256 << 10);
+    const std::unique_ptr<PlotData> file = load(path, 256 << 10);
+    const std::unique_ptr<PlotData> memory = load(path, SampleBudget::kDefaultBytes);
+    ASSERT_FALSE(file->inMemory());
+    const std::size_t most = korvane::plotview::mostCopiedSamples(*file);
+    EXPECT_EQ(most, file->file()->pointsKept() / 2);
+    ASSERT_LT(most, kPoints / 4);
+    EXPECT_EQ(korvane::plotview::mostCopiedSamples(*memory),
+              std::numeric_limits<std::size_t>::max());
+
+    PlotView inMemory(*memory);
+    PlotView inFile(*file);
+    const std::size_t from = 1000;
+    const auto setCursors = [&](std::size_t to) {
+        for (PlotView* view : {&inMemory, &inFile}) {
+            view->setCursorX(memory->scaleAt(from));
+            view->setSecondCursorX(memory->scaleAt(to));
+        }
+    };
+
+    setCursors(from + most - 10);
+    const std::uint64_t readBefore = file->file()->pagesRead();
+    const auto within = measurementTable(*file, inFile);
+    EXPECT_EQ(measurementTsv(within), measurementTsv(measurementTable(*memory, inMemory)));
+    ASSERT_EQ(within.rows.size(), 2U);
+    EXPECT_TRUE(within.rows[0].span.average.has_value());
+    // Both traces' span, read once: its pages and one on either side at most.
+    EXPECT_LE(file->file()->pagesRead() - readBefore, most / file->file()->pagePoints() + 2);
+
+    setCursors(from + most + 10);
+    const auto beyond = measurementTable(*file, inFile);
+    const auto whole = measurementTable(*memory, inMemory);
+    ASSERT_EQ(beyond.rows.size(), whole.rows.size());
+    for (std::size_t r = 0; r < beyond.rows.size(); ++r) {
+        const auto& row = beyond.rows[r];
+        EXPECT_TRUE(row.spanTooLong);
+        EXPECT_EQ(row.samplesAtMost, most);
+        EXPECT_FALSE(row.span.average.has_value());
+        EXPECT_EQ(row.span.minimum, whole.rows[r].span.minimum);
+        EXPECT_EQ(row.span.maximum, whole.rows[r].span.maximum);
+        EXPECT_EQ(row.atB->value, whole.rows[r].atB->value);
+    }
+}
+
+// The pages kept drop the one used longest ago, whatever order they were read in.
+TEST(PlotInFile, TheKeptPagesDropTheOneUsedLongestAgo) {
+    TempFolder temp;
+    const std::string path = writePlot(temp.path() / "plot.raw", Form::Binary, Sweep::Rising);
+    constexpr std::size_t kPagePoints = 100;
+    constexpr std::size_t kKept = 16;
+    const FileSamples samples(path, Rawfile(path).plot(0), {0, 1, 2}, kPagePoints,
+                              kKept * kPagePoints * 3 * sizeof(double));
+    for (std::size_t page = kKept; page-- > 0;) {
+        ASSERT_NE(samples.page(page), nullptr);
+    }
+    EXPECT_EQ(samples.pagesRead(), kKept);
+    // Page 15 was read first, but page 14 is now the one used longest ago.
+    ASSERT_NE(samples.page(15), nullptr);
+    ASSERT_NE(samples.page(kKept), nullptr);
+    EXPECT_EQ(samples.pagesRead(), kKept + 1);
+    ASSERT_NE(samples.page(15), nullptr);
+    EXPECT_EQ(samples.pagesRead(), kKept + 1);
+    ASSERT_NE(samples.keptPage(13), nullptr);
+    EXPECT_EQ(samples.keptPage(14), nullptr);
+    const auto page = samples.page(14);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(samples.pagesRead(), kKept + 2);
+    EXPECT_EQ(page->column(1)[7], rowOf(14 * kPagePoints + 7, Sweep::Rising)[1]);
+    EXPECT_EQ(page->column(2)[7], rowOf(14 * kPagePoints + 7, Sweep::Rising)[2]);
+}
+
+// A plot opened when nothing is left of the budget still reads small pages: its summary takes
+// more than is left rather than a page growing to the whole plot.
+TEST(PlotInFile, WithNothingLeftOfTheBudgetItsPagesStaySmall) {
+    TempFolder temp;
+    const std::string path = writePlot(temp.path() / "plot.raw", Form::Binary, Sweep::Rising);
+    constexpr std::size_t kPageBytes = 256 << 10;
+    const PageBytesOf pages(kPageBytes);
+    const std::unique_ptr<PlotData> data = load(path, 0);
+    ASSERT_FALSE(data->inMemory());
+    EXPECT_LE(data->file()->pagePoints() * 3 * sizeof(double) * 16, kPageBytes);
+    EXPECT_EQ(data->realAt(0, kSpike), 10.0);
+    EXPECT_EQ(data->scaleAt(kPoints - 1), scaleOf(kPoints - 1, Sweep::Rising));
 }
 
 }  // namespace
