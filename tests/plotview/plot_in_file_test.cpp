@@ -104,33 +104,23 @@ std::string writePlot(const fs::path& path, Form form, Sweep sweep) {
     return path.string();
 }
 
-// The process's budget set for one test, and set back.
-class BudgetOf {
+// One of the process's budget figures set for one test, and set back.
+template <std::size_t (SampleBudget::*Get)() const, void (SampleBudget::*Set)(std::size_t)>
+class BudgetFigure {
   public:
-    explicit BudgetOf(std::size_t bytes) : before_(SampleBudget::process().total()) {
-        SampleBudget::process().setTotal(bytes);
+    explicit BudgetFigure(std::size_t bytes) : before_((SampleBudget::process().*Get)()) {
+        (SampleBudget::process().*Set)(bytes);
     }
-    BudgetOf(const BudgetOf&) = delete;
-    BudgetOf& operator=(const BudgetOf&) = delete;
-    ~BudgetOf() { SampleBudget::process().setTotal(before_); }
+    BudgetFigure(const BudgetFigure&) = delete;
+    BudgetFigure& operator=(const BudgetFigure&) = delete;
+    ~BudgetFigure() { (SampleBudget::process().*Set)(before_); }
 
   private:
     std::size_t before_;
 };
-
-// The pages each plot read from its file keeps, set for one test, and set back.
-class PageBytesOf {
-  public:
-    explicit PageBytesOf(std::size_t bytes) : before_(SampleBudget::process().pageBytes()) {
-        SampleBudget::process().setPageBytes(bytes);
-    }
-    PageBytesOf(const PageBytesOf&) = delete;
-    PageBytesOf& operator=(const PageBytesOf&) = delete;
-    ~PageBytesOf() { SampleBudget::process().setPageBytes(before_); }
-
-  private:
-    std::size_t before_;
-};
+// The budget of all plots' samples, and the pages each plot read from its file keeps.
+using BudgetOf = BudgetFigure<&SampleBudget::total, &SampleBudget::setTotal>;
+using PageBytesOf = BudgetFigure<&SampleBudget::pageBytes, &SampleBudget::setPageBytes>;
 
 std::unique_ptr<PlotData> load(const std::string& path, std::size_t budget) {
     const BudgetOf limit(budget);
