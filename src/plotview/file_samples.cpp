@@ -16,7 +16,7 @@ FileSamples::FileSamples(const std::string& path, rawfile::Plot plot,
       index_{pagePoints, {}} {
     const std::size_t pageBytes =
         pagePoints_ * chosen_.size() * plot_.valueWidth() * sizeof(double);
-    capacity_ = std::max<std::size_t>(16, cacheBytes / std::max<std::size_t>(pageBytes, 1));
+    capacity_ = std::max(kFewestKeptPages, cacheBytes / std::max<std::size_t>(pageBytes, 1));
 }
 
 void FileSamples::readThrough(const rawfile::ValuesFound& values,

@@ -30,6 +30,9 @@ class FileSamples {
         const double* column(std::size_t c) const { return values.data() + c * count; }
     };
 
+    // The fewest pages kept, however large a page is.
+    static constexpr std::size_t kFewestKeptPages = 16;
+
     // `chosen`: the plot's variables read, the scale first; the pages kept take about
     // `cacheBytes`.
     FileSamples(const std::string& path, rawfile::Plot plot, std::vector<std::size_t> chosen,
@@ -38,6 +41,12 @@ class FileSamples {
     // Reads the whole plot once, as Rawfile::read does, noting where the pages of an ASCII
     // plot begin.
     void readThrough(const rawfile::ValuesFound& values, const std::atomic<bool>* stop) const;
+
+    // The most points a page of `columns` values each may hold so that the fewest pages kept
+    // take no more than `cacheBytes`.
+    static std::size_t pagePointsAtMost(std::size_t columns, std::size_t cacheBytes) {
+        return cacheBytes / kFewestKeptPages / (columns * sizeof(double));
+    }
 
     std::size_t pagePoints() const { return pagePoints_; }
     // The points whose pages are kept at once.

@@ -29,17 +29,12 @@ void readInOnePass(const std::string& path, const rawfile::Plot& plot,
     rawfile::Rawfile(path).read(plot, chosen, each, stop);
 }
 
-// The fewest pages of exact samples a plot read from its file keeps.
-constexpr std::size_t kFewestKeptPages = 16;
-
 // The points of each step a plot's summary takes, kept in its file: the fewest (a power of 32,
-// so that its blocks are those of a summary of the whole) whose summary fits in `bytes`. A
-// page of that many points of its `columns` must leave room for the fewest pages kept, even
-// when the summary then takes more than `bytes` (nothing may be left for it).
+// so that its blocks are those of a summary of the whole) whose summary fits in `bytes`, but
+// no more than `largestPage`, even when the summary then takes more than `bytes` (nothing may
+// be left for it).
 std::size_t pagePointsFor(std::uint64_t points, std::size_t series, std::size_t bytes,
-                          std::size_t columns) {
-    const std::size_t largestPage =
-        SampleBudget::process().pageBytes() / kFewestKeptPages / (columns * sizeof(double));
+                          std::size_t largestPage) {
     std::size_t span = MinMaxSummary::kFanOut;
     while (span * MinMaxSummary::kFanOut <= largestPage &&
            MinMaxSummary::bytesFor(static_cast<std::size_t>(points), span) * series > bytes) {
@@ -56,12 +51,13 @@ std::shared_ptr<FileSamples> samplesKeptInFile(PlotData& data, const std::string
                                                std::uint64_t points) {
     // The scale's, and each vector's real values or its dB and degrees.
     const std::size_t series = data.readVectors() * plot.valueWidth() + 1;
-    const std::size_t span = pagePointsFor(points, series, SampleBudget::process().left(),
-                                           chosen.size() * plot.valueWidth());
+    const std::size_t pageBytes = SampleBudget::process().pageBytes();
+    const std::size_t span =
+        pagePointsFor(points, series, SampleBudget::process().left(),
+                      FileSamples::pagePointsAtMost(chosen.size() * plot.valueWidth(), pageBytes));
     data.holdShare(BudgetShare::forced(
         MinMaxSummary::bytesFor(static_cast<std::size_t>(points), span) * series));
-    return std::make_shared<FileSamples>(path, plot, chosen, span,
-                                         SampleBudget::process().pageBytes());
+    return std::make_shared<FileSamples>(path, plot, chosen, span, pageBytes);
 }
 
 // The direction of a scale from its first points, read alone: 0 when they do not move.
