@@ -10,6 +10,7 @@
 #include "control_script.h"
 #include "exit_codes.h"
 #include "export_run.h"
+#include "measure_run.h"
 #include "plot_run.h"
 #include "private_temp_dir.h"
 #include "shared/executable_path.h"
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     if (decision.program.empty()) {
         std::cerr << decision.message << '\n';
         return decision.exitStatus;
+    }
+    if (mode == Mode::Batch) {
+        if (const std::optional<int> status = runWithMeasurements(decision.program, arguments)) {
+            return *status;
+        }
     }
     return execute(decision);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::spice3 {
+
+// The files a batch command line names: the deck (its first word that is no option nor an
+// option's value), the rawfile after -r and the listing after -o, each empty when not given.
+struct BatchFiles {
+    std::string deck;
+    std::string rawfile;
+    std::string log;
+};
+BatchFiles batchFiles(const std::vector<std::string>& arguments);
+
+// A batch run that streams a rawfile loses the deck's `.meas` lines in ngspice. When the deck
+// has any, ngspice runs as a child here, and once it has written the rawfile a second ngspice
+// measures that file: its output goes to the end of the listing, the results to the table
+// beside the rawfile (shared/deck_measurements.h). Nothing when the deck has no `.meas` line
+// or the command line names no rawfile: the caller then hands the run to ngspice as it is.
+// Otherwise ngspice's exit status of the simulation.
+std::optional<int> runWithMeasurements(const std::string& ngspice,
+                                       const std::vector<std::string>& arguments);
+
+// The table of an earlier run is removed before each batch run with a rawfile, so that a run
+// that fails or has no measurements leaves none behind that belongs to another.
+void removeMeasurementTable(const BatchFiles& files);
+
+}  // namespace korvane::spice3

@@ -1,0 +1,326 @@
+#include "measure_script.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "shared/number_reader.h"
+
+namespace korvane::spice3 {
+namespace {
+
+// ngspice names a loaded plot after the first of these patterns its Plotname contains.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kPlotPatterns{{
+    {"transient", "tran"}, {"op", "op"},        {"function", "tf"},  {"d.c.", "dc"},
+    {"dc", "dc"},          {"transfer", "dc"},  {"a.c.", "ac"},      {"ac", "ac"},
+    {"pz", "pz"},          {"p.z.", "pz"},      {"pole-zero", "pz"}, {"disto", "disto"},
+    {"dist", "dist"},      {"noise", "noise"},  {"sens", "sens"},    {"sensitivity", "sens"},
+    {"sens2", "sens2"},    {"s.p.", "sp"},      {"sp", "sp"},        {"harm", "harm"},
+    {"spect", "spect"},    {"periodic", "pss"},
+}};
+
+// ngspice measures tran, ac, dc and sp plots only. A noise plot is real over frequency, which
+// its sp measurements handle, so noise plots are loaded under that name.
+constexpr std::string_view kNoiseLoadedAs = "sp";
+
+// The adapter's marks in what ngspice prints: where the output of each measurement begins.
+constexpr std::string_view kMark = "@korvane-measurement ";
+
+std::string lowercase(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// An expression without the one pair of quotes or braces around it.
+std::string_view unwrapped(std::string_view text) {
+    text = trimmed(text);
+    if (text.size() >= 2 && ((text.front() == '\'' && text.back() == '\'') ||
+                             (text.front() == '{' && text.back() == '}') ||
+                             (text.front() == '"' && text.back() == '"'))) {
+        text = trimmed(text.substr(1, text.size() - 2));
+    }
+    return text;
+}
+
+// The PARAM expression of "name PARAM='expr'" or "name param = {expr}".
+std::string_view paramExpression(std::string_view arguments) {
+    const std::size_t equals = arguments.find('=');
+    return equals == std::string_view::npos ? std::string_view{}
+                                            : unwrapped(arguments.substr(equals + 1));
+}
+
+// The arguments with each value written as an expression (`VAL='vth/2'`, `AT={t0}`) replaced by
+// a vector that a `let` line before it sets: ngspice's `meas` takes the value of a vector that
+// follows an "=", not an expression.
+std::string withExpressionValues(std::string_view arguments, const std::string& prefix,
+                                 std::string& lets) {
+    std::string result;
+    int count = 0;
+    std::size_t i = 0;
+    while (i < arguments.size()) {
+        const char c = arguments[i];
+        const bool opens = c == '\'' || c == '{';
+        std::size_t before = result.size();
+        while (before > 0 && (result[before - 1] == ' ' || result[before - 1] == '\t')) {
+            --before;
+        }
+        if (opens && before > 0 && result[before - 1] == '=') {
+            const char closing = c == '{' ? '}' : '\'';
+            const std::size_t end = arguments.find(closing, i + 1);
+            if (end != std::string_view::npos) {
+                const std::string vector = prefix + std::to_string(++count);
+                lets += "let " + vector + " = " +
+                        std::string(trimmed(arguments.substr(i + 1, end - i - 1))) + "\n";
+                result.resize(before);
+                result += vector;
+                i = end + 1;
+                continue;
+            }
+        }
+        result += c;
+        ++i;
+    }
+    return result;
+}
+
+// Whether `arguments` name one of the plot's vectors (ASCII case ignored), also as v(name).
+bool namesVectorOf(std::string_view arguments, const std::vector<std::string>& vectors) {
+    const std::string text = lowercase(arguments);
+    return std::any_of(vectors.begin(), vectors.end(), [&text](const std::string& vector) {
+        std::string name = lowercase(vector);
+        if (name.size() > 3 && name.starts_with("v(") && name.back() == ')') {
+            name = name.substr(2, name.size() - 3);
+        }
+        return !name.empty() && text.find(name) != std::string::npos;
+    });
+}
+
+}  // namespace
+
+std::string plotAnalysis(std::string_view plotName) {
+    const std::string name = lowercase(plotName);
+    for (const auto& [pattern, analysis] : kPlotPatterns) {
+        if (name.find(pattern) != std::string::npos) {
+            return std::string(analysis);
+        }
+    }
+    return {};
+}
+
+MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<RawfilePlot>& plots,
+                            std::string_view rawfile) {
+    // The names ngspice gives the plots as it loads them: "tran1", "sp2", ...
+    std::vector<std::string> analyses;
+    std::vector<std::string> loadedNames;
+    std::map<std::string, int> counts;
+    for (const RawfilePlot& plot : plots) {
+        const std::string analysis = plotAnalysis(plot.plotName);
+        analyses.push_back(analysis);
+        const std::string loaded = analysis == "noise" ? std::string(kNoiseLoadedAs)
+                                   : analysis.empty()  ? "unknown"
+                                                       : analysis;
+        loadedNames.push_back(loaded + std::to_string(++counts[loaded]));
+    }
+    const auto plotOf = [&](const DeckMeasurement& measurement) -> std::optional<std::size_t> {
+        std::optional<std::size_t> last;
+        std::optional<std::size_t> lastNaming;
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            if (analyses[i] == measurement.analysis) {
+                last = i;
+                if (namesVectorOf(measurement.arguments, plots[i].vectors)) {
+                    lastNaming = i;
+                }
+            }
+        }
+        return lastNaming ? lastNaming : last;
+    };
+
+    MeasureScript script;
+    std::string& text = script.text;
+    text = "* measurements of a rawfile\n";
+    for (const std::string& line : deck.parameterLines) {
+        text += line + "\n";
+    }
+    // The deck's parameters as vectors, for the `meas` values and PARAM expressions that name
+    // them.
+    for (const std::string& name : deck.parameterNames) {
+        text += ".csparam " + name + "=" + name + "\n";
+    }
+    text += ".control\n";
+    text += "deftype p " + std::string(kNoiseLoadedAs) + " noise\n";
+    text += "load " + std::string(rawfile) + "\n";
+    text += "set numdgt=17\n";
+    // Deck order, but PARAM lines after all others, as ngspice evaluates a deck's lines.
+    for (const bool params : {false, true}) {
+        for (std::size_t i = 0; i < deck.measurements.size(); ++i) {
+            const DeckMeasurement& measurement = deck.measurements[i];
+            const bool isParam = measurement.kind == "param";
+            if (isParam != params) {
+                continue;
+            }
+            const std::optional<std::size_t> plot = plotOf(measurement);
+            if (!plot) {
+                script.unasked.emplace_back(
+                    i, "the rawfile holds no " + measurement.analysis + " plot");
+                continue;
+            }
+            text += "echo " + std::string(kMark) + std::to_string(i) + "\n";
+            text += "setplot " + loadedNames[*plot] + "\n";
+            if (isParam) {
+                text += "let " + measurement.name + " = " +
+                        std::string(paramExpression(measurement.arguments)) + "\n";
+                text += "print " + measurement.name + "\n";
+            } else {
+                std::string lets;
+                const std::string arguments = withExpressionValues(
+                    measurement.arguments, "korvane_value_" + std::to_string(i) + "_", lets);
+                const std::string analysis = measurement.analysis == "noise"
+                                                 ? std::string(kNoiseLoadedAs)
+                                                 : measurement.analysis;
+                text += lets;
+                text += "meas " + analysis + " " + arguments + "\n";
+            }
+        }
+    }
+    text += "echo " + std::string(kMark) + "end\n";
+    text += "quit\n.endc\n.end\n";
+    return script;
+}
+
+namespace {
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        result.push_back(line);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return result;
+}
+
+// The value of a line "name = 1.5e-03 ..." that ngspice prints for a measurement or a vector.
+std::optional<double> resultValue(std::string_view line, std::string_view name) {
+    line = trimmed(line);
+    if (line.size() <= name.size() || lowercase(line.substr(0, name.size())) != name) {
+        return std::nullopt;
+    }
+    std::string_view rest = trimmed(line.substr(name.size()));
+    if (rest.empty() || rest.front() != '=') {
+        return std::nullopt;
+    }
+    rest = trimmed(rest.substr(1));
+    const std::string_view number = rest.substr(0, rest.find_first_of(" \t,"));
+    return readNumber(number, NumberDialect::SpiceExpression);
+}
+
+// ngspice's reason in the lines printed for one measurement: the first error or warning, after
+// its heading ("Error: measure  t1  when(WHEN) : out of interval" gives "out of interval"), or
+// the line after it when the heading ends there.
+std::string reasonIn(const std::vector<std::string_view>& block) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const std::string_view line = trimmed(block[i]);
+        if (!line.starts_with("Error") && !line.starts_with("Warning")) {
+            continue;
+        }
+        std::string_view reason = line;
+        const std::size_t colon = line.rfind(": ");
+        if (colon != std::string_view::npos) {
+            reason = trimmed(line.substr(colon + 1));
+        } else if (line.back() == ':') {
+            reason = {};
+        }
+        if (reason.empty() && i + 1 < block.size()) {
+            reason = trimmed(block[i + 1]);
+        }
+        if (!reason.empty()) {
+            return std::string(reason);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+MeasureOutput readMeasureOutput(const DeckMeasurements& deck, const MeasureScript& script,
+                                std::string_view output) {
+    MeasureOutput result;
+    result.results.reserve(deck.measurements.size());
+    for (const DeckMeasurement& measurement : deck.measurements) {
+        result.results.push_back({measurement.name, std::nullopt, measurement.analysis, {}});
+    }
+    for (const auto& [index, reason] : script.unasked) {
+        result.results[index].failure = reason;
+    }
+    std::map<std::size_t, std::vector<std::string_view>> blocks;
+    std::optional<std::size_t> current;
+    bool listing = false;
+    for (const std::string_view line : lines(output)) {
+        if (line.starts_with(kMark)) {
+            listing = true;
+            const std::string_view which = line.substr(kMark.size());
+            std::size_t index = 0;
+            const auto [end, error] =
+                std::from_chars(which.data(), which.data() + which.size(), index);
+            current = error == std::errc{} && end == which.data() + which.size() &&
+                              index < deck.measurements.size()
+                          ? std::optional<std::size_t>(index)
+                          : std::nullopt;
+            if (current) {
+                blocks[*current];
+            }
+            continue;
+        }
+        if (current) {
+            blocks[*current].push_back(line);
+        }
+        if (listing && current) {
+            result.listing += line;
+            result.listing += '\n';
+        }
+    }
+    for (auto& [index, block] : blocks) {
+        MeasurementResult& measured = result.results[index];
+        for (const std::string_view line : block) {
+            if (const std::optional<double> value = resultValue(line, measured.name)) {
+                measured.value = value;
+                break;
+            }
+        }
+        if (!measured.value) {
+            measured.failure = reasonIn(block);
+            if (measured.failure.empty()) {
+                measured.failure = "failed";
+            }
+        }
+    }
+    for (MeasurementResult& measured : result.results) {
+        if (!measured.value && measured.failure.empty()) {
+            measured.failure = "not measured: ngspice ended before it";
+        }
+    }
+    return result;
+}
+
+}  // namespace korvane::spice3
