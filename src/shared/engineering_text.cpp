@@ -1,5 +1,7 @@
 #include "shared/engineering_text.h"
 
+#include "shared/number_reader.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -31,9 +33,8 @@ int thousandsGroup(int exponent) {
 constexpr int kExactLowest = -6;
 constexpr int kExactHighest = 6;
 constexpr int kMicro = -2;
-// The micro sign U+00B5 in UTF-8, and the Greek mu U+03BC that some keyboards type for it.
+// The micro sign U+00B5 in UTF-8.
 constexpr std::string_view kMicroSign = "\xC2\xB5";
-constexpr std::string_view kGreekMu = "\xCE\xBC";
 
 std::string_view exactPrefixOf(int group) {
     return group == kMicro ? kMicroSign : prefixOf(group);
@@ -47,51 +48,8 @@ std::string charsText(double value, std::chars_format format, int precision) {
     return std::string(text.data(), end);
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// Whether the text starts with the word in any case, as "inf", "Inf" and "INF".
-bool startsWithWord(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() &&
-           std::equal(word.begin(), word.end(), text.begin(), [](char w, char t) {
-               return w == (t >= 'A' && t <= 'Z' ? static_cast<char>(t - 'A' + 'a') : t);
-           });
-}
-
-// What follows a number may be blanks, then a unit: no digits, blanks, points or signs, so
-// that "1.5 k 3" and "1,5" are not read as 1.5 and 1.
-bool isUnit(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        return isDigit(c) || isBlank(c) || c == '.' || c == ',' || c == '+' || c == '-';
-    });
-}
-
-std::string_view withoutLeadingBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    return text;
-}
-
-// The power of a thousand of the prefix the text starts with, and the prefix's length.
-std::pair<int, std::size_t> leadingPrefix(std::string_view text) {
-    for (const std::string_view micro : {std::string_view("u"), kMicroSign, kGreekMu}) {
-        if (text.starts_with(micro)) {
-            return {kMicro, micro.size()};
-        }
-    }
-    for (int group = kExactLowest; group <= kExactHighest; ++group) {
-        const std::string_view prefix = prefixOf(group);
-        if (!prefix.empty() && text.starts_with(prefix)) {
-            return {group, prefix.size()};
-        }
-    }
-    return {0, 0};
 }
 
 }  // namespace
@@ -195,85 +153,7 @@ std::string exactEngineeringText(double value, std::string_view unit) {
 }
 
 std::optional<double> readEngineeringText(std::string_view text) {
-    text = withoutLeadingBlanks(text);
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // Infinity and NaN take no prefix, only a unit after a blank.
-    for (const std::string_view word : {"infinity", "inf", "nan"}) {
-        if (startsWithWord(text, word) &&
-            (text.size() == word.size() || isBlank(text[word.size()]))) {
-            if (!isUnit(withoutLeadingBlanks(text.substr(word.size())))) {
-                return std::nullopt;
-            }
-            const double special = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
-                                                 : std::numeric_limits<double>::infinity();
-            return negative ? -special : special;
-        }
-    }
-
-    // The decimal number as typed: digits with at most one point.
-    std::size_t at = 0;
-    std::size_t digits = 0;
-    bool point = false;
-    for (; at < text.size(); ++at) {
-        if (isDigit(text[at])) {
-            ++digits;
-        } else if (text[at] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    const std::string_view mantissa = text.substr(0, at);
-
-    // An exponent only where digits follow the "e": "1E" alone is one exa.
-    long long exponent = 0;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t next = at + 1;
-        bool negativeExponent = false;
-        if (next < text.size() && (text[next] == '+' || text[next] == '-')) {
-            negativeExponent = text[next] == '-';
-            ++next;
-        }
-        if (next < text.size() && isDigit(text[next])) {
-            // Held far beyond any double's exponent without overflowing, so from_chars sees
-            // a number out of range rather than a wrapped one.
-            for (; next < text.size() && isDigit(text[next]); ++next) {
-                exponent = std::min(exponent * 10 + (text[next] - '0'), 1'000'000'000LL);
-            }
-            exponent = negativeExponent ? -exponent : exponent;
-            at = next;
-        }
-    }
-
-    const std::string_view rest = withoutLeadingBlanks(text.substr(at));
-    const auto [group, prefixSize] = leadingPrefix(rest);
-    if (!isUnit(rest.substr(prefixSize))) {
-        return std::nullopt;
-    }
-
-    // The prefix moves the exponent of the decimal text; multiplying by a power of ten
-    // instead would round a second time (0.3 * 1e-3 is not 0.3e-3).
-    std::string decimal = negative ? "-" : "";
-    decimal += mantissa;
-    decimal += 'e';
-    decimal += std::to_string(exponent + 3LL * group);
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
-    if (error != std::errc() || end != decimal.data() + decimal.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return readNumber(text, NumberDialect::Engineering);
 }
 
 std::string groupedCount(std::uint64_t count) {

@@ -40,11 +40,12 @@ std::string engineeringText(double value, int digits = 3);
 std::string exactEngineeringText(double value, std::string_view unit);
 
 // The number in a text as exactEngineeringText writes it or the user types it: a decimal number
-// with an optional exponent, blanks, a prefix from "a" to "E" ("u" and "µ" both micro) and a unit,
-// which is not checked: "1.5 kHz", "1.5k", "-2e-3", "+Inf". The prefix goes into the exponent,
-// so the text reads as exactly as a plain number would. A unit that starts with a prefix's
-// letter ("m" for metres) reads as that prefix. Nothing for a text that is no number, or a
-// number too large or too small for a double ("1e400", "1e-400").
+// with an optional exponent, blanks, a prefix from "a" to "E" ("u" and "µ" both micro, "meg" a
+// million as well as "M") and a unit, which is not checked: "1.5 kHz", "1.5k", "-2e-3", "+Inf".
+// The prefix goes into the exponent, so the text reads as exactly as a plain number would. A
+// unit that starts with a prefix's letter ("m" for metres) reads as that prefix. Nothing for a
+// text that is no number, or a number too large or too small for a double ("1e400", "1e-400").
+// The engineering dialect of readNumber (shared/number_reader.h).
 std::optional<double> readEngineeringText(std::string_view text);
 
 // A count as the user's locale groups its digits (the process's LC_NUMERIC, which the
