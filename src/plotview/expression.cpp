@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "plotview/axis_ticks.h"
+#include "rawfile/vector_name.h"
+#include "shared/number_reader.h"
 
 namespace korvane::plotview {
 
@@ -90,10 +92,6 @@ std::string lower(std::string_view text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return out;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lower(a) == lower(b);
 }
 
 // Thrown within the parser and caught at its top: where (byte offset) and why.
@@ -274,104 +272,15 @@ class Parser {
         ++at_;
     }
 
-    // The simulator's numbers: a decimal with an exponent or a scale suffix (not both), the
-    // letters after it ignored ("1kohm"). An exponent may itself be decimal; an "e" not
-    // followed by one is a letter after the number.
+    // The simulator's numbers, as ngspice reads them in its commands ("1kohm", "2M" milli).
     Node number() {
         const std::size_t start = at_;
-        const auto digits = [&] {
-            while (at_ < text_.size() && isDigit(text_[at_])) {
-                ++at_;
-            }
-        };
-        const auto decimal = [&](std::size_t from) -> std::optional<std::size_t> {
-            std::size_t p = from;
-            if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) {
-                ++p;
-            }
-            const bool lead = p < text_.size() && isDigit(text_[p]);
-            const bool point = p + 1 < text_.size() && text_[p] == '.' && isDigit(text_[p + 1]);
-            if (!lead && !point) {
-                return std::nullopt;
-            }
-            at_ = p;
-            digits();
-            if (at_ < text_.size() && text_[at_] == '.') {
-                ++at_;
-                digits();
-            }
-            return at_;
-        };
-        if (!decimal(start)) {
+        const auto read = readLeadingNumber(text_.substr(start), NumberDialect::SpiceExpression);
+        if (!read) {
             throw Failure{start, "number expected"};
         }
-        const std::string mantissa(text_.substr(start, at_ - start));
-        double value = std::strtod(mantissa.c_str(), nullptr);
-        const auto scaled = [&](int exponent) {
-            const std::string exact = mantissa + "e" + std::to_string(exponent);
-            value = std::strtod(exact.c_str(), nullptr);
-        };
-        const std::size_t suffix = at_;
-        const auto next = [&](std::size_t k) {
-            return suffix + k < text_.size() ? static_cast<char>(std::tolower(
-                                                   static_cast<unsigned char>(text_[suffix + k])))
-                                             : '\0';
-        };
-        switch (next(0)) {
-            case 'e': {
-                const std::size_t exponentStart = suffix + 1;
-                if (decimal(exponentStart)) {
-                    const std::string exponent(text_.substr(exponentStart, at_ - exponentStart));
-                    if (exponent.find('.') == std::string::npos) {
-                        value = std::strtod((mantissa + "e" + exponent).c_str(), nullptr);
-                    } else {
-                        value *= std::pow(10.0, std::strtod(exponent.c_str(), nullptr));
-                    }
-                } else {
-                    at_ = suffix;
-                }
-                break;
-            }
-            case 't':
-                scaled(12);
-                break;
-            case 'g':
-                scaled(9);
-                break;
-            case 'k':
-                scaled(3);
-                break;
-            case 'u':
-                scaled(-6);
-                break;
-            case 'n':
-                scaled(-9);
-                break;
-            case 'p':
-                scaled(-12);
-                break;
-            case 'f':
-                scaled(-15);
-                break;
-            case 'a':
-                scaled(-18);
-                break;
-            case 'm':
-                if (next(1) == 'e' && next(2) == 'g') {
-                    scaled(6);
-                } else if (next(1) == 'i' && next(2) == 'l') {
-                    value *= 25.4e-6;  // a thousandth of an inch, in metres
-                } else {
-                    scaled(-3);
-                }
-                break;
-            default:
-                break;
-        }
-        while (at_ < text_.size() &&
-               (std::isalpha(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) {
-            ++at_;
-        }
+        at_ = start + read->length;
+        const double value = read->value;
         Node node;
         node.kind = Node::Kind::Number;
         node.position = position(start);
@@ -1098,32 +1007,8 @@ class Evaluator {
 
 std::optional<std::size_t> resolveVectorName(const std::string& name,
                                              const std::vector<std::string>& names) {
-    const auto find = [&](const std::string& wanted, bool exact) -> std::optional<std::size_t> {
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            if (exact ? names[k] == wanted : equalIgnoringCase(names[k], wanted)) {
-                return k;
-            }
-        }
-        return std::nullopt;
-    };
-    std::vector<std::string> alternatives{name};
-    const std::string key = lower(name);
-    if (key.size() > 3 && key.back() == ')' && key[1] == '(' && (key[0] == 'v' || key[0] == 'i')) {
-        const std::string inner = name.substr(2, name.size() - 3);
-        alternatives.push_back(key[0] == 'i' ? inner + "#branch" : inner);
-    } else if (key.size() > 7 && key.ends_with("#branch")) {
-        alternatives.push_back("i(" + name.substr(0, name.size() - 7) + ")");
-    } else {
-        alternatives.push_back("v(" + name + ")");
-    }
-    for (const std::string& alternative : alternatives) {
-        for (const bool exact : {true, false}) {
-            if (const auto found = find(alternative, exact)) {
-                return found;
-            }
-        }
-    }
-    return std::nullopt;
+    return rawfile::matchVectorName(name, names.size(),
+                                    [&](std::size_t k) -> std::string_view { return names[k]; });
 }
 
 std::variant<Expression, ExpressionError> Expression::parse(std::string_view text) {

@@ -48,8 +48,9 @@ class Expression {
 };
 
 // Which of `names` (a plot's scale first, then its vectors) a vector name in an expression
-// stands for: the same name, else one that differs only in case, else the other way of
-// writing it ("out" and "v(out)", "v1#branch" and "i(v1)"); none when none.
+// stands for, by the one rule of rawfile/vector_name.h: the same name, else one that differs
+// only in case, else the other way of writing it ("out" and "v(out)", "v1#branch" and
+// "i(v1)"); none when none.
 std::optional<std::size_t> resolveVectorName(const std::string& name,
                                              const std::vector<std::string>& names);
 

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "shared/number_reader.h"
+
 namespace korvane::plotview {
 
 std::string shortestText(double value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    return std::string(text.data(), result.ptr);
+    return shortestNumberText(value);
 }
 
 std::string byteSizeText(std::uint64_t bytes) {

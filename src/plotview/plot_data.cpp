@@ -1,6 +1,7 @@
 #include "plotview/plot_data.h"
 
 #include "plotview/axis_ticks.h"
+#include "rawfile/vector_name.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,12 +347,8 @@ void PlotData::summarizeSeries(std::size_t series, std::size_t first, std::size_
 }
 
 std::optional<std::size_t> PlotData::vectorNamed(const std::string& name) const {
-    for (std::size_t v = 0; v < vectors_.size(); ++v) {
-        if (vectors_[v].name == name) {
-            return v;
-        }
-    }
-    return std::nullopt;
+    return rawfile::matchVectorName(
+        name, vectors_.size(), [&](std::size_t v) -> std::string_view { return vectors_[v].name; });
 }
 
 std::vector<Shown> PlotData::shownForms(std::size_t vector) const {

@@ -128,7 +128,8 @@ class PlotData {
     const std::string& scaleType() const { return scaleType_; }
     bool complex() const { return complex_; }
     const std::vector<PlotVector>& vectors() const { return vectors_; }
-    // The vector of this name; none when there is none.
+    // The vector this name stands for (rawfile/vector_name.h: exact, then case, then
+    // ngspice's other spelling); none when there is none.
     std::optional<std::size_t> vectorNamed(const std::string& name) const;
 
     // What traces of this plot show of a vector: its value, or dB and degrees.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "shared/number_reader.h"
+
 namespace korvane::plotview {
 
 namespace {
@@ -34,20 +36,13 @@ std::optional<Shown> shownNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// The shortest text that reads back as the same double.
 std::string exact(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, result.ptr};
+    return shortestNumberText(value);
 }
 
+// The window's own form, so that a field a person edited reads as the cursor fields do.
 std::optional<double> number(std::string_view text) {
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return readNumber(text, NumberDialect::Engineering);
 }
 
 std::vector<std::string_view> fields(std::string_view line) {

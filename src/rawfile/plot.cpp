@@ -1,18 +1,11 @@
 #include "rawfile/plot.h"
 
+#include "rawfile/vector_name.h"
 #include "shared/engineering_text.h"
 
 #include <algorithm>
 
 namespace korvane::rawfile {
-
-namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 std::uint64_t Plot::pointBytes() const {
     std::uint64_t bytes = 0;
@@ -31,12 +24,9 @@ std::string Plot::pointsText() const {
 }
 
 std::size_t Plot::find(std::string_view name) const {
-    const auto match = std::find_if(variables.begin(), variables.end(), [&](const Variable& v) {
-        return v.name.size() == name.size() &&
-               std::equal(v.name.begin(), v.name.end(), name.begin(),
-                          [](char a, char b) { return lower(a) == lower(b); });
-    });
-    return static_cast<std::size_t>(match - variables.begin());
+    return matchVectorName(name, variables.size(),
+                           [&](std::size_t k) -> std::string_view { return variables[k].name; })
+        .value_or(variables.size());
 }
 
 }  // namespace korvane::rawfile

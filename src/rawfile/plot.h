@@ -49,8 +49,8 @@ struct Plot {
     }
     // "holds 500 of 1000 points", "holds 500 points, its point count not final yet"
     std::string pointsText() const;
-    // The index of the variable with this name (ASCII case ignored, as ngspice does);
-    // variables.size() when there is none.
+    // The index of the variable this name stands for (rawfile/vector_name.h: exact, then
+    // case, then ngspice's other spelling); variables.size() when there is none.
     std::size_t find(std::string_view name) const;
 };
 
