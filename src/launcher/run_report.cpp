@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "shared/engineering_text.h"
+#include "shared/number_reader.h"
 #include "shared/text_rules.h"
 
 namespace korvane::launcher {
@@ -87,39 +88,11 @@ std::string signalName(int signal) {
 }  // namespace
 
 std::optional<double> spiceNumber(std::string_view text) {
-    // from_chars, not strtod: the toolkit sets the user's locale, whose decimal mark may be
-    // a comma, while decks always use a point.
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    double mantissa = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mantissa);
-    if (error != std::errc() || !std::isfinite(mantissa)) {
+    const std::optional<double> value = readNumber(text, NumberDialect::SpiceNetlist);
+    if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
-    const std::string suffix = lowerAscii(std::string_view(end, text.data() + text.size() - end));
-    // Longer names first: "meg" and "mil" before "m".
-    static constexpr std::array<std::pair<std::string_view, double>, 10> kScales{{
-        {"meg", 1e6},
-        {"mil", 25.4e-6},
-        {"t", 1e12},
-        {"g", 1e9},
-        {"k", 1e3},
-        {"m", 1e-3},
-        {"u", 1e-6},
-        {"n", 1e-9},
-        {"p", 1e-12},
-        {"f", 1e-15},
-    }};
-    for (const auto& [name, scale] : kScales) {
-        if (suffix.starts_with(name)) {
-            return mantissa * scale;
-        }
-    }
-    if (!suffix.empty() && !std::isalpha(static_cast<unsigned char>(suffix.front()))) {
-        return std::nullopt;  // "1.5.3", "2#": not a number the simulator takes
-    }
-    return mantissa;
+    return value;
 }
 
 std::optional<double> transientStopTime(std::string_view deck) {

@@ -9,9 +9,9 @@
 // What the launcher's status line knows of a batch run: plain rules, no widgets.
 namespace korvane::launcher {
 
-// A SPICE number: digits with an optional exponent, then an optional scale factor (T, G,
-// MEG, K, MIL, M, U, N, P, F; any letter case), further letters ignored ("10ms" is 10m).
-// Nothing when the text does not start with a number.
+// A number as ngspice reads it in a netlist: digits with an optional exponent, then an
+// optional scale factor (T, G, MEG, K, MIL, M, U, N, P, F; any letter case), further letters
+// ignored ("10ms" is 10m, "2e-3k" is 2). Nothing for a text that is no such number.
 std::optional<double> spiceNumber(std::string_view text);
 
 // The stop time of the deck's first `.tran` line (continuation lines joined; the title line,
