@@ -32,6 +32,7 @@
 #include "plotview/saved_view.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
+#include "shared/number_reader.h"
 #include "shared/replacing_file.h"
 
 namespace korvane::plotter {
@@ -238,11 +239,8 @@ struct DataError {
     std::string message;
 };
 
-// The shortest text that reads back to the same double.
 void appendNumber(std::string& into, double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    into.append(buffer, result.ptr);
+    into += shortestNumberText(value);
 }
 
 // A name as a CSV field: quoted where it holds a comma, a quote or a line end.

@@ -8,6 +8,7 @@
 
 #include "plotview/axis_ticks.h"
 #include "plotview/step_samples.h"
+#include "shared/number_reader.h"
 
 namespace korvane::plotview {
 
@@ -82,9 +83,7 @@ std::string plainExact(double value) {
     if (std::isnan(value)) {
         return "NaN";
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, result.ptr};
+    return shortestNumberText(value);
 }
 
 }  // namespace
