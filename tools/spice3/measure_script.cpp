@@ -246,10 +246,10 @@ std::string reasonIn(const std::vector<std::string_view>& block) {
         }
         std::string_view reason = line;
         const std::size_t colon = line.rfind(": ");
-        if (colon != std::string_view::npos) {
-            reason = trimmed(line.substr(colon + 1));
-        } else if (line.back() == ':') {
+        if (line.back() == ':') {
             reason = {};
+        } else if (colon != std::string_view::npos) {
+            reason = trimmed(line.substr(colon + 1));
         }
         if (reason.empty() && i + 1 < block.size()) {
             reason = trimmed(block[i + 1]);
