@@ -32,6 +32,7 @@
 #include <system_error>
 
 #include "gui/accessible_window.h"
+#include "gui/whole_line_tip.h"
 #include "gui/whole_on_screen.h"
 #include "platform/read_only_file.h"
 #include "plotter/measurement_panel.h"
@@ -169,6 +170,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     status_->setFrame(false);
     status_->setFocusPolicy(Qt::ClickFocus);
     status_->setMinimumWidth(120);
+    // A long reason is cut at the window's edge; its tooltip holds it whole.
+    tipWholeLine(status_);
     xAxis_ = new QComboBox(this);
     xAxis_->setObjectName(QStringLiteral("XAxis"));
     xAxis_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
