@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "plotter/plot_canvas.h"
+#include "plotter/plot_list.h"
 #include "plotview/computed_traces.h"
 #include "plotview/expression.h"
 #include "plotview/measurement_table.h"
@@ -39,7 +40,8 @@ namespace korvane::plotter {
 
 const std::string_view kRenderOptionsHelp =
     "Without a window, when any of --svg, --png, --csv or --measure is given:\n"
-    "  --plot N           the N-th plot of RAWFILE (from 1; default 1)\n"
+    "  --plot N           the N-th plot of RAWFILE (from 1; default 1), or plots of\n"
+    "                     one kind drawn together as the plotter lists them (1-4)\n"
     "  --vector NAME      a vector drawn and written, again for more (default:\n"
     "                     every vector of the plot)\n"
     "  --expression EXPR  an expression drawn and written as well, as the window's\n"
@@ -48,17 +50,19 @@ const std::string_view kRenderOptionsHelp =
     "  --view FILE        a view saved by the plot window (Save view...): its\n"
     "                     vectors, expressions, x axis, range, panes and cursors,\n"
     "                     where the other options do not say otherwise\n"
-    "  --from X, --to X   the x range, in engineering form (\"1.5m\", \"2e-3\",\n"
-    "                     \"1.5 ms\"); default: the whole plot\n"
+    "  --from X, --to X   the x range, --from below --to, in engineering form\n"
+    "                     (\"1.5m\", \"2e-3\", \"1.5 ms\"); default: the whole plot\n"
     "  --svg FILE         the window's picture as SVG\n"
     "  --png FILE         the window's picture as PNG\n"
     "  --size WxH         the picture's size in pixels (default 820x600)\n"
     "  --csv FILE         the scale and the vectors over the range, comma-separated,\n"
     "                     each value exact; a complex vector as NAME re, NAME im\n"
-    "  --measure          the measurement table between --from and --to,\n"
-    "                     tab-separated, on standard output\n"
+    "  --measure          the measurement table between --from and --to (else the\n"
+    "                     view's cursors), tab-separated, on standard output; what\n"
+    "                     it leaves out is said on standard error\n"
     "FILE \"-\" is standard output. Exit status 1 when RAWFILE or its data cannot\n"
-    "serve, with the reason on standard error; 2 for a wrong command line.\n";
+    "serve, with the reason on standard error; 2 for a wrong command line or a\n"
+    "vector RAWFILE does not have.\n";
 
 namespace {
 
@@ -110,14 +114,57 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// The plots a --plot value names, from 1, in order: "3", or a group as the plotter's chooser
+// lists it, "1-4" (or "1–4") and "1, 3, 5"; none when it names no plot or a plot twice.
+std::optional<std::vector<std::size_t>> plotNumbers(std::string_view text) {
+    std::vector<std::size_t> plots;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        std::string_view part = trimmed(text.substr(0, comma));
+        std::string_view last = part;
+        std::size_t dash = part.find('-');
+        std::size_t dashLength = 1;
+        if (dash == std::string_view::npos) {
+            dash = part.find("\u2013");
+            dashLength = std::string_view("\u2013").size();
+        }
+        if (dash != std::string_view::npos) {
+            last = trimmed(part.substr(dash + dashLength));
+            part = trimmed(part.substr(0, dash));
+        }
+        const auto from = wholeNumber(part);
+        const auto to = wholeNumber(last);
+        // More plots than a file holds are a slip, not a group to make room for.
+        constexpr long long kMostPlots = 1 << 16;
+        if (!from || !to || *from < 1 || *to < *from ||
+            *to - *from + static_cast<long long>(plots.size()) >= kMostPlots) {
+            return std::nullopt;
+        }
+        for (long long plot = *from; plot <= *to; ++plot) {
+            plots.push_back(static_cast<std::size_t>(plot));
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    std::sort(plots.begin(), plots.end());
+    if (std::adjacent_find(plots.begin(), plots.end()) != plots.end()) {
+        return std::nullopt;
+    }
+    return plots;
+}
+
 // Why the value does not serve the option; empty when it was taken into `options`.
 std::string takeValue(RenderOptions& options, std::string_view name, const std::string& value) {
     if (name == "plot") {
-        const auto number = wholeNumber(value);
-        if (!number || *number < 1) {
-            return "--plot needs a plot number from 1, not " + inQuotes(value);
+        const auto plots = plotNumbers(value);
+        if (!plots) {
+            return "--plot needs a plot number from 1 or a group such as 1-4, not " +
+                   inQuotes(value);
         }
-        options.plot = static_cast<std::size_t>(*number);
+        options.plot = plots->front();
+        options.together = plots->size() > 1 ? *plots : std::vector<std::size_t>{};
     } else if (name == "vector") {
         options.vectors.push_back(value);
     } else if (name == "expression") {
@@ -167,6 +214,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     RenderOptions& options = parsed.options;
     std::string firstShaping;
+    // The values as typed, for the messages that name them.
+    std::string fromText;
+    std::string toText;
+    std::string plotText;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
@@ -202,6 +253,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             error = !value || value->empty()
                         ? "--" + std::string(name) + " needs " + std::string(rule->value)
                         : takeValue(options, name, *value);
+            if (value && (name == "from" || name == "to" || name == "plot")) {
+                (name == "from" ? fromText : name == "to" ? toText : plotText) = *value;
+            }
         }
         if (name != "svg" && name != "png" && name != "csv" && name != "measure") {
             options.shaping = true;
@@ -227,7 +281,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (options.from && options.to && *options.from == *options.to) {
         parsed.error = "--from and --to give no range";
     } else if (options.from && options.to && *options.to < *options.from) {
-        std::swap(*options.from, *options.to);
+        parsed.error = "--from " + fromText + " lies after --to " + toText;
+    } else if (options.csv && !options.together.empty()) {
+        parsed.error = "--csv writes the values of one plot, not of --plot " + plotText;
     }
     return parsed;
 }
@@ -236,6 +292,11 @@ namespace {
 
 // A file or its data that cannot serve; the message names the file.
 struct DataError {
+    std::string message;
+};
+
+// The command line names what the file does not have; the message names both.
+struct UsageError {
     std::string message;
 };
 
@@ -338,6 +399,70 @@ std::string pngOf(const plotview::Scene& scene, const std::string& target) {
     return bytes.toStdString();
 }
 
+// A count with its digits in threes, "114,192": what standard error says reads the same in
+// every locale, for the scripts and logs that keep it.
+std::string countText(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t end = digits.size(); end > 3; end -= 3) {
+        digits.insert(end - 3, ",");
+    }
+    return digits;
+}
+
+// "cut.raw holds 46,843 of 114,192 points", for a plot that has fewer points than its header
+// says (a file cut short, a run that ended early); nothing for one that is whole.
+std::vector<std::string> cutShortNote(const std::string& path, const rawfile::Plot& plot) {
+    if (!plot.cutShort()) {
+        return {};
+    }
+    // Plot 1 cut short is the file's last: the file's count is the plot's.
+    const std::string which =
+        plot.index == 0 ? path : path + ": plot " + std::to_string(plot.index + 1);
+    if (plot.declaredPoints == 0) {
+        return {which + " holds " + countText(plot.completePoints) +
+                " points, its point count not final yet"};
+    }
+    return {which + " holds " + countText(plot.completePoints) + " of " +
+            countText(plot.declaredPoints) + " points"};
+}
+
+// Plots asked for together must be a group the plotter's chooser offers: plots of one kind.
+void checkGroup(const std::string& path, const std::vector<std::size_t>& together) {
+    PlotList list;
+    std::string problem;
+    try {
+        rawfile::Rawfile(path).walk([&list](const rawfile::Plot& plot) {
+            list.found(plot);
+            return true;
+        });
+    } catch (const std::exception& failure) {
+        problem = failure.what();  // the plots before it may still serve
+    }
+    std::vector<std::size_t> asked;
+    asked.reserve(together.size());
+    for (const std::size_t plot : together) {
+        asked.push_back(plot - 1);
+    }
+    std::string offered;
+    for (const std::vector<std::size_t>& group : list.groups()) {
+        if (group == asked) {
+            return;
+        }
+        offered += (offered.empty() ? "" : ", ") + list.groupEntryText(group);
+    }
+    if (asked.back() >= list.size()) {
+        throw DataError{!problem.empty()
+                            ? problem
+                            : path + ": there is no plot " + std::to_string(asked.back() + 1) +
+                                  ", only " + std::to_string(list.size())};
+    }
+    // "plots 1–3 together: …" names them as the chooser would.
+    const std::string entry = list.groupEntryText(asked);
+    const std::string which = entry.substr(0, entry.find(" together"));
+    throw DataError{path + ": " + which + " are not plots of one kind; it has " +
+                    (offered.empty() ? std::string("no plots of one kind") : offered)};
+}
+
 // A view file as the plot window saves it.
 plotview::SavedView viewFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -370,6 +495,9 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     // What a view names and the file lacks is left out, and said.
     std::vector<std::string> notInFile;
     const std::string plotName = "plot " + std::to_string(options.plot);
+    if (!options.together.empty()) {
+        checkGroup(path, options.together);
+    }
     rawfile::Plot plot;
     try {
         plot = rawfile::Rawfile(path).plot(options.plot - 1);
@@ -379,7 +507,7 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     const auto find = [&](const std::string& name) {
         const std::size_t index = plot.find(name);
         if (index >= plot.variables.size()) {
-            throw DataError{where + "no vector " + name + " in " + plotName};
+            throw UsageError{where + "no vector " + name + " in " + plotName};
         }
         return index;
     };
@@ -456,7 +584,7 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
             const auto inPlot = plotview::resolveVectorName(name.name, plotNames);
             if (!inPlot) {
                 if (!expressionsOfView) {
-                    throw DataError{where + text + ": no vector " + name.name + " in " + plotName};
+                    throw UsageError{where + text + ": no vector " + name.name + " in " + plotName};
                 }
                 computable = false;
                 break;
@@ -495,6 +623,8 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     if (data.points() == 0) {
         throw DataError{where + plotName + " holds no points"};
     }
+    // Said on standard error, a line each, once every output is made.
+    std::vector<std::string> notes = cutShortNote(path, loaded.plot);
 
     // The view as the window makes it, then what the user does there: the x axis chosen,
     // the expressions typed, the range shown.
@@ -511,6 +641,33 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
             throw DataError{where + expressionTexts[e] + ": " + error->message};
         }
         view.layout().addVector(data, std::get<std::size_t>(added));
+    }
+
+    // The other plots of a group, drawn with this one as the window draws them.
+    std::vector<std::unique_ptr<plotview::PlotData>> together;
+    std::vector<plotview::Overlay> overlays;
+    for (const std::size_t other : options.together) {
+        if (other == options.plot) {
+            continue;
+        }
+        plotview::RawfileSource::Loaded each =
+            plotview::RawfileSource(plotview::requestByName(path, other - 1, data), {})
+                .load(pointsRead, total, nullptr);
+        if (!each.problem.empty()) {
+            throw DataError{each.problem};
+        }
+        for (std::string& note : cutShortNote(path, each.plot)) {
+            notes.push_back(std::move(note));
+        }
+        if (each.data && each.data->points() > 0) {
+            overlays.push_back({each.data.get(), "plot " + std::to_string(other), false,
+                                plotview::OverlayLook::Plain});
+            together.push_back(std::move(each.data));
+        }
+    }
+    if (!options.together.empty()) {
+        view.setOwnLabel(plotName);
+        view.setOverlays(std::move(overlays));
     }
 
     const plotview::Extent xs =
@@ -569,15 +726,29 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
             throw DataError{where + plotName + " has no x value to measure between"};
         }
         const auto [low, high] = range ? *range : std::make_pair(xs.low, xs.high);
-        view.setCursorX(low);
-        view.setSecondCursorX(high);
-        outputs.emplace_back("-", plotview::measurementTsv(plotview::measurementTable(data, view)));
+        // The view's cursors stand where no range is given; a cursor it lacks stands at an end.
+        const bool cursorsOfView =
+            saved && (saved->cursorA || saved->cursorB) && !options.from && !options.to;
+        if (!cursorsOfView || !saved->cursorA) {
+            view.setCursorX(low);
+        }
+        if (!cursorsOfView || !saved->cursorB) {
+            view.setSecondCursorX(high);
+        }
+        const plotview::MeasurementTable table = plotview::measurementTable(data, view);
+        if (std::string leftOut = plotview::leftOutFigures(table); !leftOut.empty()) {
+            notes.push_back(where + std::move(leftOut));
+        }
+        outputs.emplace_back("-", plotview::measurementTsv(table));
     }
     std::sort(notInFile.begin(), notInFile.end());
     notInFile.erase(std::unique(notInFile.begin(), notInFile.end()), notInFile.end());
     for (const std::string& name : notInFile) {
         err << "wendrak: " << *options.view << ": " << name << " of the view is not in " << path
             << ", left out" << std::endl;
+    }
+    for (const std::string& note : notes) {
+        err << "wendrak: " << note << std::endl;
     }
     for (const auto& [target, content] : outputs) {
         if (target == "-") {
@@ -608,6 +779,9 @@ int renderFromCommandLine(const RenderOptions& options, const std::string& rawfi
     } catch (const DataError& failure) {
         err << "wendrak: " << failure.message << std::endl;
         return 1;
+    } catch (const UsageError& failure) {
+        err << "wendrak: " << failure.message << std::endl;
+        return 2;
     } catch (const std::exception& failure) {
         err << "wendrak: " << rawfile << ": " << failure.what() << std::endl;
         return 1;

@@ -15,7 +15,10 @@ namespace korvane::plotter {
 
 // What the plotter draws or writes without a window, as the command line asks for it.
 struct RenderOptions {
-    std::size_t plot = 1;              // from 1
+    std::size_t plot = 1;  // from 1; the first of `together`
+    // Plots of one kind drawn together, as the plotter's chooser lists them ("1-4"), from 1
+    // and in order; empty for one plot.
+    std::vector<std::size_t> together;
     std::vector<std::string> vectors;  // none: every vector of the plot
     std::vector<std::string> expressions;
     std::optional<std::string> x;  // none: the scale
@@ -47,7 +50,8 @@ struct ParsedCommandLine {
     std::string error;
 };
 
-// Takes the rendering options (--plot N, --vector NAME, --expression EXPR, --x NAME,
+// Takes the rendering options (--plot N or a group such as 1-4, --vector NAME, --expression EXPR,
+// --x NAME,
 // --from X, --to X, --svg FILE, --png FILE, --size WXH, --csv FILE, --measure; a value in the
 // next argument or after "="), up to a "--". Numbers in engineering form ("1.5m", "2e-3",
 // "1.5 ms"); expressions are parsed here, so that one that cannot be is a usage error.
@@ -65,8 +69,11 @@ std::string csvOfRange(const plotview::PlotData& data, const plotview::PlotView&
 
 // Reads plot `options.plot` of `rawfile` and writes what `options` asks for: the picture the
 // plot window shows at that size as SVG and PNG, the values over the x range as CSV, the
-// measurement table between --from and --to on `out`. Every file is written whole or not at
-// all. Exit status 0, or 1 with one line on `err` naming the file and what is wrong with it.
+// measurement table between --from and --to (or the view's cursors) on `out`. Every file is
+// written whole or not at all. What is left out or missing is said on `err`, a line each: the
+// view's names the file lacks, a file holding fewer points than its header says, figures the
+// span is too long for. Exit status 0; 1 with one line on `err` naming the file and what is
+// wrong with it; 2 for a vector the command line names that the plot does not have.
 // A PNG is painted in a QApplication of the offscreen platform, made here when there is none,
 // so that no display is needed.
 int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,

@@ -167,16 +167,9 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
     shownKey_ = std::move(key);
     shown_ = plotview::measurementTable(data, view);
     fillTable();
-    std::optional<std::size_t> atMost;
-    for (const plotview::MeasurementRow& row : shown_.rows) {
-        if (row.spanTooLong) {
-            atMost = std::min(atMost.value_or(row.samplesAtMost), row.samplesAtMost);
-        }
-    }
-    if (complain_ && atMost) {
-        complain_(QStringLiteral("A to B spans over %1 samples read from the file: only min, "
-                                 "max and pk-pk are measured there")
-                      .arg(*atMost));
+    const std::string leftOut = plotview::leftOutFigures(shown_);
+    if (complain_ && !leftOut.empty()) {
+        complain_(QString::fromStdString(leftOut));
     }
 }
 

@@ -197,6 +197,20 @@ std::string columnUnit(const MeasurementRow& row, std::size_t column) {
     return name == "trace" ? std::string() : row.unit;
 }
 
+std::string leftOutFigures(const MeasurementTable& table) {
+    std::optional<std::size_t> atMost;
+    for (const MeasurementRow& row : table.rows) {
+        if (row.spanTooLong) {
+            atMost = std::min(atMost.value_or(row.samplesAtMost), row.samplesAtMost);
+        }
+    }
+    if (!atMost) {
+        return {};
+    }
+    return "A to B spans over " + std::to_string(*atMost) +
+           " samples read from the file: only min, max and pk-pk are measured there";
+}
+
 std::string measurementTsv(const MeasurementTable& table) {
     const auto figure = [](const std::optional<double>& value) {
         return value ? plainExact(*value) : std::string("\u2013");

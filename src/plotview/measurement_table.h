@@ -52,6 +52,11 @@ std::vector<std::optional<double>> rowFigures(const MeasurementRow& row);
 // The unit of 1/Δx: "Hz" for seconds, "s" for hertz, else none.
 std::string inverseUnit(const std::string& unit);
 
+// Why figures of the table are left out, as the window's status and the command line say it:
+// "A to B spans over 1048576 samples read from the file: only min, max and pk-pk are measured
+// there"; empty when every figure that can be measured is.
+std::string leftOutFigures(const MeasurementTable& table);
+
 // The table as tab-separated text: the column names, a line per row, and "Δx" with Δx and
 // 1/Δx; every number in its shortest plain form that reads back as the same double, "–"
 // where there is none.

@@ -2,7 +2,9 @@
 // real ngspice runs: its SVG and PNG are the plot window's picture, its CSV reads back to the
 // file's values bit for bit, its --measure is the window's measurement table, a wrong command
 // line or file ends with the right status and one line why, and a failed write keeps the file.
+// What it leaves out it says: a file cut short, figures a span too long to measure lacks.
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QtTest>
 #include <bit>
@@ -19,10 +21,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "gui/whole_line_tip.h"
+#include "plotter/command_line_render.h"
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
 #include "plotview/measurement_table.h"
+#include "plotview/sample_budget.h"
 #include "rawfile/rawfile_reader.h"
+#include "shared/engineering_text.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
@@ -92,6 +98,133 @@ std::vector<std::vector<double>> pointsOf(const fs::path& raw,
     return rows;
 }
 
+// A count in threes, "114,192", as the command line writes counts on standard error.
+std::string inThrees(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (int end = static_cast<int>(digits.size()) - 3; end > 0; end -= 3) {
+        digits.insert(static_cast<std::size_t>(end), ",");
+    }
+    return digits;
+}
+
+// The plotter's rendering run in this process, where its memory budget can be lowered.
+struct Rendered {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Rendered renderHere(const std::vector<std::string>& arguments, const fs::path& raw) {
+    const auto parsed = korvane::plotter::parseCommandLine(arguments);
+    std::ostringstream out;
+    std::ostringstream err;
+    Rendered rendered;
+    rendered.status = parsed.error.empty() ? korvane::plotter::renderFromCommandLine(
+                                                 parsed.options, raw.string(), out, err)
+                                           : 2;
+    rendered.out = out.str();
+    rendered.err = err.str();
+    return rendered;
+}
+
+// A memory budget so small that a long transient is read from its file and keeps few pages.
+class SmallBudget {
+  public:
+    SmallBudget()
+        : total_(plotview::SampleBudget::process().total()),
+          pageBytes_(plotview::SampleBudget::process().pageBytes()) {
+        plotview::SampleBudget::process().setTotal(256 << 10);
+        plotview::SampleBudget::process().setPageBytes(64 << 10);
+    }
+    ~SmallBudget() {
+        plotview::SampleBudget::process().setTotal(total_);
+        plotview::SampleBudget::process().setPageBytes(pageBytes_);
+    }
+    SmallBudget(const SmallBudget&) = delete;
+    SmallBudget& operator=(const SmallBudget&) = delete;
+
+  private:
+    std::size_t total_;
+    std::size_t pageBytes_;
+};
+
+// The cells of the table's line for `trace`, "trace" first, as --measure writes them.
+std::vector<std::string> tableLine(const std::string& table, const std::string& trace) {
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream split(line);
+        for (std::string cell; std::getline(split, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        if (!cells.empty() && cells.front() == trace) {
+            return cells;
+        }
+    }
+    return {};
+}
+
+QString statusOf(const PlotWindow& window) {
+    return window.findChild<QLineEdit*>("Status")->text();
+}
+
+QLineEdit* fieldNamed(const PlotWindow& window, const QString& accessibleName) {
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (edit->accessibleName() == accessibleName) {
+            return edit;
+        }
+    }
+    return nullptr;
+}
+
+void type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A window on the vectors of a plot (plots together where given), its read and theirs done.
+std::unique_ptr<PlotWindow> openWindow(const fs::path& raw, const std::vector<std::string>& names,
+                                       std::vector<std::size_t> together = {}) {
+    const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
+    std::vector<std::size_t> variables;
+    for (const std::string& name : names) {
+        variables.push_back(plot.find(name));
+    }
+    const std::size_t others = together.empty() ? 0 : together.size() - 1;
+    auto window = std::make_unique<PlotWindow>(
+        korvane::plotter::PlotRequest{raw.string(), 0, variables, std::move(together)});
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    if (!QTest::qWaitFor(
+            [&] {
+                return !window->reading() && window->view() != nullptr && !window->comparing() &&
+                       window->plotsTogether() == others;
+            },
+            kTimeout)) {
+        return nullptr;
+    }
+    return window;
+}
+
+// A loop that appends a run for each of four resistors to one rawfile, as ngspice's control
+// language writes it: four plots of one kind.
+bool writeSweep(const fs::path& raw) {
+    const fs::path deck = raw.parent_path() / "sweep.cir";
+    std::ofstream(deck) << "RC sweep\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
+                           "C1 out 0 1u\n.control\nset appendwrite\n"
+                           "foreach rv 500 1k 2k 4k\n  alter r1 $rv\n  tran 10u 3m\n"
+                           "  write "
+                        << raw.string() << " v(out)\nend\n.endc\n.end\n";
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(QString::fromStdString(raw.parent_path().string()));
+    ngspice.start(QStringLiteral("ngspice"),
+                  {QStringLiteral("-b"), QString::fromStdString(deck.string())});
+    // ngspice's status after a control block in batch mode says nothing: the plots do.
+    return ngspice.waitForFinished(kTimeout) && rawfile::Rawfile(raw.string()).plots().size() == 4;
+}
+
 bool sameBits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
@@ -140,6 +273,10 @@ class CommandLineRenderTest : public QObject {
     void wrongCommandLinesAndFiles();
     void aFailedWriteKeepsTheFile();
     void helpListsTheOptionsWithoutADisplay();
+    void aFileCutShortIsReadWithAWarning();
+    void measureSaysWhyFiguresAreLeftOut();
+    void measureTakesTheViewsCursors();
+    void aGroupOfPlotsIsDrawnTogether();
 
   private:
     fs::path rawOf(const Shape& shape) const { return shape.ac ? ac_ : rc_; }
@@ -149,6 +286,10 @@ class CommandLineRenderTest : public QObject {
     TempFolder folder_;
     fs::path rc_;
     fs::path ac_;
+    // A sine into an RC, 120 ms in steps of 1 µs: 120 009 points of four vectors.
+    fs::path long_;
+    fs::path longAscii_;
+    fs::path sweep_;
 };
 
 void CommandLineRenderTest::initTestCase() {
@@ -161,6 +302,15 @@ void CommandLineRenderTest::initTestCase() {
     QCOMPARE(korvane::testing::runBatch(examples / "bandpass_ac.cir", ac_,
                                         korvane::testing::RawForm::Binary),
              0);
+    const fs::path deck = folder_.path() / "long.cir";
+    std::ofstream(deck) << "long transient\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                           ".tran 1u 120m 0 1u\n.end\n";
+    long_ = folder_.path() / "long.raw";
+    longAscii_ = folder_.path() / "long_ascii.raw";
+    QCOMPARE(korvane::testing::runBatch(deck, long_, korvane::testing::RawForm::Binary), 0);
+    QCOMPARE(korvane::testing::runBatch(deck, longAscii_, korvane::testing::RawForm::Ascii), 0);
+    sweep_ = folder_.path() / "sweep.raw";
+    QVERIFY(writeSweep(sweep_));
 }
 
 std::unique_ptr<PlotWindow> CommandLineRenderTest::windowFor(const Shape& shape, QSize size) {
@@ -216,8 +366,8 @@ void CommandLineRenderTest::theSvgIsTheWindowsPicture() {
          {false, {"v(out)"}, {}, "", "1m", "3m", 1e-3, 3e-3},
          {"v(out)"},
          {"1m", "3m"}},
-        {"every vector, the range in another form and order",
-         {false, {}, {}, "", "4e-3", "1.5 ms", 1.5e-3, 4e-3},
+        {"every vector, the range in another form",
+         {false, {}, {}, "", "1.5 ms", "4e-3", 1.5e-3, 4e-3},
          {"v(in)", "v(out)", "i(v1)"},
          {"1.5m", "4m"}},
         {"an expression reading a vector not drawn",
@@ -288,8 +438,8 @@ void CommandLineRenderTest::theCsvReadsBackToTheFilesValues() {
     const Case cases[] = {
         {"vectors and an expression over a range",
          false,
-         {"--vector", "v(out)", "--vector", "i(v1)", "--expression", "v(out)*2", "--from", "3m",
-          "--to", "1m"},
+         {"--vector", "v(out)", "--vector", "i(v1)", "--expression", "v(out)*2", "--from", "1m",
+          "--to", "3m"},
          {"time", "v(out)", "i(v1)", "v(out)*2"},
          {"time", "v(out)", "i(v1)"},
          1e-3,
@@ -374,7 +524,7 @@ void CommandLineRenderTest::theCsvReadsBackToTheFilesValues() {
 void CommandLineRenderTest::measureIsTheWindowsTable() {
     const Shape shapes[] = {
         {false, {"v(out)", "i(v1)"}, {}, "", "1m", "3m", 1e-3, 3e-3},
-        {true, {"v(out)"}, {}, "", "100k", "1k", 1e3, 1e5},
+        {true, {"v(out)"}, {}, "", "1k", "100k", 1e3, 1e5},
     };
     for (const Shape& shape : shapes) {
         const Ran ran =
@@ -407,6 +557,14 @@ void CommandLineRenderTest::wrongCommandLinesAndFiles() {
         {"empty file name", {"--csv=", "RAW"}, 2, "--csv needs a file"},
         {"bad number", {"--svg", "OUT", "--from", "abc", "RAW"}, 2, "--from needs a number"},
         {"empty range", {"--svg", "OUT", "--from", "1m", "--to", "1e-3", "RAW"}, 2, "no range"},
+        {"--from after --to",
+         {"--svg", "OUT", "--to", "1m", "--from", "3 ms", "RAW"},
+         2,
+         "--from 3 ms lies after --to 1m"},
+        {"the values of a group",
+         {"--csv", "OUT", "--plot", "1-4", "RAW"},
+         2,
+         "--csv writes the values of one plot, not of --plot 1-4"},
         {"bad size", {"--png", "OUT", "--size", "820", "RAW"}, 2, "--size needs a size"},
         {"plot 0", {"--csv", "OUT", "--plot", "0", "RAW"}, 2, "--plot needs a plot number"},
         {"bad expression",
@@ -420,11 +578,15 @@ void CommandLineRenderTest::wrongCommandLinesAndFiles() {
         {"missing file", {"--svg", "OUT", "MISSING"}, 1, "missing.raw: cannot open"},
         {"unknown vector",
          {"--svg", "OUT", "--vector", "v(outt)", "RAW"},
-         1,
+         2,
+         "rc.raw: no vector v(outt) in plot 1"},
+        {"unknown vector to measure",
+         {"--measure", "--vector", "v(out)", "--vector", "v(outt)", "RAW"},
+         2,
          "rc.raw: no vector v(outt) in plot 1"},
         {"unknown x vector",
          {"--csv", "OUT", "--x", "v(nowhere)", "RAW"},
-         1,
+         2,
          "rc.raw: no vector v(nowhere) in plot 1"},
         {"plot out of range",
          {"--csv", "OUT", "--plot", "2", "RAW"},
@@ -432,7 +594,7 @@ void CommandLineRenderTest::wrongCommandLinesAndFiles() {
          "rc.raw: there is no plot 2, only 1"},
         {"an expression's unknown vector",
          {"--csv", "OUT", "--expression", "2*v(zz)", "RAW"},
-         1,
+         2,
          "rc.raw: 2*v(zz): no vector v(zz) in plot 1"},
         {"x against a complex plot",
          {"--svg", "OUT", "--x", "v(out)", "AC"},
@@ -501,6 +663,232 @@ void CommandLineRenderTest::helpListsTheOptionsWithoutADisplay() {
     const Ran window = wendrak({q(rc_.string())});
     QCOMPARE(window.status, 1);
     QVERIFY2(window.err.contains("no display"), window.err.constData());
+}
+
+void CommandLineRenderTest::aFileCutShortIsReadWithAWarning() {
+    struct Case {
+        const char* name;
+        fs::path full;
+        bool ascii;
+    };
+    const Case cases[] = {{"binary", long_, false}, {"ASCII", longAscii_, true}};
+    for (const Case& c : cases) {
+        const korvane::testing::WrittenHeader header = korvane::testing::readWrittenHeader(c.full);
+        const std::string content = contentOf(c.full);
+        // Cut in the middle of a point, as `head -c` cuts a file: the points before it stay.
+        const std::uint64_t kept = static_cast<std::uint64_t>(header.points) * 2 / 5;
+        std::size_t cutAt = 0;
+        if (c.ascii) {
+            // A point's line begins with its number; its values follow on lines of their own.
+            const std::string begins = "\n" + std::to_string(kept) + "\t";
+            cutAt = content.find(begins, header.size - 1) + begins.size() + 5;
+        } else {
+            const std::size_t pointBytes = header.names.size() * sizeof(double);
+            cutAt = header.size + kept * pointBytes + pointBytes / 2;
+        }
+        QVERIFY2(cutAt < content.size(), c.name);
+        const fs::path cut = folder_.path() / "cut.raw";
+        std::ofstream(cut, std::ios::binary) << content.substr(0, cutAt);
+        const QByteArray warning = QByteArray::fromStdString(
+            "wendrak: " + cut.string() + " holds " + inThrees(kept) + " of " +
+            inThrees(static_cast<std::uint64_t>(header.points)) + " points\n");
+        const QString name = QString::fromLatin1(c.name);
+
+        // Measured over what it holds as the whole file is, with the warning.
+        const QStringList measure{"--measure", "--vector", "v(out)", "--from", "1m", "--to", "3m"};
+        const Ran ofCut = wendrak(QStringList(measure) << q(cut.string()));
+        const Ran ofFull = wendrak(QStringList(measure) << q(c.full.string()));
+        QVERIFY2(ofCut.status == 0, qPrintable(name + ": " + ofCut.err));
+        QCOMPARE(ofCut.err, warning);
+        QVERIFY2(ofFull.err.isEmpty(), qPrintable(name + ": " + ofFull.err));
+        QVERIFY2(ofCut.out == ofFull.out && !ofCut.out.isEmpty(), qPrintable(name));
+
+        // Every point it holds, and no more.
+        const Ran csv = wendrak({"--csv", "-", "--vector", "v(out)", q(cut.string())});
+        QCOMPARE(csv.status, 0);
+        QCOMPARE(csv.err, warning);
+        QCOMPARE(static_cast<std::uint64_t>(csv.out.count('\n')), kept + 1);
+
+        // The window says so in its status.
+        auto window = openWindow(cut, {"v(out)"});
+        QVERIFY2(window, c.name);
+        QCOMPARE(window->data()->points(), kept);
+        const QString said =
+            QStringLiteral("the file holds %1 of %2 points")
+                .arg(q(korvane::groupedCount(kept)),
+                     q(korvane::groupedCount(static_cast<std::uint64_t>(header.points))));
+        QVERIFY2(statusOf(*window).contains(said), qPrintable(name + ": " + statusOf(*window)));
+        fs::remove(cut);
+    }
+}
+
+void CommandLineRenderTest::measureSaysWhyFiguresAreLeftOut() {
+    const std::vector<std::string> measure{"--measure", "--vector", "v(out)", "--from",
+                                           "1m",        "--to",     "100m"};
+    QString status;
+    Rendered tooLong;
+    {
+        const SmallBudget small;
+        // The window, its cursors typed: the reason in its status, whole in its tooltip.
+        auto window = openWindow(long_, {"v(out)"});
+        QVERIFY(window);
+        QVERIFY(!window->data()->inMemory());
+        type(fieldNamed(*window, QStringLiteral("Cursor A")), QStringLiteral("1m"));
+        type(fieldNamed(*window, QStringLiteral("Cursor B")), QStringLiteral("100m"));
+        status = statusOf(*window);
+        QVERIFY2(status.startsWith(QStringLiteral("A to B spans over ")), qPrintable(status));
+        auto* field = window->findChild<QLineEdit*>("Status");
+        QVERIFY2(field->fontMetrics().horizontalAdvance(status) > field->width(),
+                 qPrintable(QStringLiteral("%1 pixels wide").arg(field->width())));
+        QVERIFY2(korvane::wholeLineTip(*field).startsWith(status),
+                 qPrintable(korvane::wholeLineTip(*field)));
+        tooLong = renderHere(measure, long_);
+    }
+    QCOMPARE(tooLong.status, 0);
+    QCOMPARE(q(tooLong.err), QStringLiteral("wendrak: %1: %2\n").arg(q(long_.string()), status));
+
+    // Held in memory, every figure is there and nothing is said.
+    const Ran whole = wendrak(
+        {"--measure", "--vector", "v(out)", "--from", "1m", "--to", "100m", q(long_.string())});
+    QCOMPARE(whole.status, 0);
+    QVERIFY2(whole.err.isEmpty(), whole.err.constData());
+    const std::vector<std::string> short_ = tableLine(tooLong.out, "v(out)");
+    const std::vector<std::string> full = tableLine(whole.out.toStdString(), "v(out)");
+    const auto& columns = plotview::measurementColumns();
+    QCOMPARE(short_.size(), columns.size());
+    QCOMPARE(full.size(), columns.size());
+    // The sine's extremes lie inside the span: the samples' own, in both.
+    double lowest = INFINITY;
+    double highest = -INFINITY;
+    for (const std::vector<double>& row : pointsOf(long_, {"time", "v(out)"})) {
+        if (row[0] >= 1e-3 && row[0] <= 100e-3) {
+            lowest = std::min(lowest, row[1]);
+            highest = std::max(highest, row[1]);
+        }
+    }
+    for (std::size_t column = 1; column < columns.size(); ++column) {
+        const std::string& named = columns[column];
+        const QString which = q(named + ": " + short_[column] + " against " + full[column]);
+        QVERIFY2(full[column] != "\u2013", qPrintable(which));
+        if (named == "min" || named == "max") {
+            QVERIFY2(short_[column] == full[column], qPrintable(which));
+            QCOMPARE(std::strtod(short_[column].c_str(), nullptr),
+                     named == "min" ? lowest : highest);
+        } else if (named == "average" || named == "RMS" || named == "integral" ||
+                   named.starts_with("rise") || named.starts_with("fall") || named == "frequency") {
+            QVERIFY2(short_[column] == "\u2013", qPrintable(which));
+        }
+    }
+}
+
+void CommandLineRenderTest::measureTakesTheViewsCursors() {
+    struct Case {
+        const char* name;
+        QString cursorA;
+        QString cursorB;  // empty: none
+        QStringList range;
+        double a;  // where the table's cursors stand
+        double b;
+    };
+    const Case cases[] = {
+        {"both cursors", "1m", "3m", {}, 1e-3, 3e-3},
+        {"only A: B at the view's end", "1.5m", "", {}, 1.5e-3, 4e-3},
+        {"a range given stands over them",
+         "1m",
+         "3m",
+         {"--from", "2m", "--to", "4.5m"},
+         2e-3,
+         4.5e-3},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        auto window = openWindow(rc_, {"v(out)", "i(v1)"});
+        QVERIFY(window);
+        window->view()->showRange(0.5e-3, 4e-3);
+        type(fieldNamed(*window, QStringLiteral("Cursor A")), c.cursorA);
+        if (!c.cursorB.isEmpty()) {
+            type(fieldNamed(*window, QStringLiteral("Cursor B")), c.cursorB);
+        }
+        const fs::path view = folder_.path() / "cursors.view";
+        QVERIFY(window->saveView(q(view.string())));
+        const Ran ran = wendrak(QStringList{"--measure", "--view", q(view.string())}
+                                << c.range << q(rc_.string()));
+        QVERIFY2(ran.status == 0, qPrintable(name + ": " + ran.err));
+        QVERIFY2(ran.err.isEmpty(), qPrintable(name + ": " + ran.err));
+        plotview::PlotView& shown = *window->view();
+        shown.setCursorX(c.a);
+        shown.setSecondCursorX(c.b);
+        const std::string table =
+            plotview::measurementTsv(plotview::measurementTable(*window->data(), shown));
+        QVERIFY2(ran.out.toStdString() == table, qPrintable(name + ":\n" + ran.out));
+        QVERIFY2(std::abs(std::strtod(tableLine(table, "\u0394x").at(1).c_str(), nullptr) -
+                          (c.b - c.a)) < 1e-12,
+                 qPrintable(name));
+    }
+}
+
+void CommandLineRenderTest::aGroupOfPlotsIsDrawnTogether() {
+    auto window = openWindow(sweep_, {"v(out)"}, {0, 1, 2, 3});
+    QVERIFY(window);
+    window->canvas()->resize(820, 600);
+    const fs::path theirs = folder_.path() / "together.svg";
+    QVERIFY(window->save(q(theirs.string())));
+    const std::string svg = contentOf(theirs);
+    for (int plot = 1; plot <= 4; ++plot) {
+        const std::string title = "v(out) \u00b7 plot " + std::to_string(plot);
+        QVERIFY2(svg.find("<title>" + title + "</title></path>") != std::string::npos,
+                 title.c_str());
+    }
+    // The group as the chooser lists it, and as a list.
+    for (const QString& group : {QStringLiteral("1-4"), QStringLiteral("1\u20134"),
+                                 QStringLiteral("1, 2, 3, 4"), QStringLiteral("1,2,3-4")}) {
+        const fs::path ours = folder_.path() / "ours.svg";
+        const Ran ran = wendrak({"--svg", q(ours.string()), "--plot", group, q(sweep_.string())});
+        QVERIFY2(ran.status == 0, qPrintable(group + ": " + ran.err));
+        QVERIFY2(ran.err.isEmpty(), qPrintable(group + ": " + ran.err));
+        QVERIFY2(contentOf(ours) == svg, qPrintable(group));
+    }
+    // Measured together: a line for each plot, the window's values.
+    const Ran measured =
+        wendrak({"--measure", "--plot", "1-4", "--from", "1m", "--to", "2m", q(sweep_.string())});
+    QVERIFY2(measured.status == 0, measured.err.constData());
+    window->view()->setCursorX(1e-3);
+    window->view()->setSecondCursorX(2e-3);
+    const std::string table =
+        plotview::measurementTsv(plotview::measurementTable(*window->data(), *window->view()));
+    QCOMPARE(measured.out.toStdString(), table);
+    for (int plot = 1; plot <= 4; ++plot) {
+        QVERIFY2(!tableLine(table, "v(out) \u00b7 plot " + std::to_string(plot)).empty(),
+                 qPrintable(q(table)));
+    }
+
+    // What is no group, told in one line.
+    struct Case {
+        QString plots;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"1-3", 1,
+         "sweep.raw: plots 1\u20133 are not plots of one kind; it has plots 1\u20134 together: "
+         "Transient Analysis (2 variables)"},
+        {"1, 3", 1, "sweep.raw: plots 1, 3 are not plots of one kind"},
+        {"2-5", 1, "sweep.raw: there is no plot 5, only 4"},
+        {"3-1", 2, "--plot needs a plot number from 1 or a group such as 1-4, not \"3-1\""},
+        {"1,1", 2, "--plot needs a plot number from 1 or a group"},
+        {"1-", 2, "--plot needs a plot number from 1 or a group"},
+    };
+    const fs::path never = folder_.path() / "never.svg";
+    for (const Case& c : cases) {
+        const Ran ran =
+            wendrak({"--svg", q(never.string()), "--plot", c.plots, q(sweep_.string())});
+        QVERIFY2(ran.status == c.status,
+                 qPrintable(c.plots + ": status " + QString::number(ran.status) + ", " + ran.err));
+        QVERIFY2(ran.err.startsWith("wendrak: ") && ran.err.count('\n') == 1 &&
+                     ran.err.contains(QByteArray::fromStdString(c.said)),
+                 qPrintable(c.plots + ": " + ran.err));
+        QVERIFY(!fs::exists(never));
+    }
 }
 
 KORVANE_QTEST_MAIN(CommandLineRenderTest)
