@@ -86,6 +86,9 @@ void BatchRun::readEnd(const std::atomic<bool>* cancel) {
     }
     readDeckOnce();  // a run that ended before its first look
     const LogSummary log = summarizeLog(readFileText(log_));
+    std::vector<MeasurementRow> measurements =
+        stopped ? std::vector<MeasurementRow>{} : readRunMeasurements(deck_, log_);
+    std::vector<PlacedMessage> messages = placeMessages(log, deck_);
     // The simulator has stopped writing: one more look tells what the file holds.
     std::optional<RawfileSeen> seen;
     if (stopped && look_) {
@@ -93,6 +96,8 @@ void BatchRun::readEnd(const std::atomic<bool>* cancel) {
     }
     const std::lock_guard lock(mutex_);
     logLines_ = logLinesText(log);
+    measurements_ = std::move(measurements);
+    messages_ = std::move(messages);
     if (!stopped) {
         if (progress_ && ending_->exited && ending_->code == 0) {
             progress_->reached(progress_->stopTime());
@@ -120,6 +125,8 @@ RunStatus BatchRun::status(TimePoint now) const {
     if (endRead_) {
         status.text = endText_;
         status.tooltip = logLines_;
+        status.measurements = measurements_;
+        status.messages = messages_;
     } else if (ending_ && stopAsked_) {
         // What the file holds is told once it has been read.
         status.text = stoppedText(deckName_, elapsed_, std::nullopt, nullptr);

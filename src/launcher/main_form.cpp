@@ -71,6 +71,10 @@ TForm1::TForm1(LauncherContext context, QWidget* parent)
     auto* stopItem = findChild<QAction*>(QStringLiteral("StopBSPICE1"));
     stopItem->setEnabled(false);
     connect(runStatus_, &launcher::RunStatusLine::runningChanged, stopItem, &QAction::setEnabled);
+    connect(runStatus_, &launcher::RunStatusLine::messageOpened, this,
+            [this](const std::string& file, int line) {
+                atHandlerEdge([&] { openInTextEditor(file, directoryPart(file), line); });
+            });
     // A fixed border: the window keeps the size of its client area and menu.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     installContextHelp(this, context_.help, [this] { return state_.HelpFile; });
@@ -417,11 +421,14 @@ void TForm1::viewResult(const char* extension) {
     openInTextEditor(result, state_.ProgramDir);
 }
 
-void TForm1::openInTextEditor(const std::string& file, const std::string& dir) {
+void TForm1::openInTextEditor(const std::string& file, const std::string& dir, int line) {
     const TextEditorChoice editor = context_.textEditor();
-    const int result = editor.program.empty()
-                           ? kShellFileNotFound
-                           : context_.starter.RunExternal(editor.program, {asArgument(file)}, dir);
+    const int result =
+        editor.program.empty()
+            ? kShellFileNotFound
+            : context_.starter.RunExternal(
+                  editor.program, textEditorArgumentsAt(editor.program, asArgument(file), line),
+                  dir);
     // Whatever kept it from starting, nothing was opened.
     if (result > kShellLastFailure) {
         return;

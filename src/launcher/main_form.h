@@ -95,8 +95,9 @@ class TForm1 : public QMainWindow {
     void createControls();
     void createMenu();
     void viewResult(const char* extension);
-    // Starts the text editor on `file`; says what was looked for when none could be started.
-    void openInTextEditor(const std::string& file, const std::string& dir);
+    // Starts the text editor on `file`, at `line` when it is 1 or more; says what was looked
+    // for when none could be started.
+    void openInTextEditor(const std::string& file, const std::string& dir, int line = 0);
     QPushButton* addButton(const char* name, int left, int top, const char* caption,
                            const char* hint, int helpContext);
     // Runs a handler bound to a control or an event; an error becomes the error report.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "launcher/deck_cards.h"
 #include "shared/engineering_text.h"
 #include "shared/number_reader.h"
 #include "shared/text_rules.h"
@@ -31,16 +32,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-// A line without what follows an inline comment (";" anywhere, "$" after a blank).
-std::string_view withoutInlineComment(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isWhiteSpaceButNewline(line[i - 1])))) {
-            return line.substr(0, i);
-        }
-    }
-    return line;
 }
 
 std::vector<std::string> wordsOf(std::string_view text) {
@@ -134,11 +125,41 @@ std::optional<double> transientStopTime(std::string_view deck) {
     return std::nullopt;
 }
 
-// The word and then no further letter or digit: "Error:", "warning," but not "errorless".
+// The word and then no further letter, digit or underscore: "Error:", "warning," but not
+// "errorless" or "error_avg".
 bool startsWithWholeWord(std::string_view text, std::string_view word) {
     return startsWithWord(text, word) &&
            (text.size() == word.size() ||
-            !std::isalnum(static_cast<unsigned char>(text[word.size()])));
+            (!std::isalnum(static_cast<unsigned char>(text[word.size()])) &&
+             text[word.size()] != '_'));
+}
+
+// What follows a line's first word when the line gives a value of that name, not a message:
+// a measurement or parameter ("error = 1.2e-3") or a row of a table ("error   0.61", a node
+// named so in the operating point).
+bool givesAValue(std::string_view rest) {
+    rest = withoutLeadingBlanks(rest);
+    if (rest.starts_with('=')) {
+        return true;
+    }
+    if (rest.starts_with('-') || rest.starts_with('+')) {
+        rest.remove_prefix(1);
+    }
+    if (rest.starts_with('.')) {
+        rest.remove_prefix(1);
+    }
+    return !rest.empty() && std::isdigit(static_cast<unsigned char>(rest.front())) != 0;
+}
+
+// A message of its kind: the word at the start of the line, not a value named by it.
+bool isMessageOf(std::string_view line, std::string_view word) {
+    return startsWithWholeWord(line, word) && !givesAValue(line.substr(word.size()));
+}
+
+// ngspice's parameter errors name the line first ("Netlist line no. 4:") and the cause below.
+bool isNetlistError(std::string_view line) {
+    constexpr std::string_view kNetlistLine = "netlist line no.";
+    return startsWithWord(line, kNetlistLine);
 }
 
 LogSummary summarizeLog(std::string_view log) {
@@ -147,9 +168,10 @@ LogSummary summarizeLog(std::string_view log) {
     bool takesAnyLine = false;
     for (const std::string_view rawLine : splitLines(log)) {
         const std::string_view line = withoutLeadingBlanks(rawLine);
-        std::vector<LogMessage>* kind = startsWithWholeWord(line, "error")     ? &summary.errors
-                                        : startsWithWholeWord(line, "warning") ? &summary.warnings
-                                                                               : nullptr;
+        const bool isError = isMessageOf(line, "error") || isNetlistError(line);
+        std::vector<LogMessage>* kind = isError                        ? &summary.errors
+                                        : isMessageOf(line, "warning") ? &summary.warnings
+                                                                       : nullptr;
         if (kind != nullptr) {
             kind->push_back({std::string(line), {}});
             open = &kind->back();

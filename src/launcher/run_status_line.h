@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/background_job.h"
 #include "launcher/batch_run.h"
@@ -22,6 +23,10 @@ class ElidingLabel;
 }
 
 namespace korvane::launcher {
+
+class RunMessagesWindow;
+
+class MeasurementResultsView;
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -56,6 +61,8 @@ class RunStatusLine final : public QObject {
   signals:
     // A batch run began or ended (the window offers "Stop" only while one goes).
     void runningChanged(bool running);
+    // The user asked to see the file a message of the run is about, at its line (0: none).
+    void messageOpened(const std::string& file, int line);
 
   private:
     void show(const std::string& text, const std::string& tooltip = {});
@@ -64,10 +71,17 @@ class RunStatusLine final : public QObject {
     void readInJob(void (BatchRun::*read)(const std::atomic<bool>*));
     void forgetRun();
     void setRunning(bool running);
+    void showMessages(const std::vector<PlacedMessage>& messages);
 
     ElidingLabel* text_;
     QProgressBar* progress_;
     QPushButton* stop_;
+    // Opens the list of the ended run's errors and warnings; shown while there are any.
+    QPushButton* messagesButton_;
+    RunMessagesWindow* messagesWindow_;
+    std::string deck_;
+    // The results of the ended run's .meas lines.
+    MeasurementResultsView* measurementsView_;
     QTimer timer_;
     SteadyClock clock_;
     RawfileFollower follower_;

@@ -20,4 +20,10 @@ struct TextEditorChoice {
 // counts, and never our own programs, whatever the desktop pairs with a file's type.
 TextEditorChoice chooseTextEditor();
 
+// The arguments that open `file` in the editor `program` (a path or a name) with the cursor at
+// `line` (from 1): the editor's own option for a line where it has one ("+7" for most,
+// "--line 7" for Kate), else the file alone, which then opens at its start.
+std::vector<std::string> textEditorArgumentsAt(const std::string& program, const std::string& file,
+                                               int line);
+
 }  // namespace korvane

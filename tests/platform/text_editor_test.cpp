@@ -207,4 +207,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "featherpad", "geany", "leafpad"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each editor's own option for the line to show, as its command line takes it.
+TEST(TextEditorLineTest, EveryCandidateIsToldTheLineItsOwnWay) {
+    const std::map<std::string, std::vector<std::string>> expected{
+        {"gnome-text-editor", {"/d/amp.cir"}},  // takes no line: the file's start
+        {"gedit", {"+7", "/d/amp.cir"}},
+        {"kate", {"--line", "7", "/d/amp.cir"}},
+        {"kwrite", {"--line", "7", "/d/amp.cir"}},
+        {"mousepad", {"--line=7", "/d/amp.cir"}},
+        {"xed", {"+7", "/d/amp.cir"}},
+        {"pluma", {"+7", "/d/amp.cir"}},
+        {"featherpad", {"+7", "/d/amp.cir"}},
+        {"geany", {"+7", "/d/amp.cir"}},
+        {"leafpad", {"--jump=7", "/d/amp.cir"}},
+    };
+    for (const std::string& candidate : korvane::textEditorCandidates()) {
+        ASSERT_TRUE(expected.count(candidate)) << candidate << " has no known way to a line";
+        EXPECT_EQ(korvane::textEditorArgumentsAt("/usr/bin/" + candidate, "/d/amp.cir", 7),
+                  expected.at(candidate))
+            << candidate;
+        EXPECT_EQ(korvane::textEditorArgumentsAt(candidate, "/d/amp.cir", 0),
+                  std::vector<std::string>{"/d/amp.cir"})
+            << candidate << " without a line";
+    }
+    EXPECT_EQ(korvane::textEditorArgumentsAt("/opt/bin/notes", "/d/a b.cir", 3),
+              std::vector<std::string>{"/d/a b.cir"});
+}
+
+// A link with a name of its own starts the editor it points to, which takes its own option.
+TEST(TextEditorLineTest, ALinkIsToldTheLineAsTheEditorItPointsTo) {
+    TempFolder temp;
+    writeFile(temp.path() / "kate", "#!/bin/sh\n", fs::perms::owner_all);
+    fs::create_symlink(temp.path() / "kate", temp.path() / "editor");
+    EXPECT_EQ(korvane::textEditorArgumentsAt((temp.path() / "editor").string(), "/d/x.cir", 12),
+              (std::vector<std::string>{"--line", "12", "/d/x.cir"}));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "shared/file_text.h"
 #include "shared/search_path.h"
@@ -184,7 +185,57 @@ std::optional<std::string> entryProgram(const std::string& id, const std::string
     return std::nullopt;
 }
 
+// How each editor is told the line to show, as its own command line takes it.
+enum class LineOption { None, Plus, LineThenNumber, LineEquals, JumpEquals };
+
+LineOption lineOptionOf(const std::string& name) {
+    static const std::pair<const char*, LineOption> kOptions[] = {
+        {"gedit", LineOption::Plus},          {"xed", LineOption::Plus},
+        {"pluma", LineOption::Plus},          {"geany", LineOption::Plus},
+        {"featherpad", LineOption::Plus},     {"fpad", LineOption::Plus},
+        {"kate", LineOption::LineThenNumber}, {"kwrite", LineOption::LineThenNumber},
+        {"mousepad", LineOption::LineEquals}, {"leafpad", LineOption::JumpEquals},
+        // gnome-text-editor opens a file at its start, whatever else it is given.
+    };
+    for (const auto& [editor, option] : kOptions) {
+        if (name == editor) {
+            return option;
+        }
+    }
+    return LineOption::None;
+}
+
 }  // namespace
+
+std::vector<std::string> textEditorArgumentsAt(const std::string& program, const std::string& file,
+                                               int line) {
+    LineOption option = lineOptionOf(program.substr(program.rfind('/') + 1));
+    // A link named otherwise ("editor" to gedit) still starts the editor it points to.
+    if (option == LineOption::None && program.find('/') != std::string::npos) {
+        if (char* resolved = realpath(program.c_str(), nullptr)) {
+            const std::string path = resolved;
+            std::free(resolved);
+            option = lineOptionOf(path.substr(path.rfind('/') + 1));
+        }
+    }
+    if (line < 1) {
+        option = LineOption::None;
+    }
+    const std::string number = std::to_string(line);
+    switch (option) {
+        case LineOption::Plus:
+            return {"+" + number, file};
+        case LineOption::LineThenNumber:
+            return {"--line", number, file};
+        case LineOption::LineEquals:
+            return {"--line=" + number, file};
+        case LineOption::JumpEquals:
+            return {"--jump=" + number, file};
+        case LineOption::None:
+            break;
+    }
+    return {file};
+}
 
 const std::vector<std::string>& textEditorCandidates() {
     static const std::vector<std::string> candidates{

@@ -12,4 +12,10 @@ TextEditorChoice chooseTextEditor() {
     return {textEditorCandidates().front(), textEditorCandidates()};
 }
 
+// Notepad takes no line on its command line.
+std::vector<std::string> textEditorArgumentsAt(const std::string& /*program*/,
+                                               const std::string& file, int /*line*/) {
+    return {file};
+}
+
 }  // namespace korvane
