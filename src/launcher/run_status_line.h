@@ -28,6 +28,8 @@ class RunMessagesWindow;
 
 class MeasurementResultsView;
 
+class MeasurementResultsView;
+
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The launcher's status line: shows what the latest batch run started from the window says of
@@ -80,6 +82,8 @@ class RunStatusLine final : public QObject {
     QPushButton* messagesButton_;
     RunMessagesWindow* messagesWindow_;
     std::string deck_;
+    // The results of the ended run's .meas lines.
+    MeasurementResultsView* measurementsView_;
     // The results of the ended run's .meas lines.
     MeasurementResultsView* measurementsView_;
     QTimer timer_;

@@ -1,6 +1,7 @@
 #include "shared/deck_measurements.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "shared/number_reader.h"
@@ -82,6 +83,16 @@ std::vector<DeckLine> logicalLines(std::string_view deck) {
     return lines;
 }
 
+// ngspice names a loaded plot after the first of these patterns its Plotname contains.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kPlotPatterns{{
+    {"transient", "tran"}, {"op", "op"},          {"function", "tf"},    {"d.c.", "dc"},
+    {"dc", "dc"},          {"transfer", "dc"},    {"a.c.", "ac"},        {"ac", "ac"},
+    {"pz", "pz"},          {"p.z.", "pz"},        {"pole-zero", "pz"},   {"disto", "disto"},
+    {"dist", "dist"},      {"noise", "noise"},    {"sens", "sens"},      {"sensitivity", "sens"},
+    {"sens2", "sens2"},    {"s.p.", "sp"},        {"sp", "sp"},          {"harm", "harm"},
+    {"spect", "spect"},    {"periodic", "pss"},
+}};
+
 bool isMeasureCard(std::string_view card) {
     return card == ".meas" || card == ".measure";
 }
@@ -160,6 +171,16 @@ DeckMeasurements readDeckMeasurements(std::string_view deck) {
         }
     }
     return result;
+}
+
+std::string plotAnalysis(std::string_view plotName) {
+    const std::string name = lowercase(plotName);
+    for (const auto& [pattern, analysis] : kPlotPatterns) {
+        if (name.find(pattern) != std::string::npos) {
+            return std::string(analysis);
+        }
+    }
+    return {};
 }
 
 bool mentionsMeasurements(std::string_view deck) {

@@ -41,6 +41,10 @@ bool mentionsMeasurements(std::string_view deck);
 // a and b.
 std::vector<std::string> assignedNames(std::string_view text);
 
+// The analysis of a rawfile's plot as ngspice names its plots once loaded ("tran" for
+// "Transient Analysis", "ac", "dc", "noise", "op", "sp"); empty for one it does not name so.
+std::string plotAnalysis(std::string_view plotName);
+
 // The result of one measurement.
 struct MeasurementResult {
     std::string name;

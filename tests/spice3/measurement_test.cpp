@@ -274,7 +274,7 @@ TEST(MeasureScript, NamesPlotsAsNgspiceLoadsThem) {
           Case{"DC transfer characteristic", "dc"}, Case{"Noise Spectral Density Curves", "noise"},
           Case{"Integrated Noise", "noise"}, Case{"Operating Point", "op"},
           Case{"Something else", ""}}) {
-        EXPECT_EQ(korvane::spice3::plotAnalysis(c.plotName), c.analysis) << c.plotName;
+        EXPECT_EQ(korvane::plotAnalysis(c.plotName), c.analysis) << c.plotName;
     }
 }
 

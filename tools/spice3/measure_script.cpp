@@ -1,7 +1,6 @@
 #include "measure_script.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <map>
@@ -12,16 +11,6 @@
 
 namespace korvane::spice3 {
 namespace {
-
-// ngspice names a loaded plot after the first of these patterns its Plotname contains.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kPlotPatterns{{
-    {"transient", "tran"}, {"op", "op"},        {"function", "tf"},  {"d.c.", "dc"},
-    {"dc", "dc"},          {"transfer", "dc"},  {"a.c.", "ac"},      {"ac", "ac"},
-    {"pz", "pz"},          {"p.z.", "pz"},      {"pole-zero", "pz"}, {"disto", "disto"},
-    {"dist", "dist"},      {"noise", "noise"},  {"sens", "sens"},    {"sensitivity", "sens"},
-    {"sens2", "sens2"},    {"s.p.", "sp"},      {"sp", "sp"},        {"harm", "harm"},
-    {"spect", "spect"},    {"periodic", "pss"},
-}};
 
 // ngspice measures tran, ac, dc and sp plots only. A noise plot is real over frequency, which
 // its sp measurements handle, so noise plots are loaded under that name.
@@ -113,16 +102,6 @@ bool namesVectorOf(std::string_view arguments, const std::vector<std::string>& v
 }
 
 }  // namespace
-
-std::string plotAnalysis(std::string_view plotName) {
-    const std::string name = lowercase(plotName);
-    for (const auto& [pattern, analysis] : kPlotPatterns) {
-        if (name.find(pattern) != std::string::npos) {
-            return std::string(analysis);
-        }
-    }
-    return {};
-}
 
 MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<RawfilePlot>& plots,
                             std::string_view rawfile) {

@@ -15,10 +15,6 @@ namespace korvane::spice3 {
 // deck-mode rules are kept: PARAM lines come after all others, so that they see every result,
 // and the deck's `.param` values are known by their names.
 
-// The analysis of a plot as ngspice names its plots once loaded ("tran" for "Transient
-// Analysis", "ac", "dc", "noise", "op", "sp"); empty for one it does not name so.
-std::string plotAnalysis(std::string_view plotName);
-
 // What the script needs to know of one plot of the rawfile.
 struct RawfilePlot {
     std::string plotName;              // its "Plotname:"
