@@ -88,8 +88,6 @@ void BatchRun::readEnd(const std::atomic<bool>* cancel) {
     const LogSummary log = summarizeLog(readFileText(log_));
     std::vector<MeasurementRow> measurements =
         stopped ? std::vector<MeasurementRow>{} : readRunMeasurements(deck_, log_);
-    std::vector<MeasurementRow> measurements =
-        stopped ? std::vector<MeasurementRow>{} : readRunMeasurements(deck_, log_);
     std::vector<PlacedMessage> messages = placeMessages(log, deck_);
     // The simulator has stopped writing: one more look tells what the file holds.
     std::optional<RawfileSeen> seen;
@@ -98,7 +96,6 @@ void BatchRun::readEnd(const std::atomic<bool>* cancel) {
     }
     const std::lock_guard lock(mutex_);
     logLines_ = logLinesText(log);
-    measurements_ = std::move(measurements);
     measurements_ = std::move(measurements);
     messages_ = std::move(messages);
     if (!stopped) {
@@ -128,7 +125,6 @@ RunStatus BatchRun::status(TimePoint now) const {
     if (endRead_) {
         status.text = endText_;
         status.tooltip = logLines_;
-        status.measurements = measurements_;
         status.measurements = measurements_;
         status.messages = messages_;
     } else if (ending_ && stopAsked_) {

@@ -10,7 +10,6 @@
 
 #include "launcher/message_place.h"
 #include "launcher/measurement_rows.h"
-#include "launcher/measurement_rows.h"
 #include "launcher/run_report.h"
 #include "launcher/transient_probe.h"
 #include "platform/run_external.h"
@@ -24,8 +23,6 @@ struct RunStatus {
     // How far the transient has got, in per cent; nothing for a deck without one (or whose
     // deck has not been read yet).
     std::optional<int> percent;
-    // Once the run has ended: the results of the deck's .meas lines.
-    std::vector<MeasurementRow> measurements;
     // Once the run has ended: the results of the deck's .meas lines.
     std::vector<MeasurementRow> measurements;
     // Once the run has ended: every error and warning of its listing, with its line.
@@ -90,7 +87,6 @@ class BatchRun {
     bool endRead_ = false;
     std::string endText_;
     std::string logLines_;
-    std::vector<MeasurementRow> measurements_;
     std::vector<MeasurementRow> measurements_;
     std::vector<PlacedMessage> messages_;
 };

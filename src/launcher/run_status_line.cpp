@@ -9,7 +9,6 @@
 #include "gui/eliding_label.h"
 #include "gui/path_text.h"
 #include "launcher/measurement_results_view.h"
-#include "launcher/measurement_results_view.h"
 #include "launcher/run_messages_window.h"
 #include "shared/path_rules.h"
 
@@ -53,7 +52,6 @@ RunStatusLine::RunStatusLine(QStatusBar* bar, SteadyClock clock, RawfileFollower
     });
     connect(messagesWindow_, &RunMessagesWindow::opened, this, &RunStatusLine::messageOpened);
     measurementsView_ = new MeasurementResultsView(bar);
-    measurementsView_ = new MeasurementResultsView(bar);
     timer_.setInterval(kRefreshInterval);
     connect(&timer_, &QTimer::timeout, this, &RunStatusLine::refresh);
 }
@@ -65,7 +63,6 @@ void RunStatusLine::watchBatchRun(const std::string& deck, const std::string& ra
     looks_.stop();
     deck_ = deck;
     showMessages({});
-    measurementsView_->showRows({});
     measurementsView_->showRows({});
     // The looks are made now, before the simulator writes: a file already there is an
     // earlier run's.
@@ -81,7 +78,6 @@ void RunStatusLine::watchBatchRun(const std::string& deck, const std::string& ra
 void RunStatusLine::forgetRun() {
     looks_.stop();
     run_.reset();
-    measurementsView_->showRows({});
     measurementsView_->showRows({});
     showMessages({});
     timer_.stop();
@@ -142,7 +138,6 @@ void RunStatusLine::showStatus(const RunStatus& status) {
         progress_->setValue(*status.percent);
     }
     show(status.text, status.tooltip);
-    measurementsView_->showRows(status.measurements);
     measurementsView_->showRows(status.measurements);
     if (status.messages != messagesWindow_->messages()) {
         showMessages(status.messages);

@@ -28,8 +28,6 @@ class RunMessagesWindow;
 
 class MeasurementResultsView;
 
-class MeasurementResultsView;
-
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The launcher's status line: shows what the latest batch run started from the window says of
@@ -82,8 +80,6 @@ class RunStatusLine final : public QObject {
     QPushButton* messagesButton_;
     RunMessagesWindow* messagesWindow_;
     std::string deck_;
-    // The results of the ended run's .meas lines.
-    MeasurementResultsView* measurementsView_;
     // The results of the ended run's .meas lines.
     MeasurementResultsView* measurementsView_;
     QTimer timer_;

@@ -165,6 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {10, 0, 9.999605231408795e-01, -6.282937266758386e-03, 1.258925411794167e+01,
                     6.951594538792516e-310, 9.999374348393341e-01, -7.909566755942099e-03}}}},
+        // Beyond a double's range: infinity and zero, whatever the locale's decimal mark.
+        FormCase{"AsciiValuesBeyondADouble",
+                 "Title: t\nDate: d\nPlotname: Transient Analysis\nFlags: real\n"
+                 "No. Variables: 2\nNo. Points: 2\nVariables:\n\t0\ttime\ttime\n"
+                 "\t1\tv(a)\tvoltage\nValues:\n0\t0.000e+00\n\t1.5e400\n"
+                 "1\t1.0e-3\n\t-2.5e-400\n",
+                 {{"Transient Analysis",
+                   {"time", "v(a)"},
+                   2,
+                   2,
+                   false,
+                   {0, std::numeric_limits<double>::infinity(), 1e-3, -0.0}}}},
         FormCase{"NgspiceAsciiEmptyNameAndDims",
                  "Title: dc\nDate: d\nPlotname: DC transfer characteristic\nFlags: real\n"
                  "No. Variables: 3\nNo. Points: 2\nVariables:\n\t0\tv-sweep\tvoltage\n"
