@@ -11,6 +11,7 @@
 
 #include "rawfile/char_stream.h"
 #include "rawfile/plot_header.h"
+#include "shared/number_reader.h"
 
 namespace korvane::rawfile {
 
@@ -334,14 +335,13 @@ class AsciiScanner {
         }
         double value = 0;
         auto [end, error] = std::from_chars(text, text + length, value);
-        if (error == std::errc::result_out_of_range) {
-            // Values beyond a double's range, or tiny ones some libraries refuse: as strtod
-            // reads them.
-            const std::string copy(text, length);
-            char* stop = nullptr;
-            value = std::strtod(copy.c_str(), &stop);
-            end = stop == copy.c_str() + length ? text + length : text;
-            error = std::errc();
+        if (error == std::errc::result_out_of_range && end == text + length) {
+            // Beyond a double's range: infinity or zero, as the simulator prints them.
+            if (const auto saturated =
+                    readNumber(std::string_view(text, length), NumberDialect::SpiceExpression)) {
+                value = *saturated;
+                error = std::errc();
+            }
         }
         if (length == 0 || error != std::errc() || end != text + length) {
             throw RawfileError(where_ + "point " + std::to_string(number_ + point) + ", variable " +
