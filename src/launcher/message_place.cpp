@@ -1,5 +1,6 @@
 #include "launcher/message_place.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -7,6 +8,40 @@
 #include "shared/text_rules.h"
 
 namespace korvane::launcher {
+
+// The cards sorted by a text of theirs (key or name), for the lookups of many messages in a
+// deck with large libraries.
+class SortedCards {
+  public:
+    SortedCards(const std::vector<DeckCard>& cards, std::string DeckCard::*text) : text_(text) {
+        sorted_.reserve(cards.size());
+        for (const DeckCard& card : cards) {
+            sorted_.push_back(&card);
+        }
+        std::stable_sort(
+            sorted_.begin(), sorted_.end(),
+            [text](const DeckCard* a, const DeckCard* b) { return a->*text < b->*text; });
+    }
+    // The cards whose text is `text`, or begins with it when `prefix`, added to `found`.
+    void find(std::string_view text, bool prefix, std::vector<const DeckCard*>& found) const {
+        auto at = std::lower_bound(
+            sorted_.begin(), sorted_.end(), text,
+            [this](const DeckCard* card, std::string_view t) { return card->*text_ < t; });
+        for (; at != sorted_.end(); ++at) {
+            const std::string& own = (*at)->*text_;
+            if (own == text || (prefix && own.starts_with(text))) {
+                found.push_back(*at);
+            } else {
+                break;
+            }
+        }
+    }
+
+  private:
+    std::string DeckCard::*text_;
+    std::vector<const DeckCard*> sorted_;
+};
+
 namespace {
 
 // Shorter texts would match cards by chance ("r1", "c").
@@ -70,9 +105,10 @@ Echo echoOf(std::string_view text) {
     return echo;
 }
 
-bool echoes(const Echo& echo, const DeckCard& card) {
-    return echo.key.size() >= kShortestEcho &&
-           (card.key == echo.key || (echo.cut && card.key.starts_with(echo.key)));
+// In the order of the deck's reading, each card once: the earlier card wins a tie.
+void inDeckOrder(std::vector<const DeckCard*>& found) {
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
 }
 
 // Of several cards, the one at the line the message names, else the first.
@@ -88,8 +124,7 @@ const DeckCard* chosen(const std::vector<const DeckCard*>& found, std::optional<
     return found.front();
 }
 
-std::vector<const DeckCard*> cardsEchoed(const LogMessage& message,
-                                         const std::vector<DeckCard>& cards) {
+std::vector<const DeckCard*> cardsEchoed(const LogMessage& message, const SortedCards& cards) {
     std::vector<Echo> candidates;
     for (const std::string& detail : message.details) {
         candidates.push_back(echoOf(detail));
@@ -104,12 +139,11 @@ std::vector<const DeckCard*> cardsEchoed(const LogMessage& message,
     }
     std::vector<const DeckCard*> found;
     for (const Echo& echo : candidates) {
-        for (const DeckCard& card : cards) {
-            if (echoes(echo, card)) {
-                found.push_back(&card);
-            }
+        if (echo.key.size() >= kShortestEcho) {
+            cards.find(echo.key, echo.cut, found);
         }
     }
+    inDeckOrder(found);
     return found;
 }
 
@@ -124,8 +158,7 @@ std::string firstWordOf(std::string_view text) {
 
 // Cards of the elements named: the first word of an echoed line ngspice has changed (a
 // parameter put in), or a word before a colon in the message line ("Warning: r5: …").
-std::vector<const DeckCard*> cardsNamed(const LogMessage& message,
-                                        const std::vector<DeckCard>& cards) {
+std::vector<const DeckCard*> cardsNamed(const LogMessage& message, const SortedCards& cards) {
     std::vector<std::string> names;
     for (const std::string& detail : message.details) {
         names.push_back(firstWordOf(detail));
@@ -141,15 +174,11 @@ std::vector<const DeckCard*> cardsNamed(const LogMessage& message,
     }
     std::vector<const DeckCard*> found;
     for (const std::string& name : names) {
-        if (name.empty() || name.front() == '.' || isDigit(name.front())) {
-            continue;  // dot commands and numbers name no element
-        }
-        for (const DeckCard& card : cards) {
-            if (card.name == name) {
-                found.push_back(&card);
-            }
+        if (!name.empty() && name.front() != '.' && !isDigit(name.front())) {
+            cards.find(name, false, found);  // dot commands and numbers name no element
         }
     }
+    inDeckOrder(found);
     return found;
 }
 
@@ -167,13 +196,18 @@ std::optional<int> namedLineNumber(const LogMessage& message) {
     return std::nullopt;
 }
 
-std::optional<SourceLine> placeOfMessage(const LogMessage& message,
-                                         const std::vector<DeckCard>& cards,
+CardIndex::CardIndex(const std::vector<DeckCard>& cards)
+    : byKey_(std::make_unique<SortedCards>(cards, &DeckCard::key)),
+      byName_(std::make_unique<SortedCards>(cards, &DeckCard::name)) {}
+
+CardIndex::~CardIndex() = default;
+
+std::optional<SourceLine> placeOfMessage(const LogMessage& message, const CardIndex& cards,
                                          const std::string& deck) {
     const std::optional<int> named = namedLineNumber(message);
-    const DeckCard* card = chosen(cardsEchoed(message, cards), named);
+    const DeckCard* card = chosen(cardsEchoed(message, cards.byKey()), named);
     if (card == nullptr) {
-        card = chosen(cardsNamed(message, cards), named);
+        card = chosen(cardsNamed(message, cards.byName()), named);
     }
     if (card != nullptr) {
         return SourceLine{card->file, card->line};
@@ -184,12 +218,19 @@ std::optional<SourceLine> placeOfMessage(const LogMessage& message,
     return std::nullopt;
 }
 
+std::optional<SourceLine> placeOfMessage(const LogMessage& message,
+                                         const std::vector<DeckCard>& cards,
+                                         const std::string& deck) {
+    return placeOfMessage(message, CardIndex(cards), deck);
+}
+
 std::vector<PlacedMessage> placeMessages(const LogSummary& log, const std::string& deck) {
     std::vector<PlacedMessage> placed;
     if (log.errors.empty() && log.warnings.empty()) {
         return placed;
     }
-    const std::vector<DeckCard> cards = readDeckCards(deck);
+    const std::vector<DeckCard> deckCards = readDeckCards(deck);
+    const CardIndex cards(deckCards);
     for (const LogMessage& message : log.errors) {
         placed.push_back({MessageKind::Error, message, placeOfMessage(message, cards, deck)});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,25 @@ struct SourceLine {
 // card 3 : …"), in its first line or else in the lines that belong to it.
 std::optional<int> namedLineNumber(const LogMessage& message);
 
+class SortedCards;
+
+// The cards of a deck and its included files, found by their text and their element's name.
+// It refers to the cards, which must outlive it.
+class CardIndex {
+  public:
+    explicit CardIndex(const std::vector<DeckCard>& cards);
+    ~CardIndex();
+    CardIndex(const CardIndex&) = delete;
+    CardIndex& operator=(const CardIndex&) = delete;
+
+    const SortedCards& byKey() const { return *byKey_; }
+    const SortedCards& byName() const { return *byName_; }
+
+  private:
+    std::unique_ptr<SortedCards> byKey_;
+    std::unique_ptr<SortedCards> byName_;
+};
+
 // Where `message` points among `cards` (those of the deck `deck` and its included files):
 //  - the card ngspice echoes, in a line of its own ("  d1 mid 0 nosuchmodel", with or without
 //    a trailing " ...") or at the end of the message ("Error: unknown subckt: x1 in 0 sub");
@@ -27,6 +47,8 @@ std::optional<int> namedLineNumber(const LogMessage& message);
 //  - else the card of the element the message names before a colon ("Warning: r5: …");
 //  - else the deck's line the message names;
 //  - else nothing.
+std::optional<SourceLine> placeOfMessage(const LogMessage& message, const CardIndex& cards,
+                                         const std::string& deck);
 std::optional<SourceLine> placeOfMessage(const LogMessage& message,
                                          const std::vector<DeckCard>& cards,
                                          const std::string& deck);
