@@ -25,6 +25,15 @@ QString wholeText(const LogMessage& message) {
     return text;
 }
 
+// One line: the cause, or the message with the card it echoes ("… from line q1 a b").
+QString entryText(const LogMessage& message) {
+    const std::string cause = causeText(message);
+    if (cause == message.line && !message.details.empty()) {
+        return pathToText(cause + " " + message.details.front());
+    }
+    return pathToText(cause);
+}
+
 }  // namespace
 
 RunMessagesWindow::RunMessagesWindow(QWidget* parent)
@@ -71,7 +80,7 @@ void RunMessagesWindow::showMessages(const std::string& deck,
     for (std::size_t i = 0; i < messages_.size(); ++i) {
         const PlacedMessage& message = messages_[i];
         auto item = std::make_unique<QTreeWidgetItem>();
-        item->setText(kMessageColumn, pathToText(causeText(message.message)));
+        item->setText(kMessageColumn, entryText(message.message));
         item->setToolTip(kMessageColumn, wholeText(message.message));
         if (message.place) {
             item->setText(kFileColumn, pathToText(fileNamePart(message.place->file)));

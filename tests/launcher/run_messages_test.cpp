@@ -163,8 +163,9 @@ void RunMessagesTest::eachMessageOfARealRunOpensItsFileAtItsLine() {
     };
     const Shown shown[] = {
         {0, 0, "could not find a valid modelname (line 3: q1 a b)", "parts.lib", "3"},
-        {1, 0, "warning, can't find model 'b' from line", "parts.lib", "3"},
-        {1, 1, "warning, can't find model 'nosuchmodel' from line", "amp.cir", "7"},
+        {1, 0, "warning, can't find model 'b' from line q1 a b", "parts.lib", "3"},
+        {1, 1, "warning, can't find model 'nosuchmodel' from line d1 mid 0 nosuchmodel", "amp.cir",
+         "7"},
     };
     for (const Shown& s : shown) {
         QTreeWidgetItem* item = entry(list, s.group, s.index);
