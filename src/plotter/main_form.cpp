@@ -6,8 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
-#include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,13 +13,10 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 #include <utility>
 
 #include "gui/context_help.h"
 #include "gui/controls.h"
-#include "gui/eliding_combo_box.h"
 #include "gui/error_report.h"
 #include "gui/path_text.h"
 #include "gui/program_icon.h"
@@ -42,13 +37,7 @@
 namespace korvane::plotter {
 namespace {
 
-constexpr int kClientWidth = 513;
 constexpr int kWindowMargin = 8;
-// The row of the plot chooser and the filter, between the file name and the pages.
-constexpr int kChooserRowHeight = 28;
-constexpr int kClientHeight = 343 + kChooserRowHeight;
-constexpr int kBottomButtonsTop = 312 + kChooserRowHeight;
-constexpr int kBoxColumnLefts[] = {16, 144, 272, 392};
 
 QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -68,7 +57,8 @@ TForm1::TForm1(PlotterContext context, QWidget* parent)
     setFont(font);
     setProperty(kHelpContextProperty, 5);
     setWindowIcon(programIcon());
-    createControls();
+    controls_ = createMainFormControls(*this);
+    connectControls();
     // A fixed border: the window keeps the size of its client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // The client area keeps its layout; the margin keeps its edge controls (the file name,
@@ -110,125 +100,25 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void TForm1::createControls() {
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(kClientWidth, kClientHeight);
-    setCentralWidget(client);
-
-    auto* label1 = new QLabel(QStringLiteral("Input file:"), client);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->move(8, 8);
-    Edit1_ = new QLineEdit(client);
-    Edit1_->setObjectName(QStringLiteral("Edit1"));
-    Edit1_->setGeometry(72, 8, 441, 24);
-    Edit1_->setReadOnly(true);
-
-    QPushButton* plotSpice = addButton(client, "plot_sp_button", {264, kBottomButtonsTop, 83, 25},
-                                       "plot SPICE", "Plot with Spice3f5");
-    plotSpice->setProperty(kHelpContextProperty, 5);
-    QPushButton* quit = addButton(client, "QuitButton", {432, kBottomButtonsTop, 75, 25}, "quit",
-                                  "Quit plot program");
-
-    GroupBox1_ = new QGroupBox(QStringLiteral("Parameter"), client);
-    GroupBox1_->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1_->setGeometry(0, 32 + kChooserRowHeight, 513, 273);
-    const int bevelLefts[] = {136, 265, 384};
-    for (int i = 0; i < 3; ++i) {
-        auto* bevel = new QFrame(GroupBox1_);
-        bevel->setObjectName(QStringLiteral("Bevel%1").arg(i + 1));
-        bevel->setFrameShape(QFrame::VLine);
-        bevel->setFrameShadow(QFrame::Sunken);
-        bevel->setGeometry(bevelLefts[i], 16, 2, 169);
-    }
-    Label2_ = new QLabel(GroupBox1_);
-    Label2_->setObjectName(QStringLiteral("Label2"));
-    Label2_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label2_->move(296, 198);
-    Label2_->hide();
-    for (int i = 0; i < kBoxesPerPage; ++i) {
-        auto* box = new QCheckBox(GroupBox1_);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
-        box->setGeometry(kBoxColumnLefts[i / 10], 24 + 16 * (i % 10), 97, 17);
-        box->setEnabled(false);
-        box->setFocusPolicy(Qt::ClickFocus);
-        boxes_[static_cast<std::size_t>(i)] = box;
-    }
-    PrevButton_ = addButton(GroupBox1_, "PrevButton", {128, 232, 49, 25}, "prev.", "");
-    PrevButton_->setFocusPolicy(Qt::ClickFocus);
-    PrevButton_->hide();
-    QPushButton* cancel = addButton(GroupBox1_, "Cancelbutton", {72, 232, 49, 25}, "cancel",
-                                    "Cancel parameter selection");
-    QPushButton* all =
-        addButton(GroupBox1_, "allButton", {16, 232, 49, 25}, "all", "Select all parameters");
-    NextButton_ = addButton(GroupBox1_, "NextButton", {184, 232, 49, 25}, "next", "");
-    NextButton_->hide();
-    ManInCheck_ = new QCheckBox(QStringLiteral("commands:"), GroupBox1_);
-    ManInCheck_->setObjectName(QStringLiteral("ManInCheck"));
-    ManInCheck_->setGeometry(16, 200, 97, 17);
-    ManInCheck_->setToolTip(
-        QStringLiteral("If checked, manually entered commands will be added to plot selection"));
-    ManInEdit_ = new QLineEdit(GroupBox1_);
-    ManInEdit_->setObjectName(QStringLiteral("ManInEdit"));
-    ManInEdit_->setGeometry(120, 200, 385, 24);
-    ManInEdit_->setToolTip(QStringLiteral("Enter plot commands manually"));
-
-    QPushButton* newFile = addButton(client, "NeuFile", {352, kBottomButtonsTop, 73, 25},
-                                     "new file", "Select new file for plotting");
-    QPushButton* plotExcel = addButton(client, "plot_ex_button", {176, kBottomButtonsTop, 83, 25},
-                                       "plot EXCEL", "Plot with EXCEL");
-    plotExcel->setProperty(kHelpContextProperty, 4);
-    QPushButton* plotHere =
-        addButton(client, "plot_here_button", {88, kBottomButtonsTop, 83, 25}, "plot here",
-                  "Plot in a window of this program (without the commands)");
-
-    auto* plotLabel = new QLabel(QStringLiteral("Plot:"), client);
-    plotLabel->setObjectName(QStringLiteral("PlotLabel"));
-    plotLabel->move(8, 38);
-    PlotChooser_ = new ElidingComboBox(client);
-    PlotChooser_->setObjectName(QStringLiteral("PlotChooser"));
-    PlotChooser_->setAccessibleName(QStringLiteral("Plot:"));
-    PlotChooser_->setToolTip(QStringLiteral("The plot of the file whose variables are listed"));
-    // Beside its label as the font makes it, up to the filter's label.
-    const int chooserLeft = plotLabel->x() + plotLabel->sizeHint().width() + 6;
-    PlotChooser_->setGeometry(chooserLeft, 34, 386 - chooserLeft, 24);
-    PlotChooser_->setEnabled(false);
-    plotLabel->setBuddy(PlotChooser_);
-    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), client);
-    filterLabel->setObjectName(QStringLiteral("FilterLabel"));
-    filterLabel->move(392, 38);
-    FilterEdit_ = new QLineEdit(client);
-    FilterEdit_->setObjectName(QStringLiteral("FilterEdit"));
-    FilterEdit_->setAccessibleName(QStringLiteral("Filter:"));
-    FilterEdit_->setToolTip(QStringLiteral("Show only the variables whose names hold this text"));
-    FilterEdit_->setClearButtonEnabled(true);
-    // Beside its label as the font makes it, up to the client area's edge.
-    const int filterLeft = filterLabel->x() + filterLabel->sizeHint().width() + 2;
-    FilterEdit_->setGeometry(filterLeft, 34, kClientWidth - filterLeft, 24);
-    filterLabel->setBuddy(FilterEdit_);
-    connect(PlotChooser_, &QComboBox::activated, this,
+void TForm1::connectControls() {
+    connect(controls_.PlotChooser, &QComboBox::activated, this,
             [this](int index) { atHandlerEdge([this, index] { PlotChooserChange(index); }); });
-    connect(FilterEdit_, &QLineEdit::textChanged, this,
+    connect(controls_.FilterEdit, &QLineEdit::textChanged, this,
             [this] { atHandlerEdge([this] { FilterEditChange(); }); });
 
     const std::pair<QPushButton*, void (TForm1::*)()> handlers[] = {
-        {quit, &TForm1::QuitButtonClick},
-        {newFile, &TForm1::NeuFileClick},
-        {PrevButton_, &TForm1::PrevButtonClick},
-        {NextButton_, &TForm1::NextButtonClick},
-        {all, &TForm1::allButtonClick},
-        {cancel, &TForm1::CancelbuttonClick},
-        {plotSpice, &TForm1::plot_sp_buttonClick},
-        {plotExcel, &TForm1::plot_ex_buttonClick},
-        {plotHere, &TForm1::plot_here_buttonClick}};
+        {controls_.QuitButton, &TForm1::QuitButtonClick},
+        {controls_.NeuFile, &TForm1::NeuFileClick},
+        {controls_.PrevButton, &TForm1::PrevButtonClick},
+        {controls_.NextButton, &TForm1::NextButtonClick},
+        {controls_.allButton, &TForm1::allButtonClick},
+        {controls_.Cancelbutton, &TForm1::CancelbuttonClick},
+        {controls_.plot_sp_button, &TForm1::plot_sp_buttonClick},
+        {controls_.plot_ex_button, &TForm1::plot_ex_buttonClick},
+        {controls_.plot_here_button, &TForm1::plot_here_buttonClick}};
     connectClicks(this, handlers, [this](QPushButton* /*button*/, auto handler) {
         atHandlerEdge([this, handler] { (this->*handler)(); });
     });
-}
-
-QPushButton* TForm1::addButton(QWidget* parent, const char* name, QRect geometry,
-                               const char* caption, const char* hint) {
-    return createButton(parent, name, geometry, caption, hint);
 }
 
 template <typename Handler>
@@ -250,7 +140,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::showPlotFile() {
-    Edit1_->setText(pathToText(state_.PlotFile));
+    controls_.Edit1->setText(pathToText(state_.PlotFile));
 }
 
 void TForm1::go() {
@@ -258,7 +148,7 @@ void TForm1::go() {
 }
 
 void TForm1::resetBoxes() {
-    for (QCheckBox* box : boxes_) {
+    for (QCheckBox* box : controls_.boxes) {
         box->setText(QString());
         box->setEnabled(false);
         box->setChecked(false);
@@ -270,8 +160,8 @@ void TForm1::startUp() {
         resetBoxes();
         walker_->stop();
         growthTimer_->stop();
-        PlotChooser_->clear();
-        PlotChooser_->setEnabled(false);
+        controls_.PlotChooser->clear();
+        controls_.PlotChooser->setEnabled(false);
         const StartOutcome outcome = answerQuestions(tracker_.start());
         switch (outcome.step) {
             case StartStep::AskSimulator:
@@ -357,20 +247,20 @@ void TForm1::plotFound(const rawfile::Plot& plot) {
     const QString entry = QString::fromStdString(state_.Plots.entryText(plot.index));
     const int row = static_cast<int>(plot.index);
     if (change == PlotList::Change::Added) {
-        PlotChooser_->insertItem(row, entry);
+        controls_.PlotChooser->insertItem(row, entry);
     } else if (change == PlotList::Change::Updated) {
-        PlotChooser_->setItemText(row, entry);
+        controls_.PlotChooser->setItemText(row, entry);
     }
     showChooserEntry(row, entry);
     showPlotGroups();
-    PlotChooser_->setEnabled(state_.Plots.size() > 1);
+    controls_.PlotChooser->setEnabled(state_.Plots.size() > 1);
 }
 
 void TForm1::showChooserEntry(int row, const QString& entry) {
     // The list opens wide enough for every entry whole; the box itself may cut the chosen one,
     // visibly, with the whole entry in the tooltips.
-    PlotChooser_->setItemData(row, entry, Qt::ToolTipRole);
-    QAbstractItemView* list = PlotChooser_->view();
+    controls_.PlotChooser->setItemData(row, entry, Qt::ToolTipRole);
+    QAbstractItemView* list = controls_.PlotChooser->view();
     // The text, the item's margins, the frame and a scroll bar.
     const int wanted = list->fontMetrics().horizontalAdvance(entry) + 16 + 2 * list->frameWidth() +
                        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -381,16 +271,16 @@ void TForm1::showPlotGroups() {
     // After the plots, an entry for each group of plots of one kind, made again as the walk
     // finds plots.
     const int plots = static_cast<int>(state_.Plots.size());
-    while (PlotChooser_->count() > plots) {
-        PlotChooser_->removeItem(plots);
+    while (controls_.PlotChooser->count() > plots) {
+        controls_.PlotChooser->removeItem(plots);
     }
     const auto groups = state_.Plots.groups();
     for (std::size_t group = 0; group < groups.size(); ++group) {
         const QString entry = QString::fromStdString(state_.Plots.groupEntryText(groups[group]));
-        PlotChooser_->addItem(entry);
-        showChooserEntry(PlotChooser_->count() - 1, entry);
+        controls_.PlotChooser->addItem(entry);
+        showChooserEntry(controls_.PlotChooser->count() - 1, entry);
         if (groups[group] == state_.Plots.together()) {
-            PlotChooser_->setCurrentIndex(PlotChooser_->count() - 1);
+            controls_.PlotChooser->setCurrentIndex(controls_.PlotChooser->count() - 1);
         }
     }
 }
@@ -400,7 +290,7 @@ void TForm1::plotWalkEnded(const std::string& problem) {
     const bool growing = tracker_.walkEnded(problem);
     if (!problem.empty()) {
         // The plots before it stay usable; the list says where it stopped.
-        PlotChooser_->setToolTip(QString::fromStdString(problem));
+        controls_.PlotChooser->setToolTip(QString::fromStdString(problem));
     }
     if (growing) {
         growthTimer_->start();
@@ -429,17 +319,17 @@ void TForm1::PlotChooserChange(int index) {
 
 void TForm1::FilterEditChange() {
     saveShownPage();
-    state_.VariableGrid.setFilter(FilterEdit_->text().toStdString());
+    state_.VariableGrid.setFilter(controls_.FilterEdit->text().toStdString());
     showPage();
 }
 
 void TForm1::listVariables(const std::vector<std::string>& names, int declaredVariables) {
     state_.VariableGrid.load(names, declaredVariables);
     const bool paged = state_.VariableGrid.pageCount() > 1;
-    PrevButton_->setVisible(paged);
-    NextButton_->setVisible(paged);
-    PrevButton_->setEnabled(false);
-    NextButton_->setEnabled(true);
+    controls_.PrevButton->setVisible(paged);
+    controls_.NextButton->setVisible(paged);
+    controls_.PrevButton->setEnabled(false);
+    controls_.NextButton->setEnabled(true);
 }
 
 void TForm1::showClosingSteps() {
@@ -451,20 +341,21 @@ void TForm1::showClosingSteps() {
             {MessageButton::Ok});
     }
     if (variables.variableCount() > kBoxesPerPage) {
-        Label2_->setText(latin1(kVariableCountLabel) + QString::number(variables.variableCount()));
-        Label2_->adjustSize();
-        Label2_->show();
+        controls_.Label2->setText(latin1(kVariableCountLabel) +
+                                  QString::number(variables.variableCount()));
+        controls_.Label2->adjustSize();
+        controls_.Label2->show();
     } else {
-        Label2_->hide();
+        controls_.Label2->hide();
     }
     showBoxes(variables.firstBoxes());
 }
 
 void TForm1::showBoxes(const PageBoxes& boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        boxes_[i]->setText(QString::fromStdString(boxes[i].text));
-        boxes_[i]->setEnabled(boxes[i].enabled);
-        boxes_[i]->setChecked(boxes[i].checked);
+        controls_.boxes[i]->setText(QString::fromStdString(boxes[i].text));
+        controls_.boxes[i]->setEnabled(boxes[i].enabled);
+        controls_.boxes[i]->setChecked(boxes[i].checked);
     }
 }
 
@@ -487,7 +378,7 @@ void TForm1::QuitButtonClick() {
 void TForm1::saveShownPage() {
     PageTicks ticks{};
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        ticks[i] = boxes_[i]->isChecked();
+        ticks[i] = controls_.boxes[i]->isChecked();
     }
     state_.VariableGrid.keepPage(ticks);
 }
@@ -495,10 +386,10 @@ void TForm1::saveShownPage() {
 void TForm1::showPage() {
     showBoxes(state_.VariableGrid.pageBoxes());
     const bool paged = state_.VariableGrid.pageCount() > 1;
-    PrevButton_->setVisible(paged);
-    NextButton_->setVisible(paged);
-    PrevButton_->setEnabled(state_.VariableGrid.hasPreviousPage());
-    NextButton_->setEnabled(state_.VariableGrid.hasNextPage());
+    controls_.PrevButton->setVisible(paged);
+    controls_.NextButton->setVisible(paged);
+    controls_.PrevButton->setEnabled(state_.VariableGrid.hasPreviousPage());
+    controls_.NextButton->setEnabled(state_.VariableGrid.hasNextPage());
 }
 
 void TForm1::PrevButtonClick() {
@@ -514,35 +405,19 @@ void TForm1::NextButtonClick() {
 }
 
 void TForm1::allButtonClick() {
-    ManInCheck_->setChecked(true);
+    controls_.ManInCheck->setChecked(true);
     for (int i = 0; i < state_.VariableGrid.boxesInUse(); ++i) {
-        boxes_[static_cast<std::size_t>(i)]->setChecked(true);
+        controls_.boxes[static_cast<std::size_t>(i)]->setChecked(true);
     }
 }
 
 void TForm1::CancelbuttonClick() {
-    ManInCheck_->setChecked(false);
+    controls_.ManInCheck->setChecked(false);
     for (int i = 0; i < kBoxesPerPage; ++i) {
         if (!state_.VariableGrid.isScaleBox(i)) {
-            boxes_[static_cast<std::size_t>(i)]->setChecked(false);
+            controls_.boxes[static_cast<std::size_t>(i)]->setChecked(false);
         }
     }
-}
-
-// A folder of the user's own is made, and checked to be theirs alone, before each write.
-std::string TForm1::scratchPath(std::string_view name) {
-    if (state_.Folders.apart) {
-        makePrivateFolder(state_.Folders.scratchDir);
-    }
-    return state_.Folders.scratchDir + std::string(name);
-}
-
-// Exports can be large: they go to the user's folder on disk, which is private too.
-std::string TForm1::exportPath(std::string_view name) {
-    if (state_.Folders.apart) {
-        makePrivateFolder(state_.Folders.exportDir);
-    }
-    return state_.Folders.exportDir + std::string(name);
 }
 
 // While a call is out: the busy cursor, and the form's controls off, so that no second press
@@ -564,12 +439,6 @@ void TForm1::showError(const std::string& text, MessageButton button) {
     context_.dialogs.showMessage(MessageType::Error, text, {button});
 }
 
-std::string TForm1::selectionLine(std::string_view prefix) {
-    return plotter::selectionLine(prefix, state_.VariableGrid.rows(),
-                                  state_.VariableGrid.variableCount(), ManInCheck_->isChecked(),
-                                  ManInEdit_->text().toStdString());
-}
-
 bool TForm1::simulatorStarted(std::string_view script) {
     const int result = context_.starter.RunExternal(state_.SpicePath, {std::string(script)},
                                                     state_.Folders.scratchDir);
@@ -577,23 +446,36 @@ bool TForm1::simulatorStarted(std::string_view script) {
                            context_.application) != ProgramStart::ProgramMissing;
 }
 
-void TForm1::plot_sp_buttonClick() {
+bool TForm1::scriptPrepared(ScriptPurpose purpose, std::vector<std::string>& script,
+                            std::string separatorCommand) {
     std::string load;
     try {
         load = loadLine(state_.PlotFile);
     } catch (const UnquotablePathError& error) {
         showError(error.what());
-        return;
+        return false;
     }
     saveShownPage();
-    std::string selection = selectionLine(kPlotPrefix);
-    const bool nothing = nothingToPlot(selection, kPlotPrefix);
-    Memo3_ = plotScript(std::move(load), std::move(selection), state_.Plots.chosen() + 1);
-    if (nothing) {
+    const std::string manualCommands = controls_.ManInEdit->text().toStdString();
+    PreparedScript prepared =
+        prepareScript(purpose, std::move(load),
+                      {state_.VariableGrid.rows(), state_.VariableGrid.variableCount(),
+                       controls_.ManInCheck->isChecked(), manualCommands},
+                      state_.Plots.chosen() + 1, std::move(separatorCommand));
+    // The form keeps the script made, also one that names nothing and is not written.
+    script = std::move(prepared.lines);
+    if (prepared.nothingToPlot) {
         showError(std::string(kNothingToPlot), MessageButton::Retry);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::plot_sp_buttonClick() {
+    if (!scriptPrepared(ScriptPurpose::Plot, Memo3_)) {
         return;
     }
-    writeScriptFile(scratchPath(kPlotScriptName), Memo3_);
+    scriptFiles_.writePlotScript(Memo3_);
     simulatorStarted(kPlotScriptName);
 }
 
@@ -607,35 +489,14 @@ void TForm1::plot_ex_buttonClick() {
         showError("Unknown decimal separator " + separator);
         return;
     }
-    std::string load;
-    try {
-        load = loadLine(state_.PlotFile);
-    } catch (const UnquotablePathError& error) {
-        showError(error.what());
+    if (!scriptPrepared(ScriptPurpose::Export, Memo4_, std::move(separatorCommand))) {
         return;
     }
-    saveShownPage();
-    std::string selection = selectionLine(kExportPrefix);
-    const bool nothing = nothingToPlot(selection, kExportPrefix);
-    Memo4_ = exportScript(std::move(separatorCommand), std::move(load), std::move(selection),
-                          state_.Plots.chosen() + 1);
-    if (nothing) {
-        showError(std::string(kNothingToPlot), MessageButton::Retry);
-        return;
-    }
-    writeScriptFile(exportPath(kExportScriptName), Memo4_);
-    writeExportSource();
-    if (state_.Folders.apart) {
-        // The macro finds the export beside the workbook: the user's copy sits with it.
-        refreshCopy(state_.ProgramDir + std::string(kWorkbookName), exportPath(kWorkbookName));
-        if (state_.Folders.scratchDir != state_.Folders.exportDir) {
-            // What an earlier version left in the runtime folder, which is memory.
-            for (const std::string_view name :
-                 {kExportScriptName, kWorkbookName, kExportFileName}) {
-                std::remove((state_.Folders.scratchDir + std::string(name)).c_str());
-            }
-        }
-    }
+    // The note names the rawfile and plot for the spreadsheet's chart title.
+    scriptFiles_.writeExport(Memo4_, state_.PlotFileShort,
+                             state_.Plots.chosen() < state_.Plots.size()
+                                 ? state_.Plots.plot(state_.Plots.chosen()).plotName
+                                 : "");
     // The spreadsheet starts only on an export that arrived, so that a failed one is told at
     // once and in the adapter's own words.
     auto watch = std::make_shared<RunWatch>(true);
@@ -648,26 +509,10 @@ void TForm1::plot_ex_buttonClick() {
     }
     if (outcome == ProgramStart::Started) {
         // The spreadsheet follows an export that arrived.
-        spreadsheet_->afterExport(watch, state_.SpicePath,
-                                  state_.Folders.exportDir + std::string(kWorkbookName));
+        spreadsheet_->afterExport(watch, state_.SpicePath, scriptFiles_.workbookPath());
         return;
     }
-    spreadsheet_->start(state_.Folders.exportDir + std::string(kWorkbookName));
-}
-
-// Names the export's rawfile and plot for the spreadsheet's chart. The export is whole
-// without it, so a failed write costs only the title, and an earlier press's note goes
-// rather than naming the wrong file.
-void TForm1::writeExportSource() {
-    const std::string path = exportPath(kExportSourceName);
-    const std::string plot = state_.Plots.chosen() < state_.Plots.size()
-                                 ? state_.Plots.plot(state_.Plots.chosen()).plotName
-                                 : "";
-    try {
-        writeScriptFile(path, {state_.PlotFileShort, plot});
-    } catch (const ScriptWriteError&) {
-        std::remove(path.c_str());
-    }
+    spreadsheet_->start(scriptFiles_.workbookPath());
 }
 
 void TForm1::plot_here_buttonClick() {

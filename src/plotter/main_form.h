@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -11,9 +10,12 @@
 
 #include "gui/user_dialogs.h"
 #include "plotter/header_scanner.h"
+#include "plotter/main_form_controls.h"
 #include "plotter/plot_file_tracker.h"
 #include "plotter/plot_list.h"
+#include "plotter/plot_scripts.h"
 #include "plotter/plot_walker.h"
+#include "plotter/script_files.h"
 #include "plotter/spreadsheet_sequence.h"
 #include "plotter/system_plot_file_opener.h"
 #include "plotter/variable_list.h"
@@ -22,12 +24,6 @@
 #include "shared/settings.h"
 #include "shared/user_folders.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimer;
 
 namespace korvane {
@@ -113,9 +109,7 @@ class TForm1 : public QMainWindow {
     void saveShownPage();
 
   private:
-    void createControls();
-    QPushButton* addButton(QWidget* parent, const char* name, QRect geometry, const char* caption,
-                           const char* hint);
+    void connectControls();
     template <typename Handler>
     void atHandlerEdge(Handler&& handler);
 
@@ -137,13 +131,13 @@ class TForm1 : public QMainWindow {
     void showPage();
     void resetBoxes();
     void showPlotFile();
-    std::string selectionLine(std::string_view prefix);
     bool simulatorStarted(std::string_view script);
     // While "plot EXCEL" has a call out: the busy cursor and the controls off.
     void setPlotExcelRunning(bool running);
-    void writeExportSource();
-    std::string scratchPath(std::string_view name);
-    std::string exportPath(std::string_view name);
+    // Makes the script of a press into `script`; false, with the user told, where there is
+    // none to write.
+    bool scriptPrepared(ScriptPurpose purpose, std::vector<std::string>& script,
+                        std::string separatorCommand = {});
     void showError(const std::string& text, MessageButton button = MessageButton::Abort);
     void closeWindow();
 
@@ -158,17 +152,9 @@ class TForm1 : public QMainWindow {
     UserSettings settings_{Memo1_, state_.Folders};
     SystemPlotFileOpener opener_;
     PlotFileTracker tracker_{state_, settings_, opener_};
+    ScriptFiles scriptFiles_{state_.Folders, state_.ProgramDir};
 
-    QLineEdit* Edit1_ = nullptr;
-    QGroupBox* GroupBox1_ = nullptr;
-    QLabel* Label2_ = nullptr;
-    std::array<QCheckBox*, 40> boxes_{};
-    QPushButton* PrevButton_ = nullptr;
-    QPushButton* NextButton_ = nullptr;
-    QCheckBox* ManInCheck_ = nullptr;
-    QLineEdit* ManInEdit_ = nullptr;
-    QComboBox* PlotChooser_ = nullptr;
-    QLineEdit* FilterEdit_ = nullptr;
+    MainFormControls controls_;
     PlotWalker* walker_ = nullptr;
     // Looks whether a file still being written has grown, to walk it again.
     QTimer* growthTimer_ = nullptr;

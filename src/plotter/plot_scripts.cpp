@@ -59,6 +59,20 @@ std::vector<std::string> exportScript(std::string separatorLine, std::string loa
     return script;
 }
 
+PreparedScript prepareScript(ScriptPurpose purpose, std::string loadLine,
+                             const ScriptSelection& selection, std::size_t plot,
+                             std::string separatorLine) {
+    const std::string_view prefix = purpose == ScriptPurpose::Plot ? kPlotPrefix : kExportPrefix;
+    std::string line = plotter::selectionLine(prefix, selection.table, selection.variableCount,
+                                              selection.manualCommandsOn, selection.manualCommands);
+    const bool nothing = nothingToPlot(line, prefix);
+    if (purpose == ScriptPurpose::Plot) {
+        return {plotScript(std::move(loadLine), std::move(line), plot), nothing};
+    }
+    return {exportScript(std::move(separatorLine), std::move(loadLine), std::move(line), plot),
+            nothing};
+}
+
 UnquotablePathError::UnquotablePathError(const std::string& path)
     : std::runtime_error("The plot file " + path +
                          "\rcannot be named in a simulator script.\r\rPlease rename it !") {}

@@ -35,6 +35,29 @@ std::vector<std::string> plotScript(std::string loadLine, std::string selectionL
 std::vector<std::string> exportScript(std::string separatorLine, std::string loadLine,
                                       std::string selectionLine, std::size_t plot = 1);
 
+// What a press makes: "plot SPICE" a plot script, "plot EXCEL" an export script.
+enum class ScriptPurpose { Plot, Export };
+
+// The ticked rows and the manual commands a script's selection line is made of.
+struct ScriptSelection {
+    const VariableTable& table;
+    int variableCount;
+    bool manualCommandsOn;
+    std::string_view manualCommands;
+};
+
+struct PreparedScript {
+    std::vector<std::string> lines;
+    // The selection names nothing: the script is not to be written.
+    bool nothingToPlot;
+};
+
+// The script of a press: its selection line with the purpose's prefix, the load line, and
+// for an export the separator line, for plot `plot` (from 1).
+PreparedScript prepareScript(ScriptPurpose purpose, std::string loadLine,
+                             const ScriptSelection& selection, std::size_t plot,
+                             std::string separatorLine = {});
+
 // Raised for a rawfile path that cannot be quoted in a script without changing its meaning.
 class UnquotablePathError : public std::runtime_error {
   public:

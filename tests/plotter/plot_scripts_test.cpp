@@ -159,6 +159,60 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"i(a5)#2\" ", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PressCase {
+    const char* name;
+    ScriptPurpose purpose;
+    VariableTable rows;
+    std::size_t plot;
+    std::vector<std::string> expected;
+    bool nothing;
+};
+
+class PreparedScripts : public ::testing::TestWithParam<PressCase> {};
+
+// Each press gets its own template and prefix; the script is made also when it names nothing.
+TEST_P(PreparedScripts, TakeThePurposesTemplateAndPrefix) {
+    const PressCase& c = GetParam();
+    const PreparedScript script = prepareScript(
+        c.purpose, "load \"/sim/amp.out\"", {c.rows, static_cast<int>(c.rows.size()), true, " "},
+        c.plot, c.purpose == ScriptPurpose::Export ? "set dez_sep=punkt" : "");
+    EXPECT_EQ(script.lines, c.expected);
+    EXPECT_EQ(script.nothingToPlot, c.nothing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, PreparedScripts,
+    ::testing::Values(PressCase{"PlotSpice",
+                                ScriptPurpose::Plot,
+                                kAmplifier,
+                                1,
+                                {"Plot Output", "", ".control ", "", "load \"/sim/amp.out\"",
+                                 "plot v(in) v(out) ", "", "", ".endc"},
+                                false},
+                      PressCase{"PlotExcelOfALaterPlot",
+                                ScriptPurpose::Export,
+                                kAmplifier,
+                                2,
+                                {"Save Output for EXCEL", "", ".control", "set dez_sep=punkt",
+                                 "* rawfile plot 2", "load \"/sim/amp.out\"",
+                                 "exwrite sp_plot.plt v(in) v(out) ", "quit", ".endc"},
+                                false},
+                      PressCase{"PlotSpiceOfNothing",
+                                ScriptPurpose::Plot,
+                                table({{"time", true}, {"v(in)", false}}),
+                                1,
+                                {"Plot Output", "", ".control ", "", "load \"/sim/amp.out\"",
+                                 "plot ", "", "", ".endc"},
+                                true},
+                      PressCase{"PlotExcelOfNothing",
+                                ScriptPurpose::Export,
+                                table({{"time", true}, {"v(in)", false}}),
+                                1,
+                                {"Save Output for EXCEL", "", ".control", "set dez_sep=punkt",
+                                 "load \"/sim/amp.out\"", "exwrite sp_plot.plt ", "quit", ".endc"},
+                                true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LoadLine, KeepsBlanksInsideTheQuotes) {
     EXPECT_EQ(loadLine("/home/me/my sims/amp.out", PathStyle::Posix),
               "load \"/home/me/my sims/amp.out\"");
