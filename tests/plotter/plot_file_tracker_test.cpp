@@ -18,6 +18,7 @@
 #include "rawfile/rawfile_reader.h"
 #include "shared/ini_file.h"
 #include "support/fixture_bytes.h"
+#include "support/other_simulator_rawfiles.h"
 #include "support/rawfile_text.h"
 #include "support/temp_folder.h"
 
@@ -25,11 +26,9 @@ namespace korvane::plotter {
 namespace {
 
 using korvane::testing::doubles;
-using korvane::testing::floats;
 using korvane::testing::rawfileText;
 using korvane::testing::readFile;
 using korvane::testing::TempFolder;
-using korvane::testing::utf16;
 using korvane::testing::writeFile;
 using Names = std::vector<std::string>;
 
@@ -147,26 +146,13 @@ TEST(PlotFileTrackerTest, StartUpOnFilesOnDisk) {
          {"time", "v(a)"}},
         // Other simulators' files, which the header scan refuses and the reader lists.
         {"LTspice UTF-16 binary",
-         utf16("Title: * C:\\sim\\rl.asc\nDate: Fri Oct 30 10:07:29 2020\n"
-               "Plotname: Transient Analysis\nFlags: real forward\nNo. Variables: 3\n"
-               "No. Points:            2\nOffset:   0.0000000000000000e+000\n"
-               "Command: Linear Technology Corporation LTspice XVII\nVariables:\n"
-               "\t0\ttime\ttime\n\t1\tV(n001)\tvoltage\n\t2\tI(L1)\tdevice_current\n"
-               "Binary:\n") +
-             doubles({-0.0}) + floats({1.5F, -2.25F}) + doubles({-1e-3}) + floats({3.5F, 4.75F}),
+         korvane::testing::ltspiceTransientRawfile(),
          false,
          StartStep::Listed,
          "",
          {"time", "V(n001)", "I(L1)"}},
         {"Xyce plots joined without line ends",
-         "Title: x\nDate: d\nPlotname: Step 1\nFlags: real\nNo. Variables: 2\n"
-         "No. Points: 1                 \nVariables:\n\t0\tTIME\ttime\n"
-         "\t1\tV(1)\tvoltage\nBinary:\n" +
-             doubles({0, 1}) +
-             "Plotname: Step 2\nFlags: real\nNo. Variables: 2\nNo. Points: 1       \n"
-             "Version: (D)Release 6.0\nVariables:\n\t0\tTIME\ttime\n\t1\tV(1)\tvoltage\n"
-             "Binary:\n" +
-             doubles({0, 2}),
+         korvane::testing::xyceStepsRawfile(),
          false,
          StartStep::Listed,
          "",

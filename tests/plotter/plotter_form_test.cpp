@@ -23,6 +23,7 @@
 #include "shared/ini_file.h"
 #include "support/child_process.h"
 #include "support/fixture_bytes.h"
+#include "support/other_simulator_rawfiles.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/rawfile_text.h"
@@ -1308,9 +1309,6 @@ void PlotterFormTest::largeAsciiFileShowsItsFirstPageWhileItsPlotsAreFound() {
 }
 
 void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
-    using korvane::testing::doubles;
-    using korvane::testing::floats;
-    using korvane::testing::utf16;
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("names");
     // The plot chooser's entries: each plot, then each group of plots of one kind.
@@ -1320,27 +1318,11 @@ void PlotterFormTest::otherSimulatorsRawfilesListTheirVariables_data() {
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     };
     QTest::newRow("LTspice UTF-16 binary")
-        << bytes(utf16("Title: * C:\\sim\\rl.asc\nDate: Fri Oct 30 10:07:29 2020\n"
-                       "Plotname: Transient Analysis\nFlags: real forward\nNo. Variables: 3\n"
-                       "No. Points:            2\nOffset:   0.0000000000000000e+000\n"
-                       "Command: Linear Technology Corporation LTspice XVII\nVariables:\n"
-                       "\t0\ttime\ttime\n\t1\tV(n001)\tvoltage\n\t2\tI(L1)\tdevice_current\n"
-                       "Binary:\n") +
-                 doubles({-0.0}) + floats({1.5F, -2.25F}) + doubles({-1e-3}) +
-                 floats({3.5F, 4.75F}))
+        << bytes(korvane::testing::ltspiceTransientRawfile())
         << QStringList{"time", "V(n001)", "I(L1)"} << 1
         << QStringLiteral("1: Transient Analysis (3 variables, 2 points)");
     QTest::newRow("Xyce plots joined without line ends")
-        << bytes(
-               "Title: x\nDate: d\nPlotname: Step 1\nFlags: real\nNo. Variables: 2\n"
-               "No. Points: 1                 \nVariables:\n\t0\tTIME\ttime\n"
-               "\t1\tV(1)\tvoltage\nBinary:\n" +
-               doubles({0, 1}) +
-               "Plotname: Step 2\nFlags: real\nNo. Variables: 2\nNo. Points: 1       \n"
-               "Version: (D)Release 6.0\nVariables:\n\t0\tTIME\ttime\n\t1\tV(1)\tvoltage\n"
-               "Binary:\n" +
-               doubles({0, 2}))
-        << QStringList{"TIME", "V(1)"} << 3
+        << bytes(korvane::testing::xyceStepsRawfile()) << QStringList{"TIME", "V(1)"} << 3
         << QStringLiteral("plots 1\u20132 together: Step 1 (2 variables)");
 }
 

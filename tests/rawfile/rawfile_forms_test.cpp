@@ -12,6 +12,7 @@
 
 #include "rawfile/rawfile_reader.h"
 #include "support/fixture_bytes.h"
+#include "support/other_simulator_rawfiles.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -132,13 +133,6 @@ const std::string kOperatingPoint =
     "Flags: real\nNo. Variables: 2\nNo. Points: 1       \nVariables:\n\t0\tv(a)\tvoltage\n"
     "\t1\ti(v1)\tcurrent\nBinary:\n";
 
-const std::string kLtspiceTransient =
-    "Title: * C:\\sim\\rl.asc\nDate: Fri Oct 30 10:07:29 2020\nPlotname: Transient Analysis\n"
-    "Flags: real forward\nNo. Variables: 3\nNo. Points:            2\n"
-    "Offset:   0.0000000000000000e+000\n"
-    "Command: Linear Technology Corporation LTspice XVII\nVariables:\n\t0\ttime\ttime\n"
-    "\t1\tV(n001)\tvoltage\n\t2\tI(L1)\tdevice_current\nBinary:\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Forms, RawfileFormTest,
     ::testing::Values(
@@ -249,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         // LTspice: UTF-16 header, the scale a double and the rest floats; the sign of a time
         // value marks nothing.
         FormCase{"LtspiceUtf16BinaryFloats",
-                 utf16(kLtspiceTransient) + doubles({-0.0}) + floats({1.5F, -2.25F}) +
-                     doubles({-1e-3}) + floats({3.5F, 4.75F}),
+                 korvane::testing::ltspiceTransientRawfile(),
                  {{"Transient Analysis",
                    {"time", "V(n001)", "I(L1)"},
                    2,
@@ -273,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 0, 9.999605231408795e-01, -6.282937266758386e-03}}}},
         FormCase{
             "Utf16WithByteOrderMark",
-            "\xFF\xFE" + utf16(kLtspiceTransient) + doubles({0}) + floats({1.5F, -2.25F}),
+            "\xFF\xFE" + utf16(korvane::testing::kLtspiceTransientHeader) + doubles({0}) +
+                floats({1.5F, -2.25F}),
             {{"Transient Analysis", {"time", "V(n001)", "I(L1)"}, 2, 1, false, {0, 1.5, -2.25}}}},
         // Variable by variable: all times, then all values of the next variable, ...
         FormCase{"LtspiceFastaccess",
