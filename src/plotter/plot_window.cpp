@@ -363,7 +363,6 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         return;
     }
     const std::vector<std::string> missing = loaded.missing;
-    stamp_ = loaded.stamp;
     source->take(std::move(loaded));
     // The view of what was on screen: a new run or a read for another x axis keeps what the
     // user made of it.
@@ -382,8 +381,9 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     std::unique_ptr<plotview::PlotData> handingOver;
     if (newRun) {
         previous = source_->releaseData();
-        if (previous && previous->file()) {
-            // Its file now holds the new run: the earlier one is drawn from its summary.
+        if (previous && previous->file() && previous->file()->fileStillAtPath()) {
+            // Written again in place, its file now holds the new run: the earlier one is drawn
+            // from its summary. A file renamed over it leaves the one held open as it was.
             previous->file()->cutOff("the file holds a newer run");
         }
     } else if (old && pendingExpression_) {
@@ -615,22 +615,29 @@ void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
 }
 
 void PlotWindow::lookForNewRun() {
-    if (!view_ || job_.running() || watch_.running() || source_->following() || !stamp_) {
+    if (!view_ || job_.running() || watch_.running() || source_->following() || !source_->stamp()) {
         return;
     }
     auto now = std::make_shared<std::optional<plotview::RunStamp>>();
-    watch_.start([path = source_->request().path, plot = source_->request().plot, known = stamp_,
-                  now](const JobControl& /*job*/) { *now = plotview::stampOf(path, plot, known); },
-                 [this, now] {
-                     if (!*now || !stamp_ || job_.running()) {
-                         return;
-                     }
-                     if (plotview::isNewRun(*stamp_, **now)) {
-                         readNewRun();
-                     } else {
-                         stamp_ = *now;  // the same run, grown by plots appended after it
-                     }
-                 });
+    watch_.start(
+        [path = source_->request().path, plot = source_->request().plot, known = source_->stamp(),
+         now](const JobControl& /*job*/) { *now = plotview::stampOf(path, plot, known); },
+        [this, now] {
+            if (!*now || !source_->stamp() || job_.running() || source_->following()) {
+                return;
+            }
+            if (plotview::isNewRun(*source_->stamp(), **now)) {
+                readNewRun();
+                return;
+            }
+            // The same run: ended, grown by plots appended after it, or by points
+            // written after the following ended, which are read now.
+            source_->restamp(**now);
+            if (plotview::grewBeyondRead(**now)) {
+                source_->resumeFollowing();
+                readAppended();
+            }
+        });
 }
 
 void PlotWindow::readNewRun() {
@@ -802,6 +809,12 @@ void PlotWindow::readAppended() {
 }
 
 void PlotWindow::showAppended(plotview::RawfileSource::Appended& appended) {
+    if (appended.newRun) {
+        // Written again while it grew: what is on screen is the previous run.
+        source_->stopFollowing();
+        readNewRun();
+        return;
+    }
     if (!appended.problem.empty()) {
         source_->stopFollowing();
         setStatus(QString::fromStdString(appended.problem));

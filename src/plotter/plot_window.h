@@ -224,8 +224,6 @@ class PlotWindow final : public QWidget {
     std::function<QString()> askCompareFile_;
     QString readAt_;   // when the run on screen was read
     QString runNote_;  // "; new run at 14:02:31", for the status
-    // The file as the run on screen was read from it.
-    std::optional<plotview::RunStamp> stamp_;
     QString readingSize_;  // "1.0 GiB", for the status during the read
     FileNameAsker askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =

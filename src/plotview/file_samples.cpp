@@ -95,6 +95,11 @@ void FileSamples::cutOff(const std::string& reason) {
     wanted_.clear();
 }
 
+bool FileSamples::fileStillAtPath() const {
+    const std::scoped_lock lock(mutex_);
+    return file_.stillAtPath();
+}
+
 std::uint64_t FileSamples::pagesRead() const {
     const std::scoped_lock lock(mutex_);
     return pagesRead_;

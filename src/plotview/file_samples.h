@@ -70,6 +70,10 @@ class FileSamples {
     void grow(const rawfile::Plot& plot);
     // Exact samples are no longer read, for this reason (a new run has written the file).
     void cutOff(const std::string& reason);
+    // The file these samples are read from is still the one at its path: a new run written
+    // there in place leaves them no more to read; one renamed into its place leaves them as
+    // they were.
+    bool fileStillAtPath() const;
     // Why a page could not be read; none while every read succeeded.
     std::optional<std::string> problem() const;
 

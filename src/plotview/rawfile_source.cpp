@@ -17,7 +17,7 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
                                           const std::atomic<bool>* stop) const {
     Loaded loaded;
     try {
-        loaded.stamp = stampOf(request_.path, request_.plot);
+        const std::optional<RunStamp> before = stampAt(request_.path, request_.plot);
         loaded.heldForWriting = heldForWriting_ && heldForWriting_(request_.path);
         rawfile::Plot plot = rawfile::Rawfile(request_.path).plot(request_.plot);
         total.store(plot.completePoints);
@@ -77,6 +77,12 @@ RawfileSource::Loaded RawfileSource::load(std::atomic<std::uint64_t>& pointsRead
             std::make_unique<PlotData>(plot.variables.front().name, plot.variables.front().type,
                                        plot.complex, std::move(vectors));
         readPlotData(request_.path, plot, chosen, *data, readingThreads(), pointsRead, stop);
+        // Stamped as far as it was read. A run that began during the read leaves the stamp
+        // of the file before it, so that the next look reads that run.
+        loaded.stamp = stampAt(request_.path, request_.plot, plot.dataEnd);
+        if (before && loaded.stamp && !sameHeader(*before, *loaded.stamp)) {
+            loaded.stamp = before;
+        }
         loaded.data = std::move(data);
         loaded.chosen = std::move(chosen);
         loaded.plot = std::move(plot);
@@ -94,6 +100,7 @@ void RawfileSource::take(Loaded loaded) {
     chosen_ = std::move(loaded.chosen);
     request_ = std::move(loaded.resolved);
     plot_ = loaded.plot;
+    stamp_ = std::move(loaded.stamp);
     follower_.emplace(request_.path, std::move(loaded.plot), heldForWriting_);
     following_ = data_->points() > 1 && rawfile::stillWritten(plot_, loaded.heldForWriting);
 }
@@ -102,9 +109,34 @@ RawfileSource::AppendedReader RawfileSource::appendedReader() const {
     if (!follower_) {
         return {};
     }
-    return [follower = *follower_, chosen = chosen_](const std::atomic<bool>* stop) mutable {
+    return [follower = *follower_, chosen = chosen_, stamp = stamp_,
+            plotIndex = request_.plot](const std::atomic<bool>* stop) mutable {
         Appended appended;
+        // Still the run that was read, before the look and after it: a new run's points are
+        // never appended to the run before.
+        const auto runNow = [&]() -> std::optional<bool> {
+            if (!stamp) {
+                return true;
+            }
+            const std::optional<RunStamp> now = stampOf(follower.path(), plotIndex, stamp);
+            if (!now) {
+                return std::nullopt;  // cannot be read for a moment: a run rewriting it
+            }
+            return !isNewRun(*stamp, *now);
+        };
         try {
+            const std::optional<bool> sameBefore = runNow();
+            if (sameBefore && !*sameBefore) {
+                appended.newRun = true;
+                return appended;
+            }
+            if (!sameBefore) {
+                // Looked at again at the next look.
+                appended.stillWritten = true;
+                appended.plot = *follower.plot();
+                appended.follower = std::move(follower);
+                return appended;
+            }
             // Only what was appended since the last look is read.
             const rawfile::RawfileFollower::Look look = follower.look(
                 [&chosen](const rawfile::Plot&) { return chosen; },
@@ -113,8 +145,15 @@ RawfileSource::AppendedReader RawfileSource::appendedReader() const {
                     appended.rows.insert(appended.rows.end(), values, values + points * width);
                 },
                 stop);
+            const std::optional<bool> sameAfter = runNow();
+            if (!sameAfter || !*sameAfter) {
+                appended = Appended{};
+                appended.newRun = true;
+                return appended;
+            }
             appended.stillWritten = look.stillWritten;
             appended.plot = *follower.plot();
+            appended.stamp = stampAt(follower.path(), plotIndex, appended.plot.dataEnd);
             appended.follower = std::move(follower);
         } catch (const std::exception& failure) {
             appended.problem = failure.what();
@@ -124,9 +163,12 @@ RawfileSource::AppendedReader RawfileSource::appendedReader() const {
 }
 
 std::size_t RawfileSource::take(Appended appended) {
-    if (!appended.problem.empty() || !data_) {
+    if (!appended.problem.empty() || appended.newRun || !data_) {
         following_ = false;
         return 0;
+    }
+    if (appended.stamp) {
+        stamp_ = std::move(appended.stamp);
     }
     follower_ = std::move(appended.follower);
     plot_ = std::move(appended.plot);
@@ -145,50 +187,97 @@ std::size_t RawfileSource::take(Appended appended) {
 
 namespace {
 
-// FNV-1a of the plot's first and last few kilobytes of data.
-std::uint64_t dataHashOf(const std::string& path, const rawfile::Plot& plot) {
-    constexpr std::uint64_t kEnds = 4096;
+constexpr std::uint64_t kHashStart = 14695981039346656037ULL;
+
+std::uint64_t hashed(std::uint64_t hash, const char* bytes, std::size_t count) {
+    for (std::size_t n = 0; n < count; ++n) {
+        hash = (hash ^ static_cast<unsigned char>(bytes[n])) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// FNV-1a of blocks spread evenly over the data [from, to), its first and last among them:
+// the cost does not grow with the plot, and runs alike at both ends still differ.
+std::uint64_t dataHashOf(const std::string& path, std::uint64_t from, std::uint64_t to) {
+    constexpr std::uint64_t kBlock = 4096;
+    constexpr std::uint64_t kBlocks = 9;
     std::ifstream file(path, std::ios::binary);
-    std::uint64_t hash = 14695981039346656037ULL;
-    const auto add = [&](std::uint64_t from, std::uint64_t to) {
-        std::vector<char> bytes(static_cast<std::size_t>(to - from));
-        file.seekg(static_cast<std::streamoff>(from));
-        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        for (const char byte : bytes) {
-            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-        }
+    std::uint64_t hash = kHashStart;
+    std::vector<char> bytes;
+    const auto add = [&](std::uint64_t at, std::uint64_t count) {
+        bytes.assign(static_cast<std::size_t>(count), 0);
+        file.clear();
+        file.seekg(static_cast<std::streamoff>(at));
+        file.read(bytes.data(), static_cast<std::streamsize>(count));
+        hash = hashed(hash, bytes.data(), static_cast<std::size_t>(file.gcount()));
     };
-    const std::uint64_t end = std::max(plot.dataOffset, plot.dataEnd);
-    add(plot.dataOffset, std::min(end, plot.dataOffset + kEnds));
-    add(std::max(plot.dataOffset, end > kEnds ? end - kEnds : 0), end);
+    const std::uint64_t span = to > from ? to - from : 0;
+    if (span <= kBlock * kBlocks) {
+        add(from, span);
+        return hash;
+    }
+    for (std::uint64_t block = 0; block < kBlocks; ++block) {
+        add(from + (span - kBlock) * block / (kBlocks - 1), kBlock);
+    }
+    return hash;
+}
+
+std::uint64_t variablesHashOf(const rawfile::Plot& plot) {
+    std::uint64_t hash = kHashStart;
+    for (const rawfile::Variable& variable : plot.variables) {
+        const std::string text = variable.name + '\t' + variable.type + '\n';
+        hash = hashed(hash, text.data(), text.size());
+    }
     return hash;
 }
 
 }  // namespace
 
-std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
-                                const std::optional<RunStamp>& known) {
+bool sameHeader(const RunStamp& one, const RunStamp& other) {
+    return one.date == other.date && one.title == other.title &&
+           one.dataOffset == other.dataOffset && one.variablesHash == other.variablesHash;
+}
+
+std::optional<RunStamp> stampAt(const std::string& path, std::size_t plot,
+                                std::optional<std::uint64_t> dataEnd) {
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
     const auto size = error ? 0 : std::filesystem::file_size(path, error);
     if (error) {
         return std::nullopt;
     }
-    if (known && known->written == static_cast<std::int64_t>(written.time_since_epoch().count()) &&
-        known->size == static_cast<std::uint64_t>(size)) {
-        return known;  // untouched: its header is not read again
-    }
     try {
         const rawfile::Plot header = rawfile::Rawfile(path).plot(plot);
-        return RunStamp{static_cast<std::int64_t>(written.time_since_epoch().count()),
-                        static_cast<std::uint64_t>(size),
-                        header.date,
-                        header.title,
-                        header.dataOffset,
-                        dataHashOf(path, header)};
+        RunStamp stamp;
+        stamp.written = static_cast<std::int64_t>(written.time_since_epoch().count());
+        stamp.size = static_cast<std::uint64_t>(size);
+        stamp.date = header.date;
+        stamp.title = header.title;
+        stamp.dataOffset = header.dataOffset;
+        stamp.dataEnd = std::max(header.dataOffset, dataEnd.value_or(header.dataEnd));
+        stamp.dataHash = dataHashOf(path, header.dataOffset, stamp.dataEnd);
+        stamp.plotEnd = header.dataEnd;
+        stamp.variablesHash = variablesHashOf(header);
+        return stamp;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
+                                const std::optional<RunStamp>& known) {
+    if (known) {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(path, error);
+        const auto size = error ? 0 : std::filesystem::file_size(path, error);
+        if (!error &&
+            known->written == static_cast<std::int64_t>(written.time_since_epoch().count()) &&
+            known->size == static_cast<std::uint64_t>(size)) {
+            return known;  // untouched: its header is not read again
+        }
+        return stampAt(path, plot, known->dataEnd);
+    }
+    return stampAt(path, plot);
 }
 
 SourceRequest requestByName(std::string path, std::size_t plot, const PlotData& data) {
@@ -222,8 +311,9 @@ bool isNewRun(const RunStamp& before, const RunStamp& now) {
     if (now.written == before.written && now.size == before.size) {
         return false;
     }
-    return now.size < before.size || now.date != before.date || now.title != before.title ||
-           now.dataOffset != before.dataOffset || now.dataHash != before.dataHash;
+    // The header written again with the final point count leaves all of these alike.
+    return now.size < before.size || now.size < before.dataEnd || !sameHeader(before, now) ||
+           now.dataHash != before.dataHash;
 }
 
 std::optional<std::size_t> RawfileSource::vectorOf(std::size_t variable) const {

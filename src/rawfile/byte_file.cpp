@@ -60,6 +60,10 @@ std::uint64_t ByteFile::size() {
     return static_cast<std::uint64_t>(length);
 }
 
+bool ByteFile::stillAtPath() const {
+    return true;  // a file held open here cannot be renamed over
+}
+
 #else
 
 ByteFile::ByteFile(const std::string& path) : path_(path) {
@@ -101,6 +105,13 @@ std::uint64_t ByteFile::size() {
         fail(path_, "cannot read", errno);
     }
     return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool ByteFile::stillAtPath() const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 #endif

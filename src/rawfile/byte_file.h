@@ -23,6 +23,10 @@ class ByteFile {
     // The size now: a file still being written grows.
     std::uint64_t size();
 
+    // The path names the file open here still: no other file was renamed into its place,
+    // which leaves this one as it was.
+    bool stillAtPath() const;
+
     const std::string& path() const { return path_; }
 
   private:

@@ -86,6 +86,8 @@ class Rawfile {
                       PointIndex* index = nullptr);
 
     const std::string& path() const { return file_.path(); }
+    // See ByteFile::stillAtPath.
+    bool stillAtPath() const { return file_.stillAtPath(); }
 
   private:
     ByteFile file_;

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +19,9 @@
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_list.h"
 #include "plotter/plot_window.h"
+#include "plotview/file_samples.h"
 #include "plotview/plot_scene.h"
+#include "plotview/sample_budget.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
 #include "shared/ini_file.h"
@@ -92,6 +97,118 @@ fs::path writeSweep(const fs::path& folder) {
     return raw;
 }
 
+// The scale and v(out) of a rawfile's first plot at every complete point.
+struct RunValues {
+    std::vector<double> time;
+    std::vector<double> out;
+};
+
+RunValues valuesOf(const fs::path& raw) {
+    rawfile::Rawfile file(raw.string());
+    const rawfile::Plot plot = file.plot(0);
+    RunValues run;
+    file.read(plot, {0, plot.find("v(out)")}, [&](const double* values, std::size_t points) {
+        for (std::size_t p = 0; p < points; ++p) {
+            run.time.push_back(values[2 * p]);
+            run.out.push_back(values[2 * p + 1]);
+        }
+    });
+    return run;
+}
+
+// The same of data the window holds (its run or one beside it): the first of its vectors is
+// v(out).
+RunValues valuesOf(const plotview::PlotData& data) {
+    RunValues run;
+    const auto out = data.vectorNamed("v(out)");
+    for (std::size_t p = 0; out && p < data.points(); ++p) {
+        run.time.push_back(data.scaleAt(p));
+        run.out.push_back(data.realAt(*out, p));
+    }
+    return run;
+}
+
+// An RC low-pass on a sine through `ohms`, every run sampled on the same grid (ngspice's
+// interpolated output), so that the runs have samples at the same times.
+void writeSineRc(const fs::path& deck, const char* ohms, const char* step, const char* stop) {
+    std::ofstream(deck) << "sine RC\nV1 in 0 SIN(0 1 1k)\nR1 in out " << ohms
+                        << "\nC1 out 0 1u\n.options interp\n.tran " << step << ' ' << stop
+                        << "\n.end\n";
+}
+
+// How a run is started: through the simulator adapter, as the launcher's "Start batch"
+// starts it, or as ngspice from a shell.
+enum class Start { Launcher, Shell };
+
+// A run of `deck` into `raw` started with the event loop going, so that the window watches
+// it as it writes the file in place; `byRename`: written beside it and renamed over it once
+// done, as a script does. The process ends with the run.
+class Run {
+  public:
+    Run(const fs::path& deck, const fs::path& raw, Start start, bool byRename)
+        : raw_(raw), written_(byRename ? fs::path(raw.string() + ".new") : raw) {
+        const QString program = start == Start::Launcher
+                                    ? QStringLiteral(KORVANE_PROGRAM_DIR "spice3")
+                                    : QStringLiteral("ngspice");
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program,
+                       {QString::fromStdString(deck.string()), QStringLiteral("-b"),
+                        QStringLiteral("-r"), QString::fromStdString(written_.string()),
+                        QStringLiteral("-o"), QString::fromStdString(written_.string() + ".log")});
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    bool started() { return process_.waitForStarted(30000); }
+    // Waits with the event loop going; true when the run ended well and its file is in place.
+    bool finish() {
+        if (!QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; },
+                             kReadTimeout)) {
+            return false;
+        }
+        if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
+            return false;
+        }
+        if (written_ != raw_) {
+            fs::rename(written_, raw_);
+        }
+        return true;
+    }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+  private:
+    fs::path raw_;
+    fs::path written_;
+    QProcess process_;
+};
+
+// Long enough that the window follows it for a while, short enough for a test.
+constexpr const char* kLongStop = "400m";
+
+// The data of the run drawn beside the window's own as "previous run"; none when there is none.
+const plotview::PlotData* previousRun(PlotWindow& window) {
+    for (const plotview::Overlay& overlay : window.view()->overlays()) {
+        if (overlay.label == "previous run") {
+            return overlay.data;
+        }
+    }
+    return nullptr;
+}
+
+// Time for a wrong second "new run" to be taken: the window looks at its file twice a second.
+void letTheWindowLookAgain(const PlotWindow& window) {
+    QTest::qWait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && !window.following(), kReadTimeout);
+}
+
 QString readout(const PlotWindow& window) {
     return window.findChild<QPlainTextEdit*>("Cursor")->toPlainText();
 }
@@ -110,6 +227,47 @@ QString exact(double value) {
     return QString::fromStdString(korvane::exactEngineeringText(value, "V"));
 }
 
+// Cursor A typed at x, in its shortest exact text.
+void typeCursorA(PlotWindow& window, double x) {
+    auto* field = window.findChild<QLineEdit*>("CursorA");
+    QVERIFY(field != nullptr);
+    std::array<char, 40> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), x);
+    field->setText(QString::fromLatin1(text.data(), written.ptr - text.data()));
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Whether the run the window holds is `run` at every point; a message saying where not.
+QString differenceFrom(const RunValues& held, const RunValues& run, std::size_t points) {
+    if (held.time.size() != points || run.time.size() < points) {
+        return QStringLiteral("%1 points held, %2 expected of %3")
+            .arg(held.time.size())
+            .arg(points)
+            .arg(run.time.size());
+    }
+    for (std::size_t p = 0; p < points; ++p) {
+        if (held.time[p] != run.time[p] || held.out[p] != run.out[p]) {
+            return QStringLiteral("point %1 differs").arg(p);
+        }
+    }
+    return {};
+}
+
+// At five cursors on samples both runs have, the readout shows each run's own value there.
+void compareAtFiveCursors(PlotWindow& window, const RunValues& now, const RunValues& before) {
+    for (std::size_t k = 1; k <= 5; ++k) {
+        const std::size_t at = now.time.size() * k / 6;
+        const double x = now.time[at];
+        const auto inBefore = std::find(before.time.begin(), before.time.end(), x);
+        QVERIFY2(inBefore != before.time.end(), "the runs are sampled at the same times");
+        typeCursorA(window, x);
+        QCOMPARE(*window.view()->cursorX(), x);
+        QCOMPARE(valueOnLine(window, QStringLiteral("v(out)")), exact(now.out[at]));
+        QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")),
+                 exact(before.out[static_cast<std::size_t>(inBefore - before.time.begin())]));
+    }
+}
+
 std::vector<std::string> pathTitles(const plotview::Scene& scene) {
     std::vector<std::string> titles;
     for (const auto& path : scene.traces) {
@@ -119,6 +277,8 @@ std::vector<std::string> pathTitles(const plotview::Scene& scene) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Start)
 
 class PlotWindowRunsTest : public QObject {
     Q_OBJECT
@@ -132,6 +292,13 @@ class PlotWindowRunsTest : public QObject {
     void thePlotterListsThemTogetherAndPlotsThemHere();
     void aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun();
     void aRunThatHasOnlyBegunLeavesTheChartUntilItHasPoints();
+    void theRunBeforeStaysAsItWasOnceTheNewRunEnds_data();
+    void theRunBeforeStaysAsItWasOnceTheNewRunEnds();
+    void aRunWatchedFromItsStartHasNoPreviousRun_data();
+    void aRunWatchedFromItsStartHasNoPreviousRun();
+    void aRunRestartedWhileWatchedLeavesWhatWasOnScreen();
+    void aPlotReadFromItsFileKeepsItsValuesWhereTheNewRunIsRenamedOverIt_data();
+    void aPlotReadFromItsFileKeepsItsValuesWhereTheNewRunIsRenamedOverIt();
 };
 
 void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne_data() {
@@ -427,6 +594,191 @@ void PlotWindowRunsTest::aRunThatHasOnlyBegunLeavesTheChartUntilItHasPoints() {
     writer.close();
     QTRY_VERIFY_WITH_TIMEOUT(!window.following(), kNoticeTimeout);
     QCOMPARE(window.data()->points(), std::size_t{3});
+}
+
+void PlotWindowRunsTest::theRunBeforeStaysAsItWasOnceTheNewRunEnds_data() {
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<bool>("byRename");
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("short, from the launcher, in place") << Start::Launcher << false << "3m";
+    QTest::newRow("short, from a shell, by rename") << Start::Shell << true << "3m";
+    QTest::newRow("long, from the launcher, in place")
+        << Start::Launcher << false << QString(kLongStop);
+    QTest::newRow("long, from a shell, in place") << Start::Shell << false << QString(kLongStop);
+    QTest::newRow("long, from a shell, by rename") << Start::Shell << true << QString(kLongStop);
+}
+
+void PlotWindowRunsTest::theRunBeforeStaysAsItWasOnceTheNewRunEnds() {
+    QFETCH(Start, start);
+    QFETCH(bool, byRename);
+    QFETCH(QString, stop);
+    const QByteArray stopText = stop.toLatin1();
+    const char* step = stop == QStringLiteral("3m") ? "10u" : "1u";
+    TempFolder folder;
+    const fs::path deck = folder.path() / "sine.cir";
+    const fs::path raw = folder.path() / "sine.raw";
+    writeSineRc(deck, "1k", step, stopText.constData());
+    {
+        Run first(deck, raw, start, byRename);
+        QVERIFY(first.started() && first.finish());
+    }
+    // The first run kept aside, to check the window's previous run against.
+    const fs::path aside = folder.path() / "first.raw";
+    fs::copy_file(raw, aside);
+    PlotWindow window({raw.string(), 0, {rawfile::Rawfile(raw.string()).plot(0).find("v(out)")}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+
+    // The deck changed and run again into the same file.
+    writeSineRc(deck, "300", step, stopText.constData());
+    Run second(deck, raw, start, byRename);
+    QVERIFY(second.started() && second.finish());
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading() && !window.following(),
+                             kReadTimeout);
+    letTheWindowLookAgain(window);
+
+    const RunValues before = valuesOf(aside);
+    const RunValues now = valuesOf(raw);
+    QVERIFY(before.out != now.out);
+    QCOMPARE(window.earlierRuns(), std::size_t{1});
+    const plotview::PlotData* previous = previousRun(window);
+    QVERIFY(previous != nullptr);
+    const QString previousDiffers = differenceFrom(valuesOf(*previous), before, before.time.size());
+    QVERIFY2(previousDiffers.isEmpty(), qPrintable(previousDiffers));
+    const QString ownDiffers = differenceFrom(valuesOf(*window.data()), now, now.time.size());
+    QVERIFY2(ownDiffers.isEmpty(), qPrintable(ownDiffers));
+    compareAtFiveCursors(window, now, before);
+}
+
+void PlotWindowRunsTest::aRunWatchedFromItsStartHasNoPreviousRun_data() {
+    QTest::addColumn<Start>("start");
+    QTest::newRow("from the launcher") << Start::Launcher;
+    QTest::newRow("from a shell") << Start::Shell;
+}
+
+void PlotWindowRunsTest::aRunWatchedFromItsStartHasNoPreviousRun() {
+    QFETCH(Start, start);
+    TempFolder folder;
+    const fs::path deck = folder.path() / "sine.cir";
+    const fs::path raw = folder.path() / "sine.raw";
+    writeSineRc(deck, "1k", "1u", kLongStop);
+    Run run(deck, raw, start, false);
+    QVERIFY(run.started());
+    // Opened as soon as the file holds points to draw, as "Plot" does while the run goes.
+    QTRY_VERIFY_WITH_TIMEOUT(korvane::testing::completePoints(raw) > 1, kReadTimeout);
+    PlotWindow window({raw.string(), 0, {rawfile::Rawfile(raw.string()).plot(0).find("v(out)")}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    QVERIFY(run.finish());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && !window.following(), kReadTimeout);
+    letTheWindowLookAgain(window);
+
+    QCOMPARE(window.earlierRuns(), std::size_t{0});
+    QVERIFY2(!readout(window).contains(QStringLiteral("previous run")),
+             qPrintable(readout(window)));
+    const QString status = window.findChild<QLineEdit*>("Status")->text();
+    QVERIFY2(!status.contains(QStringLiteral("new run")), qPrintable(status));
+    const RunValues written = valuesOf(raw);
+    const QString differs = differenceFrom(valuesOf(*window.data()), written, written.time.size());
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void PlotWindowRunsTest::aRunRestartedWhileWatchedLeavesWhatWasOnScreen() {
+    TempFolder folder;
+    const fs::path deck = folder.path() / "sine.cir";
+    const fs::path raw = folder.path() / "sine.raw";
+    writeSineRc(deck, "1k", "1u", "4");
+    Run first(deck, raw, Start::Shell, false);
+    QVERIFY(first.started());
+    QTRY_VERIFY_WITH_TIMEOUT(korvane::testing::completePoints(raw) > 1, kReadTimeout);
+    PlotWindow window({raw.string(), 0, {rawfile::Rawfile(raw.string()).plot(0).find("v(out)")}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.following() && window.data()->points() > 1000, kReadTimeout);
+    // Stopped half way and started again with the deck changed, while the window follows.
+    first.kill();
+    const fs::path aside = folder.path() / "first.raw";
+    fs::copy_file(raw, aside);
+    writeSineRc(deck, "300", "1u", kLongStop);
+    Run second(deck, raw, Start::Shell, false);
+    QVERIFY(second.started() && second.finish());
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading() && !window.following(),
+                             kReadTimeout);
+    letTheWindowLookAgain(window);
+
+    // The previous run is what was on screen of the first, the first's points and no other.
+    const plotview::PlotData* previous = previousRun(window);
+    QVERIFY(previous != nullptr);
+    const RunValues before = valuesOf(aside);
+    const RunValues held = valuesOf(*previous);
+    QVERIFY2(held.time.size() > 1000 && held.time.size() <= before.time.size(),
+             qPrintable(QString::number(held.time.size())));
+    const QString previousDiffers = differenceFrom(held, before, held.time.size());
+    QVERIFY2(previousDiffers.isEmpty(), qPrintable(previousDiffers));
+    const RunValues now = valuesOf(raw);
+    const QString ownDiffers = differenceFrom(valuesOf(*window.data()), now, now.time.size());
+    QVERIFY2(ownDiffers.isEmpty(), qPrintable(ownDiffers));
+}
+
+void PlotWindowRunsTest::aPlotReadFromItsFileKeepsItsValuesWhereTheNewRunIsRenamedOverIt_data() {
+    QTest::addColumn<bool>("byRename");
+    QTest::newRow("renamed over it") << true;
+    QTest::newRow("written in place") << false;
+}
+
+void PlotWindowRunsTest::aPlotReadFromItsFileKeepsItsValuesWhereTheNewRunIsRenamedOverIt() {
+    QFETCH(bool, byRename);
+    // A budget lowered below the 30,001 points of v(out) and time, so that the plot is read
+    // from its file.
+    struct Budget {
+        std::size_t before = plotview::SampleBudget::process().total();
+        Budget() { plotview::SampleBudget::process().setTotal(std::size_t{256} << 10); }
+        Budget(const Budget&) = delete;
+        Budget& operator=(const Budget&) = delete;
+        ~Budget() { plotview::SampleBudget::process().setTotal(before); }
+    } budget;
+    TempFolder folder;
+    const fs::path deck = folder.path() / "sine.cir";
+    const fs::path raw = folder.path() / "sine.raw";
+    writeSineRc(deck, "1k", "1u", "30m");
+    {
+        Run first(deck, raw, Start::Shell, byRename);
+        QVERIFY(first.started() && first.finish());
+    }
+    const fs::path aside = folder.path() / "first.raw";
+    fs::copy_file(raw, aside);
+    PlotWindow window({raw.string(), 0, {rawfile::Rawfile(raw.string()).plot(0).find("v(out)")}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    QVERIFY(!window.data()->inMemory());
+
+    writeSineRc(deck, "300", "1u", "30m");
+    Run second(deck, raw, Start::Shell, byRename);
+    QVERIFY(second.started() && second.finish());
+    QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading() && !window.following(),
+                             kReadTimeout);
+    letTheWindowLookAgain(window);
+    const plotview::PlotData* previous = previousRun(window);
+    QVERIFY(previous != nullptr && previous->file());
+    if (byRename) {
+        // The file held open is the first run's still.
+        QVERIFY(!previous->file()->problem());
+        const RunValues before = valuesOf(aside);
+        const QString differs = differenceFrom(valuesOf(*previous), before, before.time.size());
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    } else {
+        // Its samples are gone with the file written again: drawn from its summary, and the
+        // new run's values are never taken for the first's.
+        QCOMPARE(previous->file()->problem().value_or(std::string()),
+                 std::string("the file holds a newer run"));
+        QVERIFY(std::isnan(previous->realAt(0, previous->points() / 2)));
+    }
+    const RunValues now = valuesOf(raw);
+    const QString ownDiffers = differenceFrom(valuesOf(*window.data()), now, now.time.size());
+    QVERIFY2(ownDiffers.isEmpty(), qPrintable(ownDiffers));
 }
 
 KORVANE_QTEST_MAIN(PlotWindowRunsTest)
