@@ -237,7 +237,7 @@ c1 out 0 100n
 
 TEST(MeasuredBatch, ADeckWithoutMeasurementsLeavesNoTable) {
     TempFolder temp;
-    fs::copy_file(kExamples / "rc_lowpass.cir", temp.path() / "deck.cir");
+    writeFile(temp.path() / "deck.cir", "no measurements\nv1 a 0 dc 1\nr1 a 0 1k\n.op\n.end\n");
     writeFile(temp.path() / "deck.meas.tsv", "old\t1\ttran\t\n");
     const Outcome run = runProgram(kAdapter, {"deck.cir", "-b", "-r", "deck.out", "-o", "deck.log"},
                                    temp.path(), temp.path(), {});
