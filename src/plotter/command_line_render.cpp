@@ -137,7 +137,7 @@ std::optional<std::vector<std::size_t>> plotNumbers(std::string_view text) {
         // More plots than a file holds are a slip, not a group to make room for.
         constexpr long long kMostPlots = 1 << 16;
         if (!from || !to || *from < 1 || *to < *from ||
-            *to - *from + static_cast<long long>(plots.size()) >= kMostPlots) {
+            *to - *from >= kMostPlots - static_cast<long long>(plots.size())) {
             return std::nullopt;
         }
         for (long long plot = *from; plot <= *to; ++plot) {

@@ -276,6 +276,7 @@ class CommandLineRenderTest : public QObject {
     void aFileCutShortIsReadWithAWarning();
     void measureSaysWhyFiguresAreLeftOut();
     void measureTakesTheViewsCursors();
+    void plotTakesANumberOrAGroup();
     void aGroupOfPlotsIsDrawnTogether();
 
   private:
@@ -824,6 +825,43 @@ void CommandLineRenderTest::measureTakesTheViewsCursors() {
         QVERIFY2(std::abs(std::strtod(tableLine(table, "\u0394x").at(1).c_str(), nullptr) -
                           (c.b - c.a)) < 1e-12,
                  qPrintable(name));
+    }
+}
+
+void CommandLineRenderTest::plotTakesANumberOrAGroup() {
+    struct Case {
+        std::string value;
+        std::size_t plot;  // 0: refused
+        std::vector<std::size_t> together;
+    };
+    const Case cases[] = {
+        {"2", 2, {}},
+        {"1-4", 1, {1, 2, 3, 4}},
+        {"3\u20135", 3, {3, 4, 5}},
+        {" 1 , 3 ", 1, {1, 3}},
+        {"5, 1-2", 1, {1, 2, 5}},
+        {"2-2", 2, {}},
+        {"0", 0, {}},
+        {"1-", 0, {}},
+        {"-3", 0, {}},
+        {"4-1", 0, {}},
+        {"1,1", 0, {}},
+        {"1-3,2", 0, {}},
+        {"1,,2", 0, {}},
+        {"1-9223372036854775807", 0, {}},
+        {"2,1-9223372036854775807", 0, {}},
+        {"1-99999999999999999999", 0, {}},
+        {"1.5", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = korvane::plotter::parseCommandLine({"--plot", c.value, "--svg", "-"});
+        if (c.plot == 0) {
+            QVERIFY2(parsed.error.starts_with("--plot needs a plot number"), c.value.c_str());
+            continue;
+        }
+        QVERIFY2(parsed.error.empty(), qPrintable(q(c.value + ": " + parsed.error)));
+        QCOMPARE(parsed.options.plot, c.plot);
+        QVERIFY2(parsed.options.together == c.together, c.value.c_str());
     }
 }
 
