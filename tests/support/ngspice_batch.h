@@ -42,6 +42,13 @@ class NgspiceBatch {
     NgspiceBatch& operator=(const NgspiceBatch&) = delete;
     ~NgspiceBatch() { kill(); }
     bool started() const { return pid_ > 0; }
+    // Waits for ngspice to end: its exit status, -1 when it did not exit normally.
+    int wait() {
+        int status = 0;
+        const bool exited = pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status);
+        pid_ = -1;
+        return exited ? WEXITSTATUS(status) : -1;
+    }
     void kill() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
