@@ -61,20 +61,4 @@ std::vector<Tick> logTicks(double low, double high, int wanted) {
     return ticks;
 }
 
-std::string unitOfType(std::string_view type) {
-    if (type == "time") {
-        return "s";
-    }
-    if (type == "voltage") {
-        return "V";
-    }
-    if (type == "current" || type == "device_current") {
-        return "A";
-    }
-    if (type == "frequency") {
-        return "Hz";
-    }
-    return {};
-}
-
 }  // namespace korvane::plotview

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plotview/units.h"  // the units the axes are labelled in
+
 namespace korvane::plotview {
 
 struct Tick {
@@ -18,8 +20,5 @@ std::vector<Tick> linearTicks(double low, double high, int wanted);
 // Ticks of a logarithmic axis from `low` to `high` (both above 0): every decade labelled, the
 // 2..9 between unlabelled; when the range spans less than a decade, linear ticks instead.
 std::vector<Tick> logTicks(double low, double high, int wanted);
-
-// The unit of a variable of this type: "s", "V", "A", "Hz"; empty when it has none.
-std::string unitOfType(std::string_view type);
 
 }  // namespace korvane::plotview

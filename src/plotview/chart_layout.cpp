@@ -9,26 +9,14 @@ namespace korvane::plotview {
 
 namespace {
 
-std::string unitShown(Shown shown, const PlotVector& vector) {
-    switch (shown) {
-        case Shown::Decibel:
-            return "dB";
-        case Shown::Degree:
-            return "\u00b0";
-        case Shown::Value:
-            break;
-    }
-    return unitOf(vector);
-}
-
 // The default panes, top to bottom: of a real plot volts, amperes, then everything else; of
 // a complex one dB, degrees, then everything else.
 std::size_t defaultGroup(const std::string& unit, bool complex) {
     if (complex) {
-        if (unit == "dB") {
+        if (unit == kDecibel) {
             return 0;
         }
-        return unit == "\u00b0" ? 1 : 2;
+        return unit == kDegree ? 1 : 2;
     }
     if (unit == "V") {
         return 0;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "plotview/axis_ticks.h"
+#include "plotview/units.h"
 #include "rawfile/vector_name.h"
 #include "shared/number_reader.h"
 
@@ -812,7 +813,7 @@ class Evaluator {
                 out = each(x, false, [&](std::size_t k) {
                     return Complex{20.0 * std::log10(std::abs(x.c(k))), 0.0};
                 });
-                out.unit = Unit::named("dB");
+                out.unit = Unit::named(std::string(kDecibel));
                 return out;
             case Function::Mag:
             case Function::Abs:
@@ -823,7 +824,7 @@ class Evaluator {
                 out = each(x, false, [&](std::size_t k) {
                     return Complex{std::atan2(x.i(k), x.r(k)) * (180.0 / std::numbers::pi), 0};
                 });
-                out.unit = Unit::named("\u00b0");
+                out.unit = Unit::named(std::string(kDegree));
                 return out;
             case Function::Real:
                 out = each(x, false, [&](std::size_t k) { return Complex{x.r(k), 0}; });

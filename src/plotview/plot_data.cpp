@@ -103,6 +103,18 @@ std::string unitOf(const PlotVector& vector) {
     return vector.unit ? *vector.unit : unitOfType(vector.type);
 }
 
+std::string unitShown(Shown shown, const PlotVector& vector) {
+    switch (shown) {
+        case Shown::Decibel:
+            return std::string(kDecibel);
+        case Shown::Degree:
+            return std::string(kDegree);
+        case Shown::Value:
+            break;
+    }
+    return unitOf(vector);
+}
+
 // The columns the reader fills: the scale and the vectors read.
 template <typename Each>
 void PlotData::forEachColumn(const Each& each) {

@@ -11,6 +11,7 @@
 #include "plotview/file_samples.h"
 #include "plotview/min_max_summary.h"
 #include "plotview/sample_budget.h"
+#include "plotview/units.h"
 
 namespace korvane::plotview {
 
@@ -33,6 +34,9 @@ struct PlotVector {
 
 // The unit of a vector's values: its own, else its type's.
 std::string unitOf(const PlotVector& vector);
+
+// The unit of what a trace shows of a vector: dB, °, else the vector's own.
+std::string unitShown(Shown shown, const PlotVector& vector);
 
 // Follows a scale point by point: its finite extent and the points where a new step starts.
 struct ScaleSteps {

@@ -75,7 +75,7 @@ std::vector<ValueAt> numbersAt(const PlotData& data, std::size_t vector, Place p
 
 std::vector<std::string> unitsOf(const PlotData& data, std::size_t vector) {
     if (data.shownForms(vector).size() > 1) {
-        return {"dB", "\u00b0"};
+        return {std::string(kDecibel), std::string(kDegree)};
     }
     return {unitOf(data.vectors()[vector])};
 }
