@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "plotview/axis_ticks.h"
+#include "plotview/series_value.h"
 #include "plotview/step_samples.h"
 #include "shared/number_reader.h"
 
@@ -27,11 +28,11 @@ void addLongSpan(MeasurementRow& row, const PlotData& data, std::size_t vector, 
                  std::size_t step, double a, std::optional<double> b) {
     row.spanTooLong = true;
     row.samplesAtMost = mostCopiedSamples(data);
-    row.atA = traceValueAt(data, vector, shown, step, a);
+    row.atA = seriesValueAt(data, vector, shown, step, a);
     if (!b) {
         return;
     }
-    row.atB = traceValueAt(data, vector, shown, step, *b);
+    row.atB = seriesValueAt(data, vector, shown, step, *b);
     row.deltaY = difference(row.atA, row.atB);
     const auto [first, last] = pointsWithin(data, step, std::min(a, *b), std::max(a, *b));
     const Extent extent = data.extent(vector, shown, first, last);
@@ -62,9 +63,9 @@ void addStepRows(MeasurementTable& table, const PlotData& data, std::size_t vect
             table.rows.push_back(std::move(row));
             continue;
         }
-        row.atA = valueAt(s.samples(), *a);
+        row.atA = seriesValueAt(data, vector, shown, step, *a);
         if (b) {
-            row.atB = valueAt(s.samples(), *b);
+            row.atB = seriesValueAt(data, vector, shown, step, *b);
             row.deltaY = difference(row.atA, row.atB);
             if (shown == Shown::Value) {
                 row.span = measureSpan(s.samples(), low, high);
@@ -93,12 +94,6 @@ std::string inverseUnit(const std::string& unit) {
         return "Hz";
     }
     return unit == "Hz" ? "s" : std::string();
-}
-
-std::optional<ValueAt> traceValueAt(const PlotData& data, std::size_t vector, Shown shown,
-                                    std::size_t step, double x) {
-    const StepSamples s = stepSamples(data, vector, shown, step, x, x);
-    return valueAt(s.samples(), x);
 }
 
 MeasurementTable measurementTable(const PlotData& data, const PlotView& view) {

@@ -38,11 +38,6 @@ struct MeasurementTable {
 // have a row each.
 MeasurementTable measurementTable(const PlotData& data, const PlotView& view);
 
-// What a trace shows of a vector at x in one step of `data`, against the scale: the sample
-// there, or the line between the two samples around it.
-std::optional<ValueAt> traceValueAt(const PlotData& data, std::size_t vector, Shown shown,
-                                    std::size_t step, double x);
-
 // The columns, in order: "trace", "at A", "at B", "Δy", "min", … "frequency".
 const std::vector<std::string>& measurementColumns();
 // The unit of a column's figures for a row ("V·s" for the integral, "s" for a crossing).

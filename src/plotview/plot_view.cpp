@@ -240,6 +240,22 @@ std::optional<double> PlotView::secondCursorX() const {
     return second_ ? std::optional<double>(xOf(*second_)) : std::nullopt;
 }
 
+double reachingEnds(const PlotData& data, std::size_t step, double x) {
+    const auto [first, last] = data.stepPoints(step);
+    const Extent& scale = data.scaleExtent();
+    if (first >= last || scale.empty || !std::isfinite(x)) {
+        return x;
+    }
+    const double reach = kEndReach * (scale.high - scale.low);
+    for (const std::size_t end : {first, last - 1}) {
+        const double at = data.scaleAt(end);
+        if (std::fabs(x - at) <= reach) {
+            return at;
+        }
+    }
+    return x;
+}
+
 std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlace(
     double x, std::optional<std::size_t> current) const {
     if (!std::isfinite(x) || data_.points() == 0) {
@@ -256,7 +272,8 @@ std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlac
         }
         return {best ? best : current, std::nullopt};
     }
-    // The cursor's own step where x lies within it, else the first step that holds x.
+    // The cursor's own step where x lies within it, else the first step that holds x; an x
+    // within reach of a step's end is that end.
     const auto holds = [&](std::size_t step) {
         const auto [first, last] = data_.stepPoints(step);
         if (last <= first) {
@@ -264,7 +281,8 @@ std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlac
         }
         const double one = data_.scaleAt(first);
         const double other = data_.scaleAt(last - 1);
-        return x >= std::min(one, other) && x <= std::max(one, other);
+        const double at = reachingEnds(data_, step, x);
+        return at >= std::min(one, other) && at <= std::max(one, other);
     };
     std::size_t step = current ? data_.stepOf(*current) : 0;
     if (!holds(step)) {
@@ -275,6 +293,7 @@ std::pair<std::optional<std::size_t>, std::optional<double>> PlotView::typedPlac
             }
         }
     }
+    x = reachingEnds(data_, step, x);
     const auto point = nearestInStep(step, x);
     if (!point) {
         return {current, std::nullopt};

@@ -11,6 +11,13 @@
 
 namespace korvane::plotview {
 
+// A typed x this near to the first or last x of a step, relative to the scale's span, stands
+// on that sample: a stop time printed as "2m" reaches a last sample stored as
+// 0.0019999999999999996.
+inline constexpr double kEndReach = 1e-12;
+// `x`, or the x of the step's first or last sample where x lies within reach of it.
+double reachingEnds(const PlotData& data, std::size_t step, double x);
+
 // How the curves of another set of the same vectors are drawn in a trace's colour: faded
 // (an earlier run), dashed (another file), or as the trace's own (another plot of a sweep).
 enum class OverlayLook { Faded, Dashed, Plain };

@@ -1,12 +1,14 @@
 #include "plotview/readout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "plotview/axis_ticks.h"
 #include "plotview/measurement_table.h"
+#include "plotview/series_value.h"
 #include "shared/engineering_text.h"
 
 namespace korvane::plotview {
@@ -51,23 +53,40 @@ std::string exact(double value, const std::string& unit) {
     return exactEngineeringText(value, unit);
 }
 
-// Where a cursor reads the vectors: on its sample, or typed at an x between samples.
+// Where a cursor reads the series: against the scale at its x (typed, or its sample's), which
+// every series is read at alike; against another vector on its own sample.
 struct Place {
     std::size_t point = 0;
-    bool typed = false;  // at `x`, else on the sample
+    bool onScale = true;
     double x = 0;
 };
 
-// What the vector shows at a place: its value, or its dB and degrees; between samples on the
-// line between the two around it.
-std::vector<ValueAt> numbersAt(const PlotData& data, std::size_t vector, Place place) {
-    std::vector<ValueAt> numbers;
-    for (const Shown shown : data.shownForms(vector)) {
-        if (place.typed) {
-            const auto at = traceValueAt(data, vector, shown, data.stepOf(place.point), place.x);
-            numbers.push_back(at.value_or(ValueAt{std::nan(""), false}));
+// One series of a vector: the plot's own, or one of a plot drawn beside it, and the step the
+// cursor reads it in.
+struct Series {
+    const PlotData* data = nullptr;
+    std::size_t vector = 0;
+};
+
+// The sample of a step standing exactly at x, if one does.
+std::optional<std::size_t> sampleExactlyAt(const PlotData& data, std::size_t step, double x) {
+    const std::size_t point = data.pointAtOrAfter(x, step);
+    if (point < data.stepPoints(step).second && data.scaleAt(point) == x) {
+        return point;
+    }
+    return std::nullopt;
+}
+
+// What the series shows at a place, in each of its forms (a value, or dB and degrees); none
+// where the place lies outside the series.
+std::vector<std::optional<ValueAt>> numbersAt(Series series, std::size_t step, Place place) {
+    const PlotData& data = *series.data;
+    std::vector<std::optional<ValueAt>> numbers;
+    for (const Shown shown : data.shownForms(series.vector)) {
+        if (place.onScale) {
+            numbers.push_back(seriesValueAt(data, series.vector, shown, step, place.x));
         } else {
-            numbers.push_back({data.value(vector, shown, place.point), false});
+            numbers.push_back(ValueAt{data.value(series.vector, shown, place.point), false});
         }
     }
     return numbers;
@@ -80,37 +99,64 @@ std::vector<std::string> unitsOf(const PlotData& data, std::size_t vector) {
     return {unitOf(data.vectors()[vector])};
 }
 
-// What a vector reads at a place: its value, or dB and degrees with re and im beside (on a
-// sample), marked where it lies between samples.
-std::string valueAt(const PlotData& data, std::size_t vector, Place place) {
-    const std::vector<ValueAt> numbers = numbersAt(data, vector, place);
-    const std::vector<std::string> units = unitsOf(data, vector);
+std::string numberText(const std::optional<double>& value, const std::string& unit) {
+    return value ? exact(*value, unit) : std::string("\u2013");
+}
+
+// What a series reads at a place: its value, or dB and degrees with re and im beside (on a
+// sample), marked where it lies between samples; "–" outside it.
+std::string valueAt(Series series, std::size_t step, Place place) {
+    const PlotData& data = *series.data;
+    const std::vector<std::optional<ValueAt>> numbers = numbersAt(series, step, place);
+    if (std::none_of(numbers.begin(), numbers.end(), [](const auto& n) { return n.has_value(); })) {
+        return "\u2013";
+    }
+    const std::vector<std::string> units = unitsOf(data, series.vector);
     std::string text;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + exact(numbers[i].value, units[i]);
+        const std::optional<double> value =
+            numbers[i] ? std::optional<double>(numbers[i]->value) : std::nullopt;
+        text += (i == 0 ? "" : ", ") + numberText(value, units[i]);
     }
-    const PlotVector& v = data.vectors()[vector];
-    if (data.shownForms(vector).size() > 1 && !place.typed) {
-        const std::string unit = unitOf(v);
-        text += " (re " + exact(data.realAt(vector, place.point), unit) + ", im " +
-                exact(data.imaginaryAt(vector, place.point), unit) + ")";
+    const bool interpolated = std::any_of(numbers.begin(), numbers.end(),
+                                          [](const auto& n) { return n && n->interpolated; });
+    if (data.shownForms(series.vector).size() > 1 && !interpolated) {
+        const std::optional<std::size_t> point =
+            place.onScale ? sampleExactlyAt(data, step, place.x) : place.point;
+        if (point) {
+            const std::string unit = unitOf(data.vectors()[series.vector]);
+            text += " (re " + exact(data.realAt(series.vector, *point), unit) + ", im " +
+                    exact(data.imaginaryAt(series.vector, *point), unit) + ")";
+        }
     }
-    if (std::any_of(numbers.begin(), numbers.end(),
-                    [](const ValueAt& n) { return n.interpolated; })) {
+    if (interpolated) {
         text += " (interpolated)";
     }
     return text;
 }
 
-std::string differenceAt(const PlotData& data, std::size_t vector, Place a, Place b) {
-    const std::vector<ValueAt> atA = numbersAt(data, vector, a);
-    const std::vector<ValueAt> atB = numbersAt(data, vector, b);
-    const std::vector<std::string> units = unitsOf(data, vector);
+std::string differenceAt(Series series, std::size_t stepA, Place a, std::size_t stepB, Place b) {
+    const std::vector<std::optional<ValueAt>> atA = numbersAt(series, stepA, a);
+    const std::vector<std::optional<ValueAt>> atB = numbersAt(series, stepB, b);
+    const std::vector<std::string> units = unitsOf(*series.data, series.vector);
     std::string text = "\u0394 ";
     for (std::size_t i = 0; i < atA.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + exact(atB[i].value - atA[i].value, units[i]);
+        const std::optional<double> difference =
+            atA[i] && atB[i] ? std::optional<double>(atB[i]->value - atA[i]->value) : std::nullopt;
+        text += (i == 0 ? "" : ", ") + numberText(difference, units[i]);
     }
     return text;
+}
+
+// The series' line: its name, its value at A and, with B, at B and the difference.
+Row seriesRow(const std::string& name, Series series, const std::array<std::size_t, 2>& steps,
+              Place a, const std::optional<Place>& b) {
+    Row row{name, "A " + valueAt(series, steps[0], a)};
+    if (b) {
+        row.push_back("B " + valueAt(series, steps[1], *b));
+        row.push_back(differenceAt(series, steps[0], a, steps[1], *b));
+    }
+    return row;
 }
 
 std::string stepText(const PlotData& data, std::size_t point) {
@@ -129,23 +175,23 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     }
     const std::size_t a = *view.cursor();
     const std::optional<std::size_t> b = view.secondCursor();
-    // A cursor typed between samples (against the scale only) reads there.
     const auto place = [&](std::size_t point, std::optional<double> x) {
-        const bool typed = view.xIsScale() && x && *x != data.scaleAt(point);
-        return Place{point, typed, typed ? *x : 0.0};
+        return Place{point, view.xIsScale(), view.xIsScale() && x ? *x : 0.0};
     };
     const Place placeA = place(a, view.cursorX());
-    const Place placeB = place(b.value_or(a), b ? view.secondCursorX() : std::nullopt);
+    const std::optional<Place> placeB =
+        b ? std::optional<Place>(place(*b, view.secondCursorX())) : std::nullopt;
     std::vector<Row> rows;
     // The x axis's line: the scale, or the vector on x and then the scale.
     const auto axisRow = [&](const std::string& name, const std::string& unit, auto xAt) {
+        // Against the scale the cursor stands at its x, typed between samples or not.
         const auto xOf = [&](const Place& place) {
-            return place.typed ? place.x : xAt(place.point);
+            return place.onScale ? place.x : xAt(place.point);
         };
         Row row{name, "A " + exact(xOf(placeA), unit) + stepText(data, a)};
-        if (b) {
-            const double dx = xOf(placeB) - xOf(placeA);
-            row.push_back("B " + exact(xOf(placeB), unit) + stepText(data, *b));
+        if (placeB) {
+            const double dx = xOf(*placeB) - xOf(placeA);
+            row.push_back("B " + exact(xOf(*placeB), unit) + stepText(data, *b));
             row.push_back("\u0394 " + exact(dx, unit));
             if (dx != 0.0) {
                 row.push_back("1/\u0394 " + exact(1.0 / dx, inverseUnit(unit)));
@@ -167,37 +213,25 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
             vectors.push_back(trace.vector);
         }
     }
+    // Each cursor reads the plot in its own step, and a plot beside in the same step (or its
+    // last).
+    const auto stepsIn = [&](const PlotData& of) {
+        const std::size_t last = of.steps() - 1;
+        return std::array<std::size_t, 2>{std::min(data.stepOf(a), last),
+                                          std::min(data.stepOf(b.value_or(a)), last)};
+    };
+    const std::string own = view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
     for (const std::size_t vector : vectors) {
-        const std::string own =
-            view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
-        Row row{data.vectors()[vector].name + own, "A " + valueAt(data, vector, placeA)};
-        if (b) {
-            row.push_back("B " + valueAt(data, vector, placeB));
-            row.push_back(differenceAt(data, vector, placeA, placeB));
-        }
-        rows.push_back(std::move(row));
-        // Each earlier run at the same x, in the same step.
+        const std::string& name = data.vectors()[vector].name;
+        rows.push_back(seriesRow(name + own, {&data, vector}, stepsIn(data), placeA, placeB));
         for (const Overlay& overlay : view.xIsScale() ? view.overlays() : std::vector<Overlay>{}) {
             const PlotData& other = *overlay.data;
-            const auto own = other.vectorNamed(data.vectors()[vector].name);
-            const auto at = [&](std::size_t point) {
-                const std::size_t step = std::min(data.stepOf(point), other.steps() - 1);
-                return view.sampleAt(other, data.scaleAt(point), step);
-            };
-            const auto atA = own ? at(a) : std::nullopt;
-            if (!atA || other.complex() != data.complex()) {
+            const auto same = other.vectorNamed(name);
+            if (!same || other.points() == 0 || other.complex() != data.complex()) {
                 continue;
             }
-            Row earlier{data.vectors()[vector].name + " \u00b7 " + overlay.label,
-                        "A " + valueAt(other, *own, {*atA, false, 0})};
-            if (b) {
-                if (const auto atB = at(*b)) {
-                    earlier.push_back("B " + valueAt(other, *own, {*atB, false, 0}));
-                    earlier.push_back(
-                        differenceAt(other, *own, {*atA, false, 0}, {*atB, false, 0}));
-                }
-            }
-            rows.push_back(std::move(earlier));
+            rows.push_back(seriesRow(name + " \u00b7 " + overlay.label, {&other, *same},
+                                     stepsIn(other), placeA, placeB));
         }
     }
     return columns(rows);

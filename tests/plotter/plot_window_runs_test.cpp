@@ -227,6 +227,32 @@ QString exact(double value) {
     return QString::fromStdString(korvane::exactEngineeringText(value, "V"));
 }
 
+// What the readout shows of v(out) of plot `plot` of a rawfile at `time`: the sample there, or
+// the line between the two around it, marked.
+QString readingAt(const fs::path& raw, double time, std::size_t plot = 0) {
+    rawfile::Rawfile file(raw.string());
+    const rawfile::Plot chosen = file.plot(plot);
+    std::vector<double> times;
+    std::vector<double> outs;
+    file.read(chosen, {0, chosen.find("v(out)")}, [&](const double* values, std::size_t points) {
+        for (std::size_t p = 0; p < points; ++p) {
+            times.push_back(values[2 * p]);
+            outs.push_back(values[2 * p + 1]);
+        }
+    });
+    const auto after = std::lower_bound(times.begin(), times.end(), time);
+    if (after == times.end() || (*after != time && after == times.begin())) {
+        return QStringLiteral("\u2013");
+    }
+    const auto j = static_cast<std::size_t>(after - times.begin());
+    if (*after == time) {
+        return exact(outs[j]);
+    }
+    const std::size_t i = j - 1;
+    const double value = outs[i] + (time - times[i]) * (outs[j] - outs[i]) / (times[j] - times[i]);
+    return exact(value) + QStringLiteral(" (interpolated)");
+}
+
 // Cursor A typed at x, in its shortest exact text.
 void typeCursorA(PlotWindow& window, double x) {
     auto* field = window.findChild<QLineEdit*>("CursorA");
@@ -327,6 +353,13 @@ void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
     const double time = window.data()->scale()[*window.view()->cursor()];
     const QString first = exact(valueAt(raw, time));
     QCOMPARE(valueOnLine(window, QStringLiteral("v(out)")), first);
+    // Each run kept aside: a run beside is read at the cursor's time as its file gives it.
+    const auto keepAside = [&](const char* name) {
+        fs::copy_file(raw, folder.path() / name);
+        return folder.path() / name;
+    };
+    const auto cursorTime = [&] { return window.data()->scale()[*window.view()->cursor()]; };
+    const fs::path firstRun = keepAside("first.raw");
 
     // The second run: the window reads it and keeps the first beside it.
     QVERIFY(runRc(folder.path(), "300", byRename));
@@ -340,7 +373,8 @@ void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
     const QString second = exact(valueAt(raw, secondTime));
     QVERIFY(second != first);
     QCOMPARE(valueOnLine(window, QStringLiteral("v(out)")), second);
-    QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")), first);
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")),
+             readingAt(firstRun, secondTime));
     const plotview::Scene scene = window.canvas()->scene();
     const auto titles = pathTitles(scene);
     QVERIFY(std::find(titles.begin(), titles.end(), "v(out)") != titles.end());
@@ -355,19 +389,22 @@ void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
 
     // The first run pinned: a third run keeps it beside the second; a fourth drops the second.
     window.pinEarlierRun(0);
+    const fs::path secondRun = keepAside("second.raw");
     QVERIFY(runRc(folder.path(), "3k", byRename));
     QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 2 && !window.reading(), kNoticeTimeout);
     QVERIFY(readout(window).contains(QStringLiteral("v(out) \u00b7 run of ")));
-    QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")), second);
+    QCOMPARE(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")),
+             readingAt(secondRun, cursorTime()));
+    const fs::path thirdRun = keepAside("third.raw");
     QVERIFY(runRc(folder.path(), "2k", byRename));
-    const QString third = valueOnLine(window, QStringLiteral("v(out)"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")) == third, kNoticeTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(valueOnLine(window, QStringLiteral("v(out) \u00b7 previous run")) ==
+                                 readingAt(thirdRun, cursorTime()),
+                             kNoticeTimeout);
     QCOMPARE(window.earlierRuns(), std::size_t{2});
     const QString pinned = readout(window);
-    QVERIFY2(
-        pinned.contains(QStringLiteral("run of ")) && pinned.contains(QStringLiteral("A ") + first),
-        qPrintable(pinned));
+    QVERIFY2(pinned.contains(QStringLiteral("run of ")) &&
+                 pinned.contains(QStringLiteral("A ") + readingAt(firstRun, cursorTime())),
+             qPrintable(pinned));
     QVERIFY(!pinned.contains(QStringLiteral("A ") + second));
     // Removed by the user, a run is gone.
     window.removeEarlierRun(0);
@@ -468,24 +505,13 @@ void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
         QVERIFY2(svg.find("<title>" + title + "</title></path>") != std::string::npos,
                  title.c_str());
     }
-    // At a cursor each plot's line holds that plot's own value.
+    // At a cursor each plot's line holds that plot's own value at the cursor's time.
     window.view()->placeCursor(window.view()->pixelOf(1e-3));
     QTest::keyClick(window.canvas(), Qt::Key_Right);
     const double time = window.data()->scale()[*window.view()->cursor()];
     for (std::size_t plot = 0; plot < 4; ++plot) {
-        rawfile::Rawfile file(raw.string());
-        double value = 0;
-        double distance = 1e300;
-        file.read(file.plot(plot), {0, 1}, [&](const double* values, std::size_t points) {
-            for (std::size_t p = 0; p < points; ++p) {
-                if (std::abs(values[2 * p] - time) < distance) {
-                    distance = std::abs(values[2 * p] - time);
-                    value = values[2 * p + 1];
-                }
-            }
-        });
         const QString line = QStringLiteral("v(out) \u00b7 plot %1").arg(plot + 1);
-        QCOMPARE(valueOnLine(window, line), exact(value));
+        QCOMPARE(valueOnLine(window, line), readingAt(raw, time, plot));
     }
 }
 
