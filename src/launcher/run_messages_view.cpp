@@ -1,7 +1,9 @@
-#include "launcher/run_messages_window.h"
+#include "launcher/run_messages_view.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -36,14 +38,29 @@ QString entryText(const LogMessage& message) {
 
 }  // namespace
 
-RunMessagesWindow::RunMessagesWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), hint_(new QLabel(this)), list_(new QTreeWidget(this)) {
-    setObjectName(QStringLiteral("RunMessages"));
-    hint_->setObjectName(QStringLiteral("RunMessagesHint"));
-    hint_->setText(
+RunMessagesView::RunMessagesView(QStatusBar* bar)
+    : QObject(bar),
+      button_(new QPushButton(QStringLiteral("Messages"), bar)),
+      window_(new QWidget(bar->window(), Qt::Window)),
+      list_(new QTreeWidget(window_)) {
+    button_->setObjectName(QStringLiteral("MessagesButton"));
+    button_->setToolTip(QStringLiteral("list the run's errors and warnings; open one at its line"));
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->hide();
+    bar->addPermanentWidget(button_);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    });
+
+    window_->setObjectName(QStringLiteral("RunMessages"));
+    auto* hint = new QLabel(window_);
+    hint->setObjectName(QStringLiteral("RunMessagesHint"));
+    hint->setText(
         QStringLiteral("Double-click a message, or press Enter, to open its file at "
                        "the line it names."));
-    hint_->setWordWrap(true);
+    hint->setWordWrap(true);
     list_->setObjectName(QStringLiteral("RunMessageList"));
     list_->setAccessibleName(QStringLiteral("Errors and warnings"));
     list_->setHeaderLabels(
@@ -54,19 +71,24 @@ RunMessagesWindow::RunMessagesWindow(QWidget* parent)
     list_->header()->setSectionResizeMode(kMessageColumn, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(kFileColumn, QHeaderView::ResizeToContents);
     list_->header()->setSectionResizeMode(kLineColumn, QHeaderView::ResizeToContents);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(hint_);
+    auto* layout = new QVBoxLayout(window_);
+    layout->addWidget(hint);
     layout->addWidget(list_);
-    resize(640, 320);
+    window_->resize(640, 320);
     connect(list_, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { activate(item); });
 }
 
-void RunMessagesWindow::showMessages(const std::string& deck,
-                                     const std::vector<PlacedMessage>& messages) {
+void RunMessagesView::showMessages(const std::string& deck,
+                                   const std::vector<PlacedMessage>& messages) {
     deck_ = deck;
     messages_ = messages;
-    setWindowTitle(QStringLiteral("Errors and warnings - ") + pathToText(fileNamePart(deck)));
+    button_->setVisible(!messages_.empty());
+    if (messages_.empty()) {
+        window_->hide();
+    }
+    window_->setWindowTitle(QStringLiteral("Errors and warnings - ") +
+                            pathToText(fileNamePart(deck)));
     list_->clear();
     std::size_t errors = 0;
     for (const PlacedMessage& message : messages_) {
@@ -100,7 +122,7 @@ void RunMessagesWindow::showMessages(const std::string& deck,
     }
 }
 
-void RunMessagesWindow::activate(QTreeWidgetItem* item) {
+void RunMessagesView::activate(QTreeWidgetItem* item) {
     const QVariant index = item != nullptr ? item->data(kMessageColumn, kMessageRole) : QVariant();
     if (!index.isValid() || index.toULongLong() >= messages_.size()) {
         return;  // a group

@@ -9,7 +9,7 @@
 #include "gui/eliding_label.h"
 #include "gui/path_text.h"
 #include "launcher/measurement_results_view.h"
-#include "launcher/run_messages_window.h"
+#include "launcher/run_messages_view.h"
 #include "shared/path_rules.h"
 
 namespace korvane::launcher {
@@ -19,8 +19,6 @@ RunStatusLine::RunStatusLine(QStatusBar* bar, SteadyClock clock, RawfileFollower
       text_(new ElidingLabel(bar)),
       progress_(new QProgressBar(bar)),
       stop_(new QPushButton(QStringLiteral("Stop"), bar)),
-      messagesButton_(new QPushButton(QStringLiteral("Messages"), bar)),
-      messagesWindow_(new RunMessagesWindow(bar->window())),
       clock_(clock ? std::move(clock)
                    : SteadyClock([] { return std::chrono::steady_clock::now(); })),
       follower_(std::move(follower)) {
@@ -38,19 +36,9 @@ RunStatusLine::RunStatusLine(QStatusBar* bar, SteadyClock clock, RawfileFollower
     bar->addWidget(text_, 1);
     bar->addPermanentWidget(progress_);
     bar->addPermanentWidget(stop_);
-    messagesButton_->setObjectName(QStringLiteral("MessagesButton"));
-    messagesButton_->setToolTip(
-        QStringLiteral("list the run's errors and warnings; open one at its line"));
-    messagesButton_->setFocusPolicy(Qt::NoFocus);
-    messagesButton_->hide();
-    bar->addPermanentWidget(messagesButton_);
     connect(stop_, &QPushButton::clicked, this, &RunStatusLine::stopRun);
-    connect(messagesButton_, &QPushButton::clicked, this, [this] {
-        messagesWindow_->show();
-        messagesWindow_->raise();
-        messagesWindow_->activateWindow();
-    });
-    connect(messagesWindow_, &RunMessagesWindow::opened, this, &RunStatusLine::messageOpened);
+    messagesView_ = new RunMessagesView(bar);
+    connect(messagesView_, &RunMessagesView::opened, this, &RunStatusLine::messageOpened);
     measurementsView_ = new MeasurementResultsView(bar);
     timer_.setInterval(kRefreshInterval);
     connect(&timer_, &QTimer::timeout, this, &RunStatusLine::refresh);
@@ -62,7 +50,7 @@ void RunStatusLine::watchBatchRun(const std::string& deck, const std::string& ra
                                   const std::string& log, std::shared_ptr<RunWatch> watch) {
     looks_.stop();
     deck_ = deck;
-    showMessages({});
+    messagesView_->showMessages(deck_, {});
     measurementsView_->showRows({});
     // The looks are made now, before the simulator writes: a file already there is an
     // earlier run's.
@@ -79,7 +67,7 @@ void RunStatusLine::forgetRun() {
     looks_.stop();
     run_.reset();
     measurementsView_->showRows({});
-    showMessages({});
+    messagesView_->showMessages(deck_, {});
     timer_.stop();
     progress_->hide();
     setRunning(false);
@@ -139,16 +127,8 @@ void RunStatusLine::showStatus(const RunStatus& status) {
     }
     show(status.text, status.tooltip);
     measurementsView_->showRows(status.measurements);
-    if (status.messages != messagesWindow_->messages()) {
-        showMessages(status.messages);
-    }
-}
-
-void RunStatusLine::showMessages(const std::vector<PlacedMessage>& messages) {
-    messagesButton_->setVisible(!messages.empty());
-    messagesWindow_->showMessages(deck_, messages);
-    if (messages.empty()) {
-        messagesWindow_->hide();
+    if (status.messages != messagesView_->messages()) {
+        messagesView_->showMessages(deck_, status.messages);
     }
 }
 

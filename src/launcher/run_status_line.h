@@ -24,7 +24,7 @@ class ElidingLabel;
 
 namespace korvane::launcher {
 
-class RunMessagesWindow;
+class RunMessagesView;
 
 class MeasurementResultsView;
 
@@ -71,14 +71,12 @@ class RunStatusLine final : public QObject {
     void readInJob(void (BatchRun::*read)(const std::atomic<bool>*));
     void forgetRun();
     void setRunning(bool running);
-    void showMessages(const std::vector<PlacedMessage>& messages);
 
     ElidingLabel* text_;
     QProgressBar* progress_;
     QPushButton* stop_;
-    // Opens the list of the ended run's errors and warnings; shown while there are any.
-    QPushButton* messagesButton_;
-    RunMessagesWindow* messagesWindow_;
+    // The ended run's errors and warnings, each at its line.
+    RunMessagesView* messagesView_ = nullptr;
     std::string deck_;
     // The results of the ended run's .meas lines.
     MeasurementResultsView* measurementsView_;
