@@ -688,7 +688,8 @@ void CommandLineRenderTest::aFileCutShortIsReadWithAWarning() {
             cutAt = header.size + kept * pointBytes + pointBytes / 2;
         }
         QVERIFY2(cutAt < content.size(), c.name);
-        const fs::path cut = folder_.path() / "cut.raw";
+        const TempFolder caseFolder;
+        const fs::path cut = caseFolder.path() / "cut.raw";
         std::ofstream(cut, std::ios::binary) << content.substr(0, cutAt);
         const QByteArray warning = QByteArray::fromStdString(
             "wendrak: " + cut.string() + " holds " + inThrees(kept) + " of " +
@@ -719,7 +720,6 @@ void CommandLineRenderTest::aFileCutShortIsReadWithAWarning() {
                 .arg(q(korvane::groupedCount(kept)),
                      q(korvane::groupedCount(static_cast<std::uint64_t>(header.points))));
         QVERIFY2(statusOf(*window).contains(said), qPrintable(name + ": " + statusOf(*window)));
-        fs::remove(cut);
     }
 }
 
@@ -738,6 +738,8 @@ void CommandLineRenderTest::measureSaysWhyFiguresAreLeftOut() {
         type(fieldNamed(*window, QStringLiteral("Cursor B")), QStringLiteral("100m"));
         status = statusOf(*window);
         QVERIFY2(status.startsWith(QStringLiteral("A to B spans over ")), qPrintable(status));
+        window->resize(window->minimumSizeHint().width(), window->height());
+        QTRY_VERIFY(window->width() < 860);
         auto* field = window->findChild<QLineEdit*>("Status");
         QVERIFY2(field->fontMetrics().horizontalAdvance(status) > field->width(),
                  qPrintable(QStringLiteral("%1 pixels wide").arg(field->width())));
