@@ -174,8 +174,14 @@ std::vector<const DeckCard*> cardsNamed(const LogMessage& message, const SortedC
     }
     std::vector<const DeckCard*> found;
     for (const std::string& name : names) {
-        if (!name.empty() && name.front() != '.' && !isDigit(name.front())) {
-            cards.find(name, false, found);  // dot commands and numbers name no element
+        if (name.empty() || name.front() == '.' || isDigit(name.front())) {
+            continue;  // dot commands and numbers name no element
+        }
+        cards.find(name, false, found);
+        // An element of a subcircuit, as ngspice names it once expanded ("d.x1.d1"), is the
+        // card of the subcircuit's definition.
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+            cards.find(std::string_view(name).substr(dot + 1), false, found);
         }
     }
     inDeckOrder(found);
