@@ -204,6 +204,15 @@ void RunMessagesTest::eachMessageOfARealRunOpensItsFileAtItsLine() {
     QTest::keyClick(list, Qt::Key_Return);
     QTest::qWait(200);
     QVERIFY(!path.recorded());
+
+    // Mended, the deck runs clean: the list of the run before goes with it.
+    writeFile(deck,
+              "amp mended\nv1 in 0 dc 1\nr1 in mid 1k\nd1 mid 0 dmod\n.model dmod d\n.op\n.end\n");
+    QTest::mouseClick(form.findChild<QPushButton*>("BatchButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("finished"), 60000);
+    QVERIFY2(status->text().endsWith("0 errors, 0 warnings"), qPrintable(status->text()));
+    QVERIFY(button->isHidden());
+    QVERIFY(window->isHidden());
     QVERIFY(dialogs.messages.empty());
     QVERIFY(dialogs.errorReports.empty());
 }
