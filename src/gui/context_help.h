@@ -18,4 +18,9 @@ int helpContextOf(const QWidget* widget);
 // F1 in `window` shows the topic of the focused control (or its nearest parent with one).
 void installContextHelp(QWidget* window, HelpViewer& help, std::function<std::string()> helpFile);
 
+// F1 in `window`, a window of its own opened from `opener` (or inside it), shows its topics
+// through the help that `opener`'s window, or the nearest window around it, was given; nothing
+// when none was.
+void installContextHelpFrom(QWidget* window, const QWidget* opener);
+
 }  // namespace korvane

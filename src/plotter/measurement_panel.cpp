@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "plotview/axis_ticks.h"
 #include "shared/engineering_text.h"
@@ -130,16 +131,35 @@ void MeasurementPanel::applyTyped(bool second) {
         std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (!x || !std::isfinite(*x)) {
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; }"));
-        if (complain_) {
-            complain_(QStringLiteral("Cursor %1: \"%2\" is no x value (try 1.5m, 2e-3 or 10k)")
-                          .arg(second ? QStringLiteral("B") : QStringLiteral("A"), field->text()));
+        refused_[second ? 1 : 0] = true;
+        if (complainOfCursor_) {
+            complainOfCursor_(
+                QStringLiteral("Cursor %1: \"%2\" is no x value (try 1.5m, 2e-3 or 10k)")
+                    .arg(second ? QStringLiteral("B") : QStringLiteral("A"), field->text()));
         }
         return;
     }
-    field->setStyleSheet(QString());
+    clearRefusal(second);
     field->setModified(false);
     if (typed_) {
         typed_(second, *x);
+    }
+}
+
+void MeasurementPanel::clearRefusal(bool second) {
+    cursorField(second)->setStyleSheet(QString());
+    if (std::exchange(refused_[second ? 1 : 0], false) && withdrawCursorComplaint_) {
+        withdrawCursorComplaint_();
+    }
+}
+
+void MeasurementPanel::followCursor(bool second, std::optional<double> x) {
+    std::optional<double>& followed = followedX_[second ? 1 : 0];
+    const bool moved = x != followed;
+    followed = x;
+    if (moved && refused_[second ? 1 : 0]) {
+        clearRefusal(second);
+        cursorField(second)->setModified(false);
     }
 }
 
@@ -158,6 +178,8 @@ void MeasurementPanel::showField(QLineEdit* field, std::optional<double> x,
 void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::PlotView& view) {
     const std::string unit = plotview::unitOfType(
         view.xIsScale() ? data.scaleType() : data.vectors()[*view.xVector()].type);
+    followCursor(false, view.cursorX());
+    followCursor(true, view.secondCursorX());
     showField(fieldA_, view.cursorX(), unit);
     showField(fieldB_, view.secondCursorX(), unit);
     std::string key = tableKey(data, view);

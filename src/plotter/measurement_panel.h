@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "plotview/measurement_table.h"
@@ -32,6 +34,15 @@ class MeasurementPanel : public QWidget {
         complain_ = std::move(complain);
     }
 
+    // Why a cursor's text was refused, for the status line, and that it no longer applies: the
+    // text was taken after all, or the cursor moved another way (a click, a key), which clears
+    // the field's red too.
+    void setCursorComplaint(std::function<void(const QString&)> complain,
+                            std::function<void()> withdraw) {
+        complainOfCursor_ = std::move(complain);
+        withdrawCursorComplaint_ = std::move(withdraw);
+    }
+
     QLineEdit* cursorField(bool second) const { return second ? fieldB_ : fieldA_; }
     QTableWidget* table() const { return table_; }
     // The table as Ctrl+C copies it.
@@ -40,6 +51,9 @@ class MeasurementPanel : public QWidget {
 
   private:
     void applyTyped(bool second);
+    // Notes where the cursor stands now; a refused text goes once it moved.
+    void followCursor(bool second, std::optional<double> x);
+    void clearRefusal(bool second);
     void showField(QLineEdit* field, std::optional<double> x, const std::string& unit);
     void fillTable();
 
@@ -48,6 +62,11 @@ class MeasurementPanel : public QWidget {
     QTableWidget* table_ = nullptr;
     std::function<void(bool, double)> typed_;
     std::function<void(const QString&)> complain_;
+    std::function<void(const QString&)> complainOfCursor_;
+    std::function<void()> withdrawCursorComplaint_;
+    // Per cursor (A, B): the x its field last followed, and whether its text was refused.
+    std::array<std::optional<double>, 2> followedX_;
+    std::array<bool, 2> refused_{false, false};
     plotview::MeasurementTable shown_;
     std::string shownKey_;
 };

@@ -32,6 +32,7 @@
 #include <system_error>
 
 #include "gui/accessible_window.h"
+#include "gui/context_help.h"
 #include "gui/whole_line_tip.h"
 #include "gui/whole_on_screen.h"
 #include "platform/read_only_file.h"
@@ -120,6 +121,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     tellAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("PlotWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setProperty(kHelpContextProperty, kPlotWindowHelpContext);
+    installContextHelpFrom(this, parent);
     QString which = QStringLiteral("plot %1").arg(request_.plot + 1);
     if (request_.together.size() > 1) {
         QStringList numbers;
@@ -243,6 +246,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     measurements_->setObjectName(QStringLiteral("MeasurementPanel"));
     measurements_->setCursorTyped([this](bool second, double x) { typeCursor(second, x); });
     measurements_->setComplaint([this](const QString& text) { setStatus(text); });
+    measurements_->setCursorComplaint([this](const QString& text) { showCursorComplaint(text); },
+                                      [this] { withdrawCursorComplaint(); });
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(status_, 1);
@@ -267,9 +272,11 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     connect(save_, &QPushButton::clicked, this, [this] { saveButtonClick(); });
     connect(compareButton_, &QPushButton::clicked, this,
             [this] { compareWith(askCompareFile_()); });
+    // The file to compare with most often lies beside this one.
     askCompareFile_ = [this] {
         return QFileDialog::getOpenFileName(
-            this, QStringLiteral("Compare with"), QString(),
+            this, QStringLiteral("Compare with"),
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(request_.path))).absolutePath(),
             QStringLiteral("Rawfiles (*.raw *.out);;All files (*)"));
     };
     connect(xAxis_, &QComboBox::activated, this,
@@ -863,6 +870,22 @@ void PlotWindow::typeCursor(bool second, double x) {
     showReadout();
 }
 
+void PlotWindow::showCursorComplaint(const QString& text) {
+    if (status_->text() != complaint_) {
+        beforeComplaint_ = status_->text();
+    }
+    complaint_ = text;
+    setStatus(text);
+}
+
+void PlotWindow::withdrawCursorComplaint() {
+    // Only while nothing else has been said since.
+    if (!complaint_.isEmpty() && status_->text() == complaint_) {
+        setStatus(beforeComplaint_);
+    }
+    complaint_.clear();
+}
+
 void PlotWindow::showExpressionProblem(const QString& message) {
     expression_->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; }"));
     setStatus(message);
@@ -1042,6 +1065,7 @@ PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow
     request.folder = std::move(folder);
     request.magnitudeOnly = true;
     auto* opened = new PlotWindow(std::move(request));
+    installContextHelpFrom(opened, this);
     opened->show();
     return opened;
 }

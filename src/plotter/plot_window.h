@@ -53,6 +53,9 @@ struct PlotRequest {
     std::optional<plotview::SavedView> view = {};
 };
 
+// The plot window's topic in the help file, which F1 there opens.
+inline constexpr int kPlotWindowHelpContext = 12;
+
 // The file a view of this plot of this rawfile is kept in, in `viewsDir`.
 std::string viewFileOf(const std::string& viewsDir, const std::string& rawfile, std::size_t plot);
 // The view kept there; none when there is none or it cannot be read.
@@ -100,7 +103,7 @@ class PlotWindow final : public QWidget {
     // The runs drawn beside the current one, oldest first.
     std::size_t earlierRuns() const { return earlier_.size(); }
     // The files compared with, drawn dashed.
-    std::size_t comparedFiles() const { return others_.size(); }
+    std::size_t comparedFiles() const { return others_.size() - plotsTogether(); }
     // Draws the same vectors of another rawfile beside the plot, matched by name, dashed; the
     // status names those it lacks. "Compare with…" asks for the file.
     void compareWith(const QString& path);
@@ -173,6 +176,9 @@ class PlotWindow final : public QWidget {
     void showStatus(bool followed);
     void showReadout();
     void typeCursor(bool second, double x);
+    // A wrong cursor text's message, kept in the status until the cursor moves another way.
+    void showCursorComplaint(const QString& text);
+    void withdrawCursorComplaint();
     void showExpressionProblem(const QString& message);
     // The expressions drawn before, computed on new data; a note of those it cannot compute.
     QString addExpressionsTo(plotview::PlotData& data);
@@ -224,6 +230,9 @@ class PlotWindow final : public QWidget {
     std::function<QString()> askCompareFile_;
     QString readAt_;   // when the run on screen was read
     QString runNote_;  // "; new run at 14:02:31", for the status
+    // The status that a wrong cursor text's message stands over, and that message.
+    QString beforeComplaint_;
+    QString complaint_;
     QString readingSize_;  // "1.0 GiB", for the status during the read
     FileNameAsker askFileName_;
     std::shared_ptr<std::atomic<std::uint64_t>> pointsRead_ =
