@@ -354,10 +354,19 @@ std::optional<double> readNumber(std::string_view text, NumberDialect dialect) {
     return number->value;
 }
 
+void appendShortestNumber(std::string& out, double value) {
+    // The shortest form of a double takes at most 24 characters.
+    constexpr std::size_t kLongest = 32;
+    const std::size_t start = out.size();
+    out.resize(start + kLongest);
+    char* const end = std::to_chars(out.data() + start, out.data() + out.size(), value).ptr;
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 std::string shortestNumberText(double value) {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return {text.data(), end};
+    std::string text;
+    appendShortestNumber(text, value);
+    return text;
 }
 
 }  // namespace korvane

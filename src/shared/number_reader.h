@@ -45,4 +45,7 @@ std::optional<double> readNumber(std::string_view text, NumberDialect dialect);
 // locale: "0.1", "1e-09", "-2.5", "inf", "nan". The form files and the clipboard get.
 std::string shortestNumberText(double value);
 
+// The same text appended to `out` in place, for writers of many numbers.
+void appendShortestNumber(std::string& out, double value);
+
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shared/number_reader.h"
 #include "shared/replacing_file.h"
 
 namespace korvane::spice3 {
@@ -98,14 +99,11 @@ class BlockQueue {
 };
 
 void appendNumber(std::string& out, double value, char decimalSeparator) {
-    // The shortest form of a double takes at most 24 characters.
     const std::size_t start = out.size();
-    out.resize(start + 32);
-    char* const begin = out.data() + start;
-    char* const end = std::to_chars(begin, out.data() + out.size(), value).ptr;
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    appendShortestNumber(out, value);
     if (decimalSeparator != '.') {
-        std::replace(begin, end, '.', decimalSeparator);
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.',
+                     decimalSeparator);
     }
 }
 
