@@ -621,7 +621,11 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     }
     plotview::PlotData& data = *loaded.data;
     if (data.points() == 0) {
-        throw DataError{where + plotName + " holds no points"};
+        throw DataError{
+            where + plotName + " holds no points" +
+            (loaded.plot.declaredPoints > 0
+                 ? " of the " + countText(loaded.plot.declaredPoints) + " its header says"
+                 : std::string())};
     }
     // Said on standard error, a line each, once every output is made.
     std::vector<std::string> notes = cutShortNote(path, loaded.plot);

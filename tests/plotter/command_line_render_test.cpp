@@ -720,6 +720,17 @@ void CommandLineRenderTest::aFileCutShortIsReadWithAWarning() {
                 .arg(q(korvane::groupedCount(kept)),
                      q(korvane::groupedCount(static_cast<std::uint64_t>(header.points))));
         QVERIFY2(statusOf(*window).contains(said), qPrintable(name + ": " + statusOf(*window)));
+
+        window.reset();
+
+        // Cut right after its header: nothing to draw, and so said.
+        std::ofstream(cut, std::ios::binary | std::ios::trunc) << content.substr(0, header.size);
+        const Ran none = wendrak({"--measure", q(cut.string())});
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.err,
+                 QByteArray::fromStdString(
+                     "wendrak: " + cut.string() + ": plot 1 holds no points of the " +
+                     inThrees(static_cast<std::uint64_t>(header.points)) + " its header says\n"));
     }
 }
 
