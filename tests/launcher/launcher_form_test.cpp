@@ -1217,7 +1217,7 @@ void LauncherFormTest::helpWindowShowsTheTopicAskedFor() {
     const std::string helpFile = KORVANE_PROGRAM_DIR "KORVANE.html";
     const std::string text = readFile(helpFile);
     // Every number either program asks for has its topic.
-    for (int context : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+    for (int context : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12}) {
         QVERIFY2(text.find("id=\"context-" + std::to_string(context) + "\"") != std::string::npos,
                  std::to_string(context).c_str());
     }
