@@ -16,7 +16,7 @@ namespace korvane::rawfile {
 // the rawfile code is handed it.
 using WriterTest = std::function<bool(const std::string& path)>;
 
-// A simulator writes a plot's point count as 0 and fills it in once the plot has ended.
+// Plot::countNotFinal, for callers that take a function.
 bool countNotFinal(const Plot& plot);
 
 // More points may still come to the plot: its count is not final, or it holds fewer points

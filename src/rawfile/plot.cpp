@@ -16,7 +16,7 @@ std::uint64_t Plot::pointBytes() const {
 }
 
 std::string Plot::pointsText() const {
-    if (declaredPoints == 0 && completePoints > 0) {
+    if (countNotFinal() && completePoints > 0) {
         return "holds " + groupedCount(completePoints) + " points, its point count not final yet";
     }
     return "holds " + groupedCount(completePoints) + " of " + groupedCount(declaredPoints) +

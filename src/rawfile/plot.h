@@ -25,7 +25,7 @@ struct Plot {
     std::vector<std::string> flags;  // the words of the Flags: line, lowercase
     bool complex = false;
     std::vector<Variable> variables;   // the scale first
-    std::uint64_t declaredPoints = 0;  // No. Points; 0 while a simulator is still writing
+    std::uint64_t declaredPoints = 0;  // No. Points; see countNotFinal()
     std::uint64_t completePoints = 0;  // points whose every value is in the file
     DataForm form = DataForm::Binary;
     bool utf16 = false;  // header (and ASCII data) in UTF-16LE
@@ -43,9 +43,12 @@ struct Plot {
     std::size_t valueWidth() const { return complex ? 2 : 1; }
     // Bytes of one point of a binary plot (every variable once).
     std::uint64_t pointBytes() const;
+    // A simulator writes the point count as 0 and fills it in once the plot has ended; a run
+    // cut off leaves it so. Until then declaredPoints says nothing about the points to come.
+    bool countNotFinal() const { return declaredPoints == 0; }
     // Fewer points than declared, or a count that is not final yet.
     bool cutShort() const {
-        return completePoints < declaredPoints || (declaredPoints == 0 && completePoints > 0);
+        return completePoints < declaredPoints || (countNotFinal() && completePoints > 0);
     }
     // "holds 500 of 1000 points", "holds 500 points, its point count not final yet"
     std::string pointsText() const;

@@ -10,26 +10,19 @@
 
 #include "rawfile/byte_file.h"
 #include "rawfile/plot.h"
+#include "rawfile/point_index.h"
 #include "rawfile/rawfile_error.h"
+#include "rawfile/value_blocks.h"
 
 namespace korvane::rawfile {
 
 // Called for each plot found, in file order; returning false ends the walk.
 using PlotFound = std::function<bool(const Plot&)>;
 
-// Called with the values of a block of points: `points` rows of the chosen variables in the
-// order asked for, each one double, or two (real, imaginary) in a complex plot.
-using ValuesFound = std::function<void(const double* values, std::size_t points)>;
-
-// Where points of an ASCII plot begin, so that a read can start in the middle: offsets[k] is
-// the byte offset in the file of point k * every (the first character of its point number).
-struct PointIndex {
-    std::uint64_t every = 0;
-    std::vector<std::uint64_t> offsets;
-};
-
 // A rawfile of ngspice, Xyce or LTspice: its plots one after another, binary or ASCII.
-// Errors are RawfileError with the file's name and the reason.
+// Errors are RawfileError with the file's name and the reason. The plots' data is read by
+// binary_body.* and ascii_body.*; what a simulator appends, by the reads in
+// growing_rawfile.cpp.
 class Rawfile {
   public:
     explicit Rawfile(const std::string& path);
