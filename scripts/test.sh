@@ -40,7 +40,8 @@ fuzz_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ BUILD_DIR=$fuzz_dir "$root/scripts/build.sh" \
     -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=address,undefined
 failed=()
-for target in fuzz_header_scanner fuzz_ini_file fuzz_path_rules fuzz_rawfile_reader; do
+for target in fuzz_header_scanner fuzz_ini_file fuzz_number_reader fuzz_path_rules \
+    fuzz_rawfile_reader; do
     # A copy, so that what the fuzzer adds never lands in the repository.
     corpus=$fuzz_dir/corpus/$target
     artifacts=$fuzz_dir/artifacts/$target

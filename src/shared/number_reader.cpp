@@ -207,7 +207,9 @@ std::optional<LeadingNumber> scanSpice(std::string_view text, NumberDialect dial
                 double power = 0;
                 std::from_chars(rest.data(), rest.data() + rest.size(), power);
                 const auto base = decimalValue(negative, mantissa, 0, Beyond::Saturated);
-                return LeadingNumber{*base * std::pow(10.0, power), end};
+                // Zero stays zero whatever the power, where the power alone would be infinite.
+                const double value = *base == 0 ? *base : *base * std::pow(10.0, power);
+                return LeadingNumber{value, end};
             }
             // An "e" with no exponent after it is a letter of the unit: "2e" is 2.
         }

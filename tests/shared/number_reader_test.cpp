@@ -99,6 +99,9 @@ TEST_F(NumberReader, SpiceExpressionsTakeNgspicesScales) {
         {"1e400", kInf},
         {"-1e400", -kInf},
         {"1e-400", 0.0},
+        // Zero stays zero whatever its decimal exponent.
+        {"0e1250.5", 0.0},
+        {"1e-999.5", 0.0},
         {"1e999999999999", kInf},
         {"  7k  ", 7e3},
         // No number.
