@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "shared/text_rules.h"
@@ -21,27 +20,14 @@ bool timeScale(const rawfile::Plot& plot) {
 TransientProbe::TransientProbe(std::string rawfile, FileThereNow fileThereNow)
     : rawfile_(std::move(rawfile)), follower_(rawfile_) {
     if (fileThereNow == FileThereNow::IsAnEarlierRun) {
-        earlier_ = markOf(rawfile_);
+        earlier_ = fileStamp(rawfile_);
     }
-}
-
-TransientProbe::FileMark TransientProbe::markOf(const std::string& path) {
-    FileMark mark;
-    std::error_code error;
-    const std::filesystem::path file(path);
-    mark.size = std::filesystem::file_size(file, error);
-    if (error) {
-        return {};
-    }
-    mark.written = std::filesystem::last_write_time(file, error);
-    mark.exists = !error;
-    return mark;
 }
 
 RawfileSeen TransientProbe::look(const std::atomic<bool>* stop) {
     if (earlier_) {
         // Truncating or replacing the file changes its time of writing, appending its size.
-        if (markOf(rawfile_) == *earlier_) {
+        if (fileStamp(rawfile_) == *earlier_) {
             return {};
         }
         earlier_.reset();

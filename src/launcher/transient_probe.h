@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "rawfile/growing_rawfile.h"
 #include "rawfile/plot.h"
+#include "shared/file_stamp.h"
 
 namespace korvane::launcher {
 
@@ -38,17 +38,9 @@ class TransientProbe {
     RawfileSeen look(const std::atomic<bool>* stop = nullptr);
 
   private:
-    struct FileMark {
-        bool exists = false;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type written{};
-        bool operator==(const FileMark&) const = default;
-    };
-    static FileMark markOf(const std::string& path);
-
     std::string rawfile_;
     // The earlier run's file, passed over until the file changes.
-    std::optional<FileMark> earlier_;
+    std::optional<FileStamp> earlier_;
     // The file's plots, followed as they are written.
     rawfile::RawfileFollower follower_;
     // The time the followed plot has reached, when its scale is time.

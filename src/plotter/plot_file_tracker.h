@@ -9,6 +9,7 @@
 #include "plotter/plot_list.h"
 #include "rawfile/plot.h"
 #include "shared/file_checks.h"
+#include "shared/file_stamp.h"
 #include "shared/settings.h"
 #include "shared/user_folders.h"
 

@@ -240,17 +240,15 @@ bool sameHeader(const RunStamp& one, const RunStamp& other) {
 
 std::optional<RunStamp> stampAt(const std::string& path, std::size_t plot,
                                 std::optional<std::uint64_t> dataEnd) {
-    std::error_code error;
-    const auto written = std::filesystem::last_write_time(path, error);
-    const auto size = error ? 0 : std::filesystem::file_size(path, error);
-    if (error) {
+    const FileStamp file = fileStamp(path);
+    if (!file.exists()) {
         return std::nullopt;
     }
     try {
         const rawfile::Plot header = rawfile::Rawfile(path).plot(plot);
         RunStamp stamp;
-        stamp.written = static_cast<std::int64_t>(written.time_since_epoch().count());
-        stamp.size = static_cast<std::uint64_t>(size);
+        stamp.written = file.written;
+        stamp.size = static_cast<std::uint64_t>(file.size);
         stamp.date = header.date;
         stamp.title = header.title;
         stamp.dataOffset = header.dataOffset;
@@ -267,12 +265,7 @@ std::optional<RunStamp> stampAt(const std::string& path, std::size_t plot,
 std::optional<RunStamp> stampOf(const std::string& path, std::size_t plot,
                                 const std::optional<RunStamp>& known) {
     if (known) {
-        std::error_code error;
-        const auto written = std::filesystem::last_write_time(path, error);
-        const auto size = error ? 0 : std::filesystem::file_size(path, error);
-        if (!error &&
-            known->written == static_cast<std::int64_t>(written.time_since_epoch().count()) &&
-            known->size == static_cast<std::uint64_t>(size)) {
+        if (fileStamp(path) == known->file()) {
             return known;  // untouched: its header is not read again
         }
         return stampAt(path, plot, known->dataEnd);
@@ -308,7 +301,7 @@ std::size_t plotLike(const std::string& path, const rawfile::Plot& like) {
 }
 
 bool isNewRun(const RunStamp& before, const RunStamp& now) {
-    if (now.written == before.written && now.size == before.size) {
+    if (now.file() == before.file()) {
         return false;
     }
     // The header written again with the final point count leaves all of these alike.

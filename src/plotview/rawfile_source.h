@@ -13,6 +13,7 @@
 #include "plotview/plot_data.h"
 #include "rawfile/growing_rawfile.h"
 #include "rawfile/plot.h"
+#include "shared/file_stamp.h"
 
 namespace korvane::plotview {
 
@@ -36,10 +37,10 @@ struct SourceRequest {
 // another plot or file.
 SourceRequest requestByName(std::string path, std::size_t plot, const PlotData& data);
 
-// What tells one run of a file from the next: when and how much was written, the header of
-// the plot shown, and the data that was read of it.
+// What tells one run of a file from the next: the file's stamp (when and how much was
+// written), the header of the plot shown, and the data that was read of it.
 struct RunStamp {
-    std::int64_t written = 0;  // the file's time of last writing, in the clock's ticks
+    std::int64_t written = 0;  // FileStamp::written
     std::uint64_t size = 0;
     std::string date;
     std::string title;
@@ -54,6 +55,10 @@ struct RunStamp {
     std::uint64_t plotEnd = 0;
     // A hash of the plot's vectors, their names and types.
     std::uint64_t variablesHash = 0;
+
+    // The file's stamp when this was taken: a file whose stamp is the same was not written to
+    // since.
+    FileStamp file() const { return {static_cast<std::int64_t>(size), written}; }
 };
 
 // The plot of another rawfile to compare with `like`: the first of the same name and scale,

@@ -10,18 +10,4 @@ bool isExistingFile(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-FileStamp fileStamp(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        return {};
-    }
-    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
-    if (error) {
-        return {};
-    }
-    return {static_cast<std::int64_t>(size),
-            static_cast<std::int64_t>(modified.time_since_epoch().count())};
-}
-
 }  // namespace korvane
