@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "plotter/header_scanner.h"
-#include "rawfile/growing_rawfile.h"
 
 namespace korvane::plotter {
 namespace {
@@ -81,7 +80,7 @@ void PlotList::walkStarted() {
 }
 
 bool PlotList::growing() const {
-    return !plots_.empty() && rawfile::countNotFinal(plots_.back());
+    return !plots_.empty() && plots_.back().countNotFinal();
 }
 
 bool PlotList::choose(std::size_t index) {
@@ -162,7 +161,7 @@ bool PlotList::chooseGroup(std::size_t index) {
 std::string PlotList::entryText(std::size_t index) const {
     const rawfile::Plot& plot = plots_.at(index);
     std::string points;
-    if (plot.declaredPoints == 0 && plot.completePoints > 0) {
+    if (plot.countNotFinal() && plot.completePoints > 0) {
         points = shortCount(plot.completePoints) +
                  (plot.completePoints == 1 ? " point so far" : " points so far");
     } else {
