@@ -386,6 +386,18 @@ void PlotWindowReadoutTest::f1OpensThePlotWindowsTopic() {
         QCOMPARE(help.topics[0].context, korvane::plotter::kPlotWindowHelpContext);
         QCOMPARE(help.topics[0].helpFile, programDir + "KORVANE.html");
     }
+    // A spectrum opened from the window is a plot window too.
+    std::unique_ptr<PlotWindow> spectrum(
+        window->openSpectrum(0, korvane::plotview::SpectrumWindow::Hann));
+    QVERIFY(spectrum != nullptr);
+    QApplication::setActiveWindow(spectrum.get());
+    QVERIFY(QTest::qWaitForWindowActive(spectrum.get()));
+    help.topics.clear();
+    QTest::keyClick(spectrum.get(), Qt::Key_F1);
+    QCOMPARE(help.topics.size(), std::size_t{1});
+    QCOMPARE(help.topics[0].context, korvane::plotter::kPlotWindowHelpContext);
+    spectrum->setAttribute(Qt::WA_DeleteOnClose, false);
+    spectrum->close();
 
     // The topic is there in the help file beside the programs, and names the window's keys
     // and mouse actions.
