@@ -96,7 +96,7 @@ bool AsciiScanner::scanPoints(DataEnd& end, std::uint64_t limit, std::vector<dou
         }
         ++end.complete;
         end.dataEnd = in_.offset();
-        if (block != nullptr) {
+        if (block != nullptr && chosen != nullptr) {
             double* row = block->addPoint();
             for (const std::size_t variable : *chosen) {
                 for (std::size_t part = 0; part < width; ++part) {
