@@ -36,6 +36,7 @@
 #include "gui/whole_line_tip.h"
 #include "gui/whole_on_screen.h"
 #include "platform/read_only_file.h"
+#include "plotter/deck_measurements_list.h"
 #include "plotter/measurement_panel.h"
 #include "plotter/plot_canvas.h"
 #include "plotview/axis_ticks.h"
@@ -249,6 +250,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     measurements_->setCursorComplaint([this](const QString& text) { showCursorComplaint(text); },
                                       [this] { withdrawCursorComplaint(); });
 
+    deckMeasurements_ = new DeckMeasurementsList(this);
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(status_, 1);
     bottom->addWidget(xLabel);
@@ -260,7 +263,10 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     layout->addWidget(canvas_, 1);
     layout->addWidget(table_, 1);
     layout->addLayout(expressionRow);
-    layout->addWidget(measurements_);
+    auto* measurementRow = new QHBoxLayout;
+    measurementRow->addWidget(measurements_, 3);
+    measurementRow->addWidget(deckMeasurements_, 2);
+    layout->addLayout(measurementRow);
     layout->addWidget(readout_);
     layout->addLayout(bottom);
 
@@ -292,6 +298,8 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
     runTimer_ = new QTimer(this);
     runTimer_->setInterval(kFollowMilliseconds);
     connect(runTimer_, &QTimer::timeout, this, [this] { lookForNewRun(); });
+    // The table of the deck's measurements comes when its run has ended, after the rawfile.
+    connect(runTimer_, &QTimer::timeout, this, [this] { readDeckMeasurements(); });
     canvas_->setRunAction([this](std::size_t run, bool remove) { earlierRunAction(run, remove); });
     canvas_->setSpectrumAction([this](std::size_t trace) { spectrumOf(trace); });
     askFileName_ = [this](const QString& refusal) { return askInDialog(refusal); };
@@ -341,6 +349,13 @@ void PlotWindow::startReading(plotview::SourceRequest request, bool newRun) {
             showLoaded(std::make_unique<plotview::RawfileSource>(std::move(*source)), *loaded,
                        newRun);
         });
+}
+
+void PlotWindow::readDeckMeasurements() {
+    // A plot made here (a spectrum) has no deck.
+    if (!request_.folder) {
+        deckMeasurements_->readFor(request_.path);
+    }
 }
 
 void PlotWindow::showProgress() {
@@ -396,6 +411,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     } else if (old && pendingExpression_) {
         handingOver = source_->releaseData();
     }
+    readDeckMeasurements();
     source_ = std::move(source);
     const QString expressionNote = addExpressionsTo(*source_->data());
     const plotview::PlotData& data = *source_->data();

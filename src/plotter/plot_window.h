@@ -31,6 +31,7 @@ class QTimer;
 namespace korvane::plotter {
 
 class MeasurementPanel;
+class DeckMeasurementsList;
 class PlotCanvas;
 
 // What a plot window shows: chosen vectors (indexes into the plot's variables, the scale
@@ -160,6 +161,7 @@ class PlotWindow final : public QWidget {
     // `newRun`: the file was written again; what is on screen becomes the previous run.
     void startReading(plotview::SourceRequest request, bool newRun = false);
     void showProgress();
+    void readDeckMeasurements();
     void showLoaded(std::unique_ptr<plotview::RawfileSource> source,
                     plotview::RawfileSource::Loaded& loaded, bool newRun);
     void lookForNewRun();
@@ -197,6 +199,8 @@ class PlotWindow final : public QWidget {
     QLineEdit* status_ = nullptr;
     QPlainTextEdit* readout_ = nullptr;
     MeasurementPanel* measurements_ = nullptr;
+    // The results of the deck's .meas lines, beside the window's own.
+    DeckMeasurementsList* deckMeasurements_ = nullptr;
     QLineEdit* expression_ = nullptr;
     QPushButton* spectrumButton_ = nullptr;
     std::vector<std::string> expressions_;
