@@ -418,7 +418,7 @@ std::vector<std::string> cutShortNote(const std::string& path, const rawfile::Pl
     // Plot 1 cut short is the file's last: the file's count is the plot's.
     const std::string which =
         plot.index == 0 ? path : path + ": plot " + std::to_string(plot.index + 1);
-    if (plot.declaredPoints == 0) {
+    if (plot.countNotFinal()) {
         return {which + " holds " + countText(plot.completePoints) +
                 " points, its point count not final yet"};
     }
@@ -623,7 +623,7 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     if (data.points() == 0) {
         throw DataError{
             where + plotName + " holds no points" +
-            (loaded.plot.declaredPoints > 0
+            (!loaded.plot.countNotFinal()
                  ? " of the " + countText(loaded.plot.declaredPoints) + " its header says"
                  : std::string())};
     }

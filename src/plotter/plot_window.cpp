@@ -809,7 +809,7 @@ void PlotWindow::showStatus(bool followed) {
     const rawfile::Plot& plot = source_->plot();
     if (source_->following()) {
         text += " so far";
-    } else if (plot.declaredPoints == 0 && plot.completePoints > 0) {
+    } else if (plot.countNotFinal() && plot.completePoints > 0) {
         text += "; the file holds " + groupedCount(plot.completePoints) +
                 " points; the run ended early";
     } else if (plot.cutShort()) {
