@@ -49,7 +49,7 @@ void closeDescriptor(int fd) {
 class OutputToErrors {
   public:
     OutputToErrors() : saved_(duplicate(1)) {
-        std::fflush(stdout);
+        static_cast<void>(std::fflush(stdout));
         if (saved_ >= 0) {
             duplicateTo(2, 1);
         }
@@ -57,7 +57,7 @@ class OutputToErrors {
     OutputToErrors(const OutputToErrors&) = delete;
     OutputToErrors& operator=(const OutputToErrors&) = delete;
     ~OutputToErrors() {
-        std::fflush(stdout);
+        static_cast<void>(std::fflush(stdout));
         if (saved_ >= 0) {
             duplicateTo(saved_, 1);
             closeDescriptor(saved_);

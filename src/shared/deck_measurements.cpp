@@ -85,11 +85,11 @@ std::vector<DeckLine> logicalLines(std::string_view deck) {
 
 // ngspice names a loaded plot after the first of these patterns its Plotname contains.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kPlotPatterns{{
-    {"transient", "tran"}, {"op", "op"},          {"function", "tf"},    {"d.c.", "dc"},
-    {"dc", "dc"},          {"transfer", "dc"},    {"a.c.", "ac"},        {"ac", "ac"},
-    {"pz", "pz"},          {"p.z.", "pz"},        {"pole-zero", "pz"},   {"disto", "disto"},
-    {"dist", "dist"},      {"noise", "noise"},    {"sens", "sens"},      {"sensitivity", "sens"},
-    {"sens2", "sens2"},    {"s.p.", "sp"},        {"sp", "sp"},          {"harm", "harm"},
+    {"transient", "tran"}, {"op", "op"},        {"function", "tf"},  {"d.c.", "dc"},
+    {"dc", "dc"},          {"transfer", "dc"},  {"a.c.", "ac"},      {"ac", "ac"},
+    {"pz", "pz"},          {"p.z.", "pz"},      {"pole-zero", "pz"}, {"disto", "disto"},
+    {"dist", "dist"},      {"noise", "noise"},  {"sens", "sens"},    {"sensitivity", "sens"},
+    {"sens2", "sens2"},    {"s.p.", "sp"},      {"sp", "sp"},        {"harm", "harm"},
     {"spect", "spect"},    {"periodic", "pss"},
 }};
 
@@ -106,7 +106,7 @@ std::vector<std::string> assignedNames(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quote != 0) {
-            quote = c == quote ? 0 : quote;
+            quote = c == quote ? '\0' : quote;
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (c == '{' || c == '(') {

@@ -42,11 +42,13 @@ Outcome runLauncher(const std::vector<std::string>& arguments, const fs::path& d
     std::vector<std::string> words{std::string(KORVANE_PROGRAM_DIR) + "korvane"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& variable : environment) {
         envp.push_back(variable.data());
     }

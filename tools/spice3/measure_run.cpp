@@ -44,6 +44,7 @@ ChildEnd runChild(const std::vector<std::string>& argv, const std::string* outpu
     }
     std::vector<std::string> words = argv;
     std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
     for (std::string& word : words) {
         pointers.push_back(word.data());
     }

@@ -140,7 +140,7 @@ MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<Rawf
     // The deck's parameters as vectors, for the `meas` values and PARAM expressions that name
     // them.
     for (const std::string& name : deck.parameterNames) {
-        text += ".csparam " + name + "=" + name + "\n";
+        text.append(".csparam ").append(name).append("=").append(name).append("\n");
     }
     text += ".control\n";
     text += "deftype p " + std::string(kNoiseLoadedAs) + " noise\n";
@@ -174,7 +174,7 @@ MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<Rawf
                                                  ? std::string(kNoiseLoadedAs)
                                                  : measurement.analysis;
                 text += lets;
-                text += "meas " + analysis + " " + arguments + "\n";
+                text.append("meas ").append(analysis).append(" ").append(arguments).append("\n");
             }
         }
     }
