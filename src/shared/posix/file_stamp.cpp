@@ -5,6 +5,7 @@
 
 namespace korvane {
 
+// The time of writing as finely as the file system keeps it (nanoseconds here).
 FileStamp fileStamp(const std::string& path) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
