@@ -3,20 +3,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "launcher/main_form.h"
 #include "launcher/measurement_results_view.h"
 #include "launcher/measurement_rows.h"
+#include "launcher/transient_probe.h"
+#include "platform/run_external.h"
 #include "shared/engineering_text.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
+#include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::launcher::MeasurementResultsView;
@@ -54,6 +61,7 @@ class MeasurementResultsTest : public QObject {
   private slots:
     void showsEachResultWithItsUnitAndMarksFailures();
     void aRunWithoutTableShowsNothing();
+    void startBatchShowsTheResultsBesideTheRun();
 };
 
 void MeasurementResultsTest::showsEachResultWithItsUnitAndMarksFailures() {
@@ -148,6 +156,51 @@ void MeasurementResultsTest::aRunWithoutTableShowsNothing() {
     QVERIFY(korvane::launcher::readRunMeasurements((temp.path() / "deck.cir").string(),
                                                    (temp.path() / "deck.log").string())
                 .empty());
+}
+
+void MeasurementResultsTest::startBatchShowsTheResultsBesideTheRun() {
+    // The real window runs the deck given on its command line through the real adapter.
+    QTemporaryDir programFolder;
+    const std::string programDir = programFolder.path().toStdString() + "/";
+    QVERIFY(QFile::copy(QString(KORVANE_PROGRAM_DIR) + "spice3",
+                        QString::fromStdString(programDir) + "spice3"));
+    const std::string deck = programDir + "rc.cir";
+    korvane::testing::writeFile(deck,
+                                "rc\n"
+                                "v1 in 0 pulse(0 5 1m 0.1m 0.1m 1m 2.5m)\n"
+                                "r1 in out 1k\n"
+                                "c1 out 0 100n\n"
+                                ".tran 10u 10m\n"
+                                ".meas tran t2 WHEN v(out)=2.5 RISE=2\n"
+                                ".end\n");
+    korvane::SystemProgramStarter starter;
+    korvane::testing::RecordingDialogs dialogs;
+    korvane::testing::RecordingApplication application;
+    korvane::testing::RecordingHelp help;
+    korvane::TForm1 form(korvane::LauncherContext{programDir + "korvane",
+                                                  {deck},
+                                                  starter,
+                                                  dialogs,
+                                                  application,
+                                                  help,
+                                                  [] { return korvane::TextEditorChoice{}; },
+                                                  {},
+                                                  {},
+                                                  korvane::launcher::followRunRawfile});
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("MeasurementsButton"));
+    QVERIFY(button != nullptr);
+    form.show();  // which starts it up, and with it the run of the deck
+    auto* status = form.findChild<QLabel*>(QStringLiteral("RunStatus"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("finished")), 60000);
+    QTRY_VERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Measurements"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("MeasurementTable"));
+    QVERIFY(table != nullptr && table->window()->isVisible());
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("t2"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("3.623546 ms"));
+    QVERIFY(dialogs.errorReports.empty());
 }
 
 KORVANE_QTEST_MAIN(MeasurementResultsTest)
