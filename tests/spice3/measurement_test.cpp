@@ -211,6 +211,48 @@ c1 out 0 100n
               (MeasurementResult{"none", std::nullopt, "sp", "the rawfile holds no sp plot"}));
 }
 
+TEST(MeasuredBatch, ALargeRawfileIsMeasuredOnTheVectorsNamedAlone) {
+    TempFolder temp;
+    writeFile(temp.path() / "deck.cir", R"(three analyses, more vectors than measured
+.param vth=2.5
+v1 in 0 dc 0 ac 1 pulse(0 5 1m 0.1m 0.1m 1m 2.5m)
+r1 in mid 500
+r2 mid out 500
+c1 out 0 100n
+.tran 10u 10m
+.ac dec 20 10 1meg
+.dc v1 0 5 0.1
+.meas tran t2 WHEN v(out)='vth' RISE=2
+.meas ac f3db WHEN vdb(out)=-3
+.meas dc vhalf FIND v(mid) WHEN v(in)={vth}
+.meas tran ratio PARAM='t2*2'
+.meas tran late FIND v(out) AT=1
+.end
+)");
+    const std::string ngspice = installedNgspice();
+    ASSERT_FALSE(ngspice.empty());
+    const Outcome run = runProgram(ngspice, {"-b", "-r", "deck.out", "-o", "deck.log", "deck.cir"},
+                                   temp.path(), temp.path(), {});
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    const std::string rawfile = (temp.path() / "deck.out").string();
+    const korvane::DeckMeasurements deck =
+        korvane::readDeckMeasurements(readFile(temp.path() / "deck.cir"));
+    std::string wholeListing;
+    const std::vector<MeasurementResult> whole =
+        korvane::spice3::measureRawfile(ngspice, deck, rawfile, &wholeListing);
+    // Every plot counts as too large: ngspice gets the measured plots' named vectors alone.
+    std::string partListing;
+    const std::vector<MeasurementResult> parts =
+        korvane::spice3::measureRawfile(ngspice, deck, rawfile, &partListing, 0);
+    EXPECT_EQ(parts, whole);
+    ASSERT_EQ(whole.size(), 5U);
+    for (std::size_t i = 0; i + 1 < whole.size(); ++i) {
+        EXPECT_TRUE(whole[i].value) << whole[i].name << ": " << whole[i].failure;
+    }
+    EXPECT_EQ(whole[4].failure, "out of interval");
+    EXPECT_EQ(partListing, wholeListing);
+}
+
 TEST(MeasuredBatch, MeasuresANoisePlot) {
     TempFolder temp;
     writeFile(temp.path() / "deck.cir", R"(noise
@@ -278,11 +320,37 @@ TEST(MeasureScript, NamesPlotsAsNgspiceLoadsThem) {
     }
 }
 
+TEST(MeasureScript, NamesPlotsWithNgspicesOneCounter) {
+    using korvane::spice3::LoadedRawfile;
+    using korvane::spice3::RawfilePlot;
+    const RawfilePlot tran{"Transient Analysis", {}};
+    const RawfilePlot ac{"AC Analysis", {}};
+    const RawfilePlot noise{"Noise Spectral Density Curves", {}};
+    const RawfilePlot integrated{"Integrated Noise", {}};
+    struct Case {
+        const char* name;
+        std::vector<LoadedRawfile> files;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"OneFileOfThreeKinds",
+         {{"a", {ac, tran, RawfilePlot{"DC transfer characteristic", {}}}}},
+         {"ac1", "tran1", "dc1"}},
+        // A name taken raises the counter for the plots after it too.
+        {"TwoOfAKindThenAnother", {{"a", {noise, integrated, tran}}}, {"sp1", "sp2", "tran2"}},
+        {"FileByFile", {{"a", {ac}}, {"b", {tran}}, {"c", {tran}}}, {"ac1", "tran2", "tran3"}},
+        {"UnknownKind", {{"a", {RawfilePlot{"Something else", {}}, tran}}}, {"unknown1", "tran1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(korvane::spice3::loadedPlotNames(c.files), c.names) << c.name;
+    }
+}
+
 TEST(MeasureScript, AsksForParamLinesAfterTheOthers) {
     const korvane::DeckMeasurements deck = korvane::readDeckMeasurements(
         "title\n.meas tran r PARAM='a/b'\n.meas tran a MAX v(x)\n.meas tran b AVG v(x)\n");
     const korvane::spice3::MeasureScript script = korvane::spice3::measureScript(
-        deck, {{"Transient Analysis", {"time", "v(x)"}}}, "/tmp/x.raw");
+        deck, {{"/tmp/x.raw", {{"Transient Analysis", {"time", "v(x)"}}}}});
     const std::size_t a = script.text.find("meas tran a MAX v(x)");
     const std::size_t b = script.text.find("meas tran b AVG v(x)");
     const std::size_t r = script.text.find("let r = a/b");

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <regex>
+#include <stdexcept>
 
 #include "exit_codes.h"
 #include "measure_script.h"
+#include "ngspice_rawfile.h"
 #include "private_temp_dir.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/deck_measurements.h"
@@ -70,17 +73,70 @@ ChildEnd runChild(const std::vector<std::string>& argv, const std::string* outpu
     return {WEXITSTATUS(status), true};
 }
 
-std::vector<RawfilePlot> plotsOf(const std::string& rawfile) {
-    std::vector<RawfilePlot> plots;
-    rawfile::Rawfile file(rawfile);
-    for (const rawfile::Plot& plot : file.plots()) {
-        RawfilePlot seen{plot.plotName, {}};
-        for (const rawfile::Variable& variable : plot.variables) {
-            seen.vectors.push_back(variable.name);
-        }
-        plots.push_back(std::move(seen));
+// The text and, after it, the same with ngspice's forms of a vector's value (vdb(out), vm(out),
+// ip(v1)) written as the vector they take (v(out), i(v1)).
+std::string withPlainVectors(const std::string& text) {
+    static const std::regex kForm(R"(\b([vi])(db|m|p|r|i)\()", std::regex::icase);
+    return text + "\n" + std::regex_replace(text, kForm, "$1(");
+}
+
+RawfilePlot seenPlot(const rawfile::Plot& plot, const std::vector<std::size_t>& vectors) {
+    RawfilePlot seen{plot.plotName, {}};
+    for (const std::size_t v : vectors) {
+        seen.vectors.push_back(plot.variables[v].name);
     }
-    return plots;
+    return seen;
+}
+
+std::vector<std::size_t> allVectors(const rawfile::Plot& plot) {
+    std::vector<std::size_t> vectors(plot.variables.size());
+    for (std::size_t v = 0; v < vectors.size(); ++v) {
+        vectors[v] = v;
+    }
+    return vectors;
+}
+
+// The user's rawfile through a link with a plain name, whatever the file's own. ngspice loads
+// the whole of it, so a file larger than `wholeFileLimit` goes to it as small files in
+// `folder` instead: of the plots measured, the scale and the vectors the measurements name.
+std::vector<LoadedRawfile> filesToMeasure(const DeckMeasurements& deck, const std::string& rawfile,
+                                          const std::string& folder, std::uint64_t wholeFileLimit) {
+    rawfile::Rawfile file(rawfile);
+    const std::vector<rawfile::Plot> plots = file.plots();
+    std::vector<LoadedRawfile> files;
+    std::vector<RawfilePlot> whole;
+    std::uint64_t bytes = 0;
+    for (const rawfile::Plot& plot : plots) {
+        whole.push_back(seenPlot(plot, allVectors(plot)));
+        bytes += standardBytes(plot);
+    }
+    if (bytes <= wholeFileLimit) {
+        const std::string link = folder + "/run.raw";
+        std::error_code error;
+        fs::create_symlink(fs::absolute(rawfile, error), link, error);
+        if (error) {
+            throw std::runtime_error("cannot link to " + rawfile + " in " + folder);
+        }
+        files.push_back({link, std::move(whole)});
+        return files;
+    }
+    const std::vector<std::optional<std::size_t>> chosen = measuredPlots(deck, whole);
+    for (std::size_t p = 0; p < plots.size(); ++p) {
+        std::string named;
+        for (std::size_t m = 0; m < chosen.size(); ++m) {
+            if (chosen[m] == p) {
+                named += withPlainVectors(deck.measurements[m].arguments) + "\n";
+            }
+        }
+        if (named.empty()) {
+            continue;
+        }
+        const std::vector<std::size_t> vectors = vectorsNamedIn(plots[p], named);
+        const std::string path = folder + "/plot" + std::to_string(p + 1) + ".raw";
+        writeNgspiceRawfile(file, plots[p], PlotNames(plots[p]), vectors, path);
+        files.push_back({path, {seenPlot(plots[p], vectors)}});
+    }
+    return files;
 }
 
 // Every measurement failed for one reason.
@@ -92,35 +148,28 @@ std::vector<MeasurementResult> allFailed(const DeckMeasurements& deck, const std
     return results;
 }
 
-// What the second ngspice printed, for the listing, and the results.
-struct Measured {
-    std::string listing;
-    std::vector<MeasurementResult> results;
-};
+}  // namespace
 
-Measured measure(const std::string& ngspice, const DeckMeasurements& deck,
-                 const std::string& rawfile) {
-    std::vector<RawfilePlot> plots;
-    try {
-        plots = plotsOf(rawfile);
-    } catch (const std::exception& error) {
-        return {{}, allFailed(deck, error.what())};
-    }
+std::vector<MeasurementResult> measureRawfile(const std::string& ngspice,
+                                              const DeckMeasurements& deck,
+                                              const std::string& rawfile, std::string* listing,
+                                              std::uint64_t wholeFileLimit) {
     std::optional<PrivateTempDir> folder = PrivateTempDir::create();
     if (!folder) {
-        return {{},
-                allFailed(deck, "no temporary folder for the measurements: " +
-                                    std::string(std::strerror(errno)))};
+        return allFailed(
+            deck, "no temporary folder for the measurements: " + std::string(std::strerror(errno)));
     }
-    // ngspice reads the rawfile through a link with a plain name, whatever the file's own.
-    const std::string link = folder->path() + "/run.raw";
+    std::vector<LoadedRawfile> files;
+    try {
+        files = filesToMeasure(deck, rawfile, folder->path(), wholeFileLimit);
+    } catch (const std::exception& error) {
+        return allFailed(deck, error.what());
+    }
     const std::string script = folder->path() + "/measure.cir";
     const std::string output = folder->path() + "/output.txt";
-    std::error_code error;
-    fs::create_symlink(fs::absolute(rawfile, error), link, error);
-    const MeasureScript measureScriptText = measureScript(deck, plots, link);
-    if (error || tryReplaceWhole(script, measureScriptText.text)) {
-        return {{}, allFailed(deck, "cannot write the measurement script in " + folder->path())};
+    const MeasureScript measureScriptText = measureScript(deck, files);
+    if (tryReplaceWhole(script, measureScriptText.text)) {
+        return allFailed(deck, "cannot write the measurement script in " + folder->path());
     }
     // Line by line, so that ngspice's errors stand beside the measurement they belong to.
     std::vector<std::string> argv;
@@ -141,8 +190,13 @@ Measured measure(const std::string& ngspice, const DeckMeasurements& deck,
             }
         }
     }
-    return {std::move(read.listing), std::move(read.results)};
+    if (listing != nullptr) {
+        *listing = std::move(read.listing);
+    }
+    return std::move(read.results);
 }
+
+namespace {
 
 void appendToListing(const std::string& log, const std::string& text) {
     if (log.empty()) {
@@ -193,7 +247,8 @@ void removeMeasurementTable(const BatchFiles& files) {
 }
 
 std::optional<int> runWithMeasurements(const std::string& ngspice,
-                                       const std::vector<std::string>& arguments) {
+                                       const std::vector<std::string>& arguments,
+                                       std::uint64_t wholeFileLimit) {
     const BatchFiles files = batchFiles(arguments);
     if (files.rawfile.empty() || files.deck.empty()) {
         return std::nullopt;
@@ -213,12 +268,14 @@ std::optional<int> runWithMeasurements(const std::string& ngspice,
     if (!run.normal || run.status != 0) {
         return run.status;
     }
-    const Measured measured = measure(ngspice, deck, files.rawfile);
+    std::string listing;
+    const std::vector<MeasurementResult> results =
+        measureRawfile(ngspice, deck, files.rawfile, &listing, wholeFileLimit);
     appendToListing(files.log,
-                    "\n  Measurements of the rawfile " + files.rawfile + "\n\n" + measured.listing);
+                    "\n  Measurements of the rawfile " + files.rawfile + "\n\n" + listing);
     const std::string table = measurementTablePath(files.rawfile);
     if (const std::optional<std::string> failure =
-            tryReplaceWhole(table, measurementTable(measured.results))) {
+            tryReplaceWhole(table, measurementTable(results))) {
         std::cerr << "spice3: cannot write " << table << ": " << *failure << '\n';
     }
     return run.status;

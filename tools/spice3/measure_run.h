@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ngspice_rawfile.h"
+#include "shared/deck_measurements.h"
 
 namespace korvane::spice3 {
 
@@ -22,7 +26,17 @@ BatchFiles batchFiles(const std::vector<std::string>& arguments);
 // or the command line names no rawfile: the caller then hands the run to ngspice as it is.
 // Otherwise ngspice's exit status of the simulation.
 std::optional<int> runWithMeasurements(const std::string& ngspice,
-                                       const std::vector<std::string>& arguments);
+                                       const std::vector<std::string>& arguments,
+                                       std::uint64_t wholeFileLimit = kWholePlotLimit);
+
+// The measurements of `deck` made by ngspice (its full path) on `rawfile`, in the deck's order;
+// what ngspice printed for them goes to `listing` when given. A rawfile whose data takes more
+// than `wholeFileLimit` bytes in ngspice's binary form goes to ngspice as the plots measured,
+// with only the scale and the vectors their lines name, so that ngspice does not load it whole.
+std::vector<MeasurementResult> measureRawfile(const std::string& ngspice,
+                                              const DeckMeasurements& deck,
+                                              const std::string& rawfile, std::string* listing,
+                                              std::uint64_t wholeFileLimit = kWholePlotLimit);
 
 // The table of an earlier run is removed before each batch run with a rawfile, so that a run
 // that fails or has no measurements leaves none behind that belongs to another.

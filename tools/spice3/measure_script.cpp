@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "shared/number_reader.h"
@@ -103,21 +104,16 @@ bool namesVectorOf(std::string_view arguments, const std::vector<std::string>& v
 
 }  // namespace
 
-MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<RawfilePlot>& plots,
-                            std::string_view rawfile) {
-    // The names ngspice gives the plots as it loads them: "tran1", "sp2", ...
+std::vector<std::optional<std::size_t>> measuredPlots(const DeckMeasurements& deck,
+                                                      const std::vector<RawfilePlot>& plots) {
     std::vector<std::string> analyses;
-    std::vector<std::string> loadedNames;
-    std::map<std::string, int> counts;
+    analyses.reserve(plots.size());
     for (const RawfilePlot& plot : plots) {
-        const std::string analysis = plotAnalysis(plot.plotName);
-        analyses.push_back(analysis);
-        const std::string loaded = analysis == "noise" ? std::string(kNoiseLoadedAs)
-                                   : analysis.empty()  ? "unknown"
-                                                       : analysis;
-        loadedNames.push_back(loaded + std::to_string(++counts[loaded]));
+        analyses.push_back(plotAnalysis(plot.plotName));
     }
-    const auto plotOf = [&](const DeckMeasurement& measurement) -> std::optional<std::size_t> {
+    std::vector<std::optional<std::size_t>> chosen;
+    chosen.reserve(deck.measurements.size());
+    for (const DeckMeasurement& measurement : deck.measurements) {
         std::optional<std::size_t> last;
         std::optional<std::size_t> lastNaming;
         for (std::size_t i = 0; i < plots.size(); ++i) {
@@ -128,8 +124,41 @@ MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<Rawf
                 }
             }
         }
-        return lastNaming ? lastNaming : last;
-    };
+        chosen.push_back(lastNaming ? lastNaming : last);
+    }
+    return chosen;
+}
+
+std::vector<std::string> loadedPlotNames(const std::vector<LoadedRawfile>& files) {
+    // ngspice numbers plots with one counter: a plot takes its kind and the counter, raised
+    // first while that name is taken, and each file loaded raises it once more.
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    int number = 1;
+    for (const LoadedRawfile& file : files) {
+        for (const RawfilePlot& plot : file.plots) {
+            const std::string analysis = plotAnalysis(plot.plotName);
+            const std::string kind = analysis == "noise" ? std::string(kNoiseLoadedAs)
+                                     : analysis.empty()  ? "unknown"
+                                                         : analysis;
+            while (taken.count(kind + std::to_string(number)) != 0) {
+                ++number;
+            }
+            names.push_back(kind + std::to_string(number));
+            taken.insert(names.back());
+        }
+        ++number;
+    }
+    return names;
+}
+
+MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<LoadedRawfile>& files) {
+    std::vector<RawfilePlot> plots;
+    for (const LoadedRawfile& file : files) {
+        plots.insert(plots.end(), file.plots.begin(), file.plots.end());
+    }
+    const std::vector<std::string> loadedNames = loadedPlotNames(files);
+    const std::vector<std::optional<std::size_t>> chosen = measuredPlots(deck, plots);
 
     MeasureScript script;
     std::string& text = script.text;
@@ -144,7 +173,9 @@ MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<Rawf
     }
     text += ".control\n";
     text += "deftype p " + std::string(kNoiseLoadedAs) + " noise\n";
-    text += "load " + std::string(rawfile) + "\n";
+    for (const LoadedRawfile& file : files) {
+        text.append("load ").append(file.path).append("\n");
+    }
     text += "set numdgt=17\n";
     // Deck order, but PARAM lines after all others, as ngspice evaluates a deck's lines.
     for (const bool params : {false, true}) {
@@ -154,7 +185,7 @@ MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<Rawf
             if (isParam != params) {
                 continue;
             }
-            const std::optional<std::size_t> plot = plotOf(measurement);
+            const std::optional<std::size_t>& plot = chosen[i];
             if (!plot) {
                 script.unasked.emplace_back(
                     i, "the rawfile holds no " + measurement.analysis + " plot");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,23 @@ struct MeasureScript {
     std::vector<std::pair<std::size_t, std::string>> unasked;
 };
 
-// `plots` are the rawfile's plots in file order; `rawfile` the path the script loads, one word
-// that ngspice takes as it is. A measurement goes to the last plot of its analysis that holds a
-// vector it names, else to the last plot of its analysis.
-MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<RawfilePlot>& plots,
-                            std::string_view rawfile);
+// The plot (an index into `plots`, the rawfile's in file order) each measurement goes to: the
+// last of its analysis that holds a vector it names, else the last of its analysis; nothing
+// when the file holds none of its analysis.
+std::vector<std::optional<std::size_t>> measuredPlots(const DeckMeasurements& deck,
+                                                      const std::vector<RawfilePlot>& plots);
+
+// A file ngspice loads, by a path of one word that it takes as it is, and its plots in order.
+struct LoadedRawfile {
+    std::string path;
+    std::vector<RawfilePlot> plots;
+};
+
+// The names ngspice gives the plots of the files as it loads them in turn: "tran1", "sp2", ...
+std::vector<std::string> loadedPlotNames(const std::vector<LoadedRawfile>& files);
+
+// The script that loads `files` in turn and measures on their plots.
+MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<LoadedRawfile>& files);
 
 // What ngspice printed for the script: the result or the reason of each measurement, and the
 // text from the first measurement on without the adapter's own marks, for the listing.
