@@ -25,6 +25,14 @@ namespace korvane::plotter {
 namespace {
 
 constexpr int kShownRows = 4;
+// A table over at most this many samples is measured at once, in well under a millisecond;
+// a larger one apart, so that the window goes on answering.
+constexpr std::size_t kMeasuredAtOnce = 100000;
+
+const QString& traceColumn() {
+    static const QString name = QString::fromStdString(plotview::measurementColumns().front());
+    return name;
+}
 
 QString dash() {
     return QStringLiteral("\u2013");
@@ -187,7 +195,68 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
         return;
     }
     shownKey_ = std::move(key);
-    shown_ = plotview::measurementTable(data, view);
+    plotview::MeasurementRequest request = plotview::measurementRequest(data, view);
+    const bool inMemory =
+        data.inMemory() && std::all_of(request.overlays.begin(), request.overlays.end(),
+                                       [](const plotview::MeasurementRequest::Beside& b) {
+                                           return b.data->inMemory();
+                                       });
+    if (inMemory && plotview::measuredSamples(data, request) <= kMeasuredAtOnce) {
+        // Anything still measured apart is of an older view.
+        job_.stop();
+        showTable(plotview::measurementTable(data, request));
+        return;
+    }
+    measureApart(data, std::move(request));
+}
+
+void MeasurementPanel::measureApart(const plotview::PlotData& data,
+                                    plotview::MeasurementRequest request) {
+    // The plots may grow, or go, while the table is measured: it reads copies of what it needs.
+    struct Copies {
+        std::optional<plotview::PlotData> data;
+        std::vector<plotview::PlotData> beside;
+    };
+    auto copies = std::make_shared<Copies>();
+    std::vector<std::size_t> kept;
+    for (const plotview::MeasurementRequest::Row& row : request.traces) {
+        kept.push_back(row.vector);
+    }
+    if (request.xVector) {
+        kept.push_back(*request.xVector);
+    }
+    copies->data.emplace(data.copyKeeping(kept));
+    copies->beside.reserve(request.overlays.size());
+    for (const plotview::MeasurementRequest::Beside& beside : request.overlays) {
+        std::vector<std::size_t> named;
+        for (const std::size_t vector : kept) {
+            if (const auto match = beside.data->vectorNamed(data.vectors()[vector].name)) {
+                named.push_back(*match);
+            }
+        }
+        copies->beside.push_back(beside.data->copyKeeping(named));
+    }
+    for (std::size_t i = 0; i < request.overlays.size(); ++i) {
+        request.overlays[i].data = &copies->beside[i];
+    }
+    if (QTableWidgetItem* header = table_->horizontalHeaderItem(0)) {
+        header->setText(traceColumn() + QStringLiteral(" (measuring\u2026)"));
+    }
+    job_.start([this, copies, request = std::move(request)](const JobControl& control) {
+        auto table = std::make_shared<plotview::MeasurementTable>(
+            plotview::measurementTable(*copies->data, request, control.stopFlag()));
+        if (control.stopRequested()) {
+            return;
+        }
+        control.post([this, table] { showTable(std::move(*table)); });
+    });
+}
+
+void MeasurementPanel::showTable(plotview::MeasurementTable table) {
+    shown_ = std::move(table);
+    if (QTableWidgetItem* header = table_->horizontalHeaderItem(0)) {
+        header->setText(traceColumn());
+    }
     fillTable();
     const std::string leftOut = plotview::leftOutFigures(shown_);
     if (complain_ && !leftOut.empty()) {
@@ -196,6 +265,15 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
 }
 
 void MeasurementPanel::fillTable() {
+    // Sized to the contents once when all is in: sized at each cell, the header would measure
+    // every cell of a column again for each one put, hundreds of milliseconds for 40 rows.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    fillCells();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void MeasurementPanel::fillCells() {
     const std::size_t rows = shown_.rows.empty() ? 0 : shown_.rows.size() + 1;
     table_->setRowCount(static_cast<int>(rows));
     const auto put = [this](std::size_t row, std::size_t column, const QString& text,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/background_job.h"
 #include "plotview/measurement_table.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
@@ -45,6 +46,8 @@ class MeasurementPanel : public QWidget {
 
     QLineEdit* cursorField(bool second) const { return second ? fieldB_ : fieldA_; }
     QTableWidget* table() const { return table_; }
+    // The table is being measured apart, the rows shown being those of before.
+    bool computing() const { return job_.running(); }
     // The table as Ctrl+C copies it.
     QString copiedText() const { return QString::fromStdString(plotview::measurementTsv(shown_)); }
     void copyToClipboard() const;
@@ -56,6 +59,10 @@ class MeasurementPanel : public QWidget {
     void clearRefusal(bool second);
     void showField(QLineEdit* field, std::optional<double> x, const std::string& unit);
     void fillTable();
+    void fillCells();
+    // Measures on a thread of its own, of copies of the plots, then shows the table.
+    void measureApart(const plotview::PlotData& data, plotview::MeasurementRequest request);
+    void showTable(plotview::MeasurementTable table);
 
     QLineEdit* fieldA_ = nullptr;
     QLineEdit* fieldB_ = nullptr;
@@ -69,6 +76,8 @@ class MeasurementPanel : public QWidget {
     std::array<bool, 2> refused_{false, false};
     plotview::MeasurementTable shown_;
     std::string shownKey_;
+    // Last, so that it ends before what its work hands back to.
+    BackgroundJob job_{this};
 };
 
 }  // namespace korvane::plotter

@@ -96,26 +96,52 @@ std::string inverseUnit(const std::string& unit) {
     return unit == "Hz" ? "s" : std::string();
 }
 
+MeasurementRequest measurementRequest(const PlotData& data, const PlotView& view) {
+    MeasurementRequest request;
+    request.a = view.cursorX();
+    request.b = view.secondCursorX();
+    request.sampleA = view.cursor();
+    request.sampleB = view.secondCursor();
+    request.xVector = view.xVector();
+    request.ownLabel = view.ownLabel();
+    for (const Trace& trace : view.layout().traces()) {
+        if (!trace.hidden && !trace.removed) {
+            request.traces.push_back(
+                {trace.vector, trace.shown, rowName(trace, data.complex()), trace.unit});
+        }
+    }
+    for (const Overlay& overlay : view.overlays()) {
+        request.overlays.push_back({overlay.data, overlay.label});
+    }
+    return request;
+}
+
 MeasurementTable measurementTable(const PlotData& data, const PlotView& view) {
+    return measurementTable(data, measurementRequest(data, view));
+}
+
+MeasurementTable measurementTable(const PlotData& data, const MeasurementRequest& request,
+                                  const std::atomic<bool>* stop) {
     MeasurementTable table;
-    const std::optional<double> a = view.cursorX();
+    const std::optional<double> a = request.a;
     if (!a) {
         return table;
     }
-    const std::optional<double> b = view.secondCursorX();
+    const std::optional<double> b = request.b;
     if (b) {
         table.deltaX = *b - *a;
     }
-    const std::string& xType =
-        view.xIsScale() ? data.scaleType() : data.vectors()[*view.xVector()].type;
+    const bool xIsScale = !request.xVector;
+    const std::string& xType = xIsScale ? data.scaleType() : data.vectors()[*request.xVector].type;
     table.xUnit = unitOfType(xType);
-    const std::string own = view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
-    for (const Trace& trace : view.layout().traces()) {
-        if (trace.hidden || trace.removed) {
-            continue;
+    const std::string own =
+        request.ownLabel.empty() ? std::string() : " \u00b7 " + request.ownLabel;
+    for (const MeasurementRequest::Row& trace : request.traces) {
+        if (stop != nullptr && stop->load()) {
+            break;
         }
-        const std::string name = rowName(trace, data.complex());
-        if (!view.xIsScale()) {
+        const std::string& name = trace.name;
+        if (!xIsScale) {
             // Against another vector x does not order the samples: the cursors' own samples.
             const auto at = [&](std::optional<std::size_t> point) -> std::optional<ValueAt> {
                 if (!point) {
@@ -127,14 +153,14 @@ MeasurementTable measurementTable(const PlotData& data, const PlotView& view) {
             row.name = name + own;
             row.unit = trace.unit;
             row.xUnit = table.xUnit;
-            row.atA = at(view.cursor());
-            row.atB = at(view.secondCursor());
+            row.atA = at(request.sampleA);
+            row.atB = at(request.sampleB);
             row.deltaY = difference(row.atA, row.atB);
             table.rows.push_back(std::move(row));
             continue;
         }
         addStepRows(table, data, trace.vector, trace.shown, name + own, trace.unit, a, b);
-        for (const Overlay& overlay : view.overlays()) {
+        for (const MeasurementRequest::Beside& overlay : request.overlays) {
             const PlotData& other = *overlay.data;
             const auto vector = other.vectorNamed(data.vectors()[trace.vector].name);
             if (vector && other.complex() == data.complex()) {
@@ -144,6 +170,27 @@ MeasurementTable measurementTable(const PlotData& data, const PlotView& view) {
         }
     }
     return table;
+}
+
+std::size_t measuredSamples(const PlotData& data, const MeasurementRequest& request) {
+    if (!request.a || request.xVector) {
+        return request.traces.size();
+    }
+    const double low = std::min(*request.a, request.b.value_or(*request.a));
+    const double high = std::max(*request.a, request.b.value_or(*request.a));
+    const auto within = [low, high](const PlotData& plot) {
+        std::size_t samples = 0;
+        for (std::size_t step = 0; step < plot.steps(); ++step) {
+            const auto [first, last] = pointsWithin(plot, step, low, high);
+            samples += last - first + 1;
+        }
+        return samples;
+    };
+    std::size_t perTrace = within(data);
+    for (const MeasurementRequest::Beside& overlay : request.overlays) {
+        perTrace += within(*overlay.data);
+    }
+    return perTrace * request.traces.size();
 }
 
 const std::vector<std::string>& measurementColumns() {

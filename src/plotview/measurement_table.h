@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +34,41 @@ struct MeasurementTable {
     std::string xUnit;
 };
 
+// What the table of a view measures, as plain values: the cursors, the visible traces and the
+// plots drawn beside, so that it can be measured apart from the view (on another thread, of
+// copies of the plots).
+struct MeasurementRequest {
+    struct Row {
+        std::size_t vector = 0;
+        Shown shown = Shown::Value;
+        std::string name;  // "v(out)", "v(out) [dB]"
+        std::string unit;
+    };
+    struct Beside {
+        const PlotData* data = nullptr;
+        std::string label;
+    };
+    std::optional<double> a;  // cursor A's x, then B's
+    std::optional<double> b;
+    // The cursors' samples, for an x axis that is not the scale.
+    std::optional<std::size_t> sampleA;
+    std::optional<std::size_t> sampleB;
+    std::optional<std::size_t> xVector;  // none: the scale
+    std::vector<Row> traces;
+    std::string ownLabel;
+    std::vector<Beside> overlays;
+};
+MeasurementRequest measurementRequest(const PlotData& data, const PlotView& view);
+
 // The table of the view's visible traces at its cursors: empty without cursor A; the
 // figures over the span once both stand. A sweep's steps and the runs drawn beside the plot
 // have a row each.
 MeasurementTable measurementTable(const PlotData& data, const PlotView& view);
+// The same of a request; once `stop` is set it ends soon, its table then incomplete.
+MeasurementTable measurementTable(const PlotData& data, const MeasurementRequest& request,
+                                  const std::atomic<bool>* stop = nullptr);
+// How many samples the table of a request goes through, about: the work it is.
+std::size_t measuredSamples(const PlotData& data, const MeasurementRequest& request);
 
 // The columns, in order: "trace", "at A", "at B", "Δy", "min", … "frequency".
 const std::vector<std::string>& measurementColumns();

@@ -99,6 +99,30 @@ PlotData::PlotData(std::string scaleName, std::string scaleType, bool complex,
       readVectors_(vectors_.size()),
       summaries_(vectors_.size() * forms()) {}
 
+PlotData PlotData::copyKeeping(const std::vector<std::size_t>& kept) const {
+    std::vector<PlotVector> vectors;
+    vectors.reserve(vectors_.size());
+    for (const PlotVector& vector : vectors_) {
+        vectors.push_back(
+            {vector.name, vector.type, {}, {}, vector.traced, vector.unit, vector.realOnly});
+    }
+    for (const std::size_t v : kept) {
+        if (v < vectors.size() && vectors[v].real.empty()) {
+            vectors[v].real = vectors_[v].real;
+            vectors[v].imaginary = vectors_[v].imaginary;
+        }
+    }
+    PlotData copy(scaleName_, scaleType_, complex_, std::move(vectors));
+    copy.scale_ = scale_;
+    copy.readVectors_ = readVectors_;
+    copy.summaries_ = summaries_;
+    copy.scaleSteps_ = scaleSteps_;
+    copy.file_ = file_;
+    copy.filePoints_ = filePoints_;
+    copy.scaleSummary_ = scaleSummary_;
+    return copy;
+}
+
 std::string unitOf(const PlotVector& vector) {
     return vector.unit ? *vector.unit : unitOfType(vector.type);
 }

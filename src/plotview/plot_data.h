@@ -145,6 +145,10 @@ class PlotData {
     std::size_t addComputed(PlotVector vector, Fill fill);
     // Vectors from this index on are computed.
     std::size_t readVectors() const { return readVectors_; }
+    // A copy to work on apart from this plot (on another thread while this one grows): the
+    // scale, steps and summaries, and the values of `kept` (indexes into vectors()); the other
+    // vectors keep their names and types, without values. It is not filled again as it grows.
+    PlotData copyKeeping(const std::vector<std::size_t>& kept) const;
     double value(std::size_t vector, Shown shown, std::size_t point) const;
     Extent extent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
     // The finite values of the scale.

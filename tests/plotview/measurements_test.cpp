@@ -405,3 +405,58 @@ TEST(MeasurementTsv, ReadsBackToTheSameDoubles) {
 }
 
 }  // namespace
+
+// The table of copies keeping only the measured vectors, measured while the plots go on
+// growing, is the table of the plots as they were: a sweep of two steps, with a run beside.
+TEST(MeasurementTables, OfCopiesAreThoseOfThePlotsAsTheyWere) {
+    const auto sweep = [](double gain) {
+        PlotData data(
+            "time", "time", false,
+            {PlotVector{"v(in)", "voltage", {}, {}}, PlotVector{"v(out)", "voltage", {}, {}}});
+        std::vector<double> rows;
+        for (int step = 0; step < 2; ++step) {
+            for (int i = 0; i < 200; ++i) {
+                const double time = i * 1e-3;
+                rows.insert(rows.end(), {time, std::sin(gain * time * (step + 1)), gain * time});
+            }
+        }
+        data.append(rows.data(), 400);
+        return data;
+    };
+    PlotData data = sweep(3);
+    PlotData before = sweep(2);
+    PlotView view(data);
+    view.setOverlays({{&before, "previous run"}});
+    view.setCursorX(0.0123);
+    view.setSecondCursorX(0.1456);
+    const std::string expected = korvane::plotview::measurementTsv(measurementTable(data, view));
+
+    korvane::plotview::MeasurementRequest request =
+        korvane::plotview::measurementRequest(data, view);
+    ASSERT_EQ(request.traces.size(), 2u);
+    const std::vector<std::size_t> kept{request.traces[1].vector};
+    request.traces.erase(request.traces.begin());
+    const PlotData copy = data.copyKeeping(kept);
+    const PlotData besideCopy = before.copyKeeping({*before.vectorNamed("v(out)")});
+    request.overlays[0].data = &besideCopy;
+    const std::vector<double> more{0.2, 1, 1, 0.201, 1, 1};
+    data.append(more.data(), 2);
+    before.append(more.data(), 2);
+
+    const std::string fromCopies =
+        korvane::plotview::measurementTsv(measurementTable(copy, request));
+    // Only the rows of v(out) were asked for: each line of theirs as before.
+    std::string outRows;
+    std::size_t at = 0;
+    while (at < expected.size()) {
+        const std::size_t end = expected.find('\n', at) + 1;
+        const std::string line = expected.substr(at, end - at);
+        if (!line.starts_with("v(in)")) {
+            outRows += line;
+        }
+        at = end;
+    }
+    EXPECT_EQ(fromCopies, outRows);
+    EXPECT_NE(fromCopies.find("v(out) \u00b7 previous run \u00b7 step 2"), std::string::npos)
+        << fromCopies;
+}

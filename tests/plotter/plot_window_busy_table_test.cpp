@@ -1,0 +1,135 @@
+// The measurement table of many long traces is measured off the window's thread: a real
+// ngspice run of 39 nodes over 100,001 samples, all drawn, both cursors standing wide apart,
+// and the cursor stepped with the keys.
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "plotter/measurement_panel.h"
+#include "plotter/plot_canvas.h"
+#include "plotter/plot_window.h"
+#include "plotview/measurement_table.h"
+#include "rawfile/rawfile_reader.h"
+#include "support/qt_test_main.h"
+#include "support/rawfile_runs.h"
+#include "support/temp_folder.h"
+
+using korvane::plotter::MeasurementPanel;
+using korvane::plotter::PlotRequest;
+using korvane::plotter::PlotWindow;
+using korvane::testing::RawForm;
+using korvane::testing::runBatch;
+using korvane::testing::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReadTimeout = 120000;
+constexpr int kNodes = 39;
+
+// A ladder of 39 resistors under a sine, sampled at exactly 100,001 times.
+fs::path writeLadderRun(const fs::path& folder) {
+    const fs::path deck = folder / "ladder.cir";
+    std::ofstream out(deck);
+    out << "ladder\nV1 n1 0 SIN(0 1 1k)\n";
+    for (int n = 1; n < kNodes; ++n) {
+        out << "R" << n << " n" << n << " n" << n + 1 << " 1k\n";
+    }
+    out << "R" << kNodes << " n" << kNodes << " 0 1k\n.options interp\n.tran 1u 100m\n.end\n";
+    out.close();
+    const fs::path raw = folder / "ladder.raw";
+    if (runBatch(deck, raw, RawForm::Binary) != 0) {
+        return {};
+    }
+    return raw;
+}
+
+MeasurementPanel* panelOf(const PlotWindow& window) {
+    // Not a Q_OBJECT of its own: found by its name.
+    return static_cast<MeasurementPanel*>(
+        window.findChild<QWidget*>(QStringLiteral("MeasurementPanel")));
+}
+
+// Milliseconds until an event posted now runs, the window's events running meanwhile.
+double answerMilliseconds() {
+    const auto posted = std::chrono::steady_clock::now();
+    bool ran = false;
+    QTimer::singleShot(0, qApp, [&ran] { ran = true; });
+    while (!ran) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted)
+        .count();
+}
+
+}  // namespace
+
+class PlotWindowBusyTableTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void aLongTableLeavesTheWindowAnswering();
+};
+
+void PlotWindowBusyTableTest::aLongTableLeavesTheWindowAnswering() {
+    TempFolder folder;
+    const fs::path raw = writeLadderRun(folder.path());
+    QVERIFY(!raw.empty());
+    PlotRequest request{raw.string(), 0, {}};
+    {
+        const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(0);
+        for (std::size_t v = 1; v < plot.variables.size(); ++v) {
+            if (plot.variables[v].name.starts_with("v(")) {
+                request.variables.push_back(v);
+            }
+        }
+    }
+    QCOMPARE(request.variables.size(), static_cast<std::size_t>(kNodes));
+    PlotWindow window(request);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+    const korvane::plotview::PlotData& data = *window.data();
+    QCOMPARE(data.points(), static_cast<std::size_t>(100001));
+    MeasurementPanel* panel = panelOf(window);
+    QVERIFY(panel != nullptr);
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("Measurements"));
+
+    // Cursor A at a tenth, B at nine tenths: each trace measures 80,000 samples.
+    window.view()->setCursorX(data.scaleAt(data.points() / 10));
+    window.view()->setSecondCursorX(data.scaleAt(data.points() * 9 / 10));
+    const int presses = 5;
+    for (int press = 0; press < presses; ++press) {
+        const auto pressed = std::chrono::steady_clock::now();
+        QTest::keyClick(window.canvas(), Qt::Key_Right);
+        // The key's own work is done and the table is not: it is being measured on another
+        // thread, and says so, while the window goes on.
+        QVERIFY(panel->computing());
+        QVERIFY(table->horizontalHeaderItem(0)->text().contains(QStringLiteral("measuring")));
+        const double answered =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed)
+                .count() +
+            answerMilliseconds();
+        // Measured at about 40 ms in an optimised build (the repaint of 39 long traces the
+        // most of it), against 1.3 s when the table was measured and laid out in the key's
+        // work; the bound leaves room for a loaded machine and the sanitizers.
+        QVERIFY2(answered < 700, qPrintable(QString::number(answered)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->computing(), kReadTimeout);
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("trace"));
+
+    // What it shows is the table of where the cursors stand now, as measured at once.
+    const std::string expected = korvane::plotview::measurementTsv(
+        korvane::plotview::measurementTable(data, *window.view()));
+    QCOMPARE(panel->copiedText().toStdString(), expected);
+    QCOMPARE(table->rowCount(), kNodes + 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("v(n1)"));
+}
+
+KORVANE_QTEST_MAIN(PlotWindowBusyTableTest)
+#include "plot_window_busy_table_test.moc"
