@@ -72,7 +72,8 @@ class Rawfile {
     // the data after `plot.dataEnd` read, the chosen variables of the points completed since
     // handed on as read() does; `completePoints` and `dataEnd` follow. True once the plot has
     // ended: all its points are there or the next plot begins at `dataEnd`. `index` gains the
-    // offsets of the ASCII points completed since, as read() adds them.
+    // offsets of the ASCII points completed since, as read() adds them. Both are defined
+    // beside the follower that makes these reads, in growing_rawfile.cpp.
     std::optional<Plot> plotAt(std::uint64_t offset, std::size_t index);
     bool readAppended(Plot& plot, const std::vector<std::size_t>& variables,
                       const ValuesFound& values, const std::atomic<bool>* stop = nullptr,
