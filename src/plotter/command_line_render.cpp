@@ -1,28 +1,18 @@
 #include "plotter/command_line_render.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
 #include <variant>
 
-#include "plotter/plot_canvas.h"
 #include "plotter/plot_list.h"
-#include "plotview/computed_traces.h"
+#include "plotter/scene_picture.h"
 #include "plotview/expression.h"
 #include "plotview/measurement_table.h"
 #include "plotview/plot_data.h"
@@ -31,6 +21,9 @@
 #include "plotview/plot_view.h"
 #include "plotview/rawfile_source.h"
 #include "plotview/saved_view.h"
+#include "plotview/values_csv.h"
+#include "plotview/view_file.h"
+#include "plotview/view_recipe.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
 #include "shared/number_reader.h"
@@ -300,105 +293,6 @@ struct UsageError {
     std::string message;
 };
 
-void appendNumber(std::string& into, double value) {
-    into += shortestNumberText(value);
-}
-
-// A name as a CSV field: quoted where it holds a comma, a quote or a line end.
-void appendField(std::string& into, const std::string& name) {
-    if (name.find_first_of(",\"\r\n") == std::string::npos) {
-        into += name;
-        return;
-    }
-    into += '"';
-    for (const char c : name) {
-        into += c;
-        if (c == '"') {
-            into += '"';
-        }
-    }
-    into += '"';
-}
-
-std::string csvOf(const plotview::PlotData& data, const plotview::PlotView& view,
-                  const std::optional<std::pair<double, double>>& range) {
-    // Each column's name and its values, read wherever the plot keeps them.
-    using ValueOf = std::function<double(std::size_t)>;
-    std::vector<std::pair<std::string, ValueOf>> columns{
-        {data.scaleName(), [&data](std::size_t p) { return data.scaleAt(p); }}};
-    const auto realOf = [&data](std::size_t v) {
-        return [&data, v](std::size_t p) { return data.realAt(v, p); };
-    };
-    if (const auto x = view.xVector(); x && !data.vectors()[*x].traced) {
-        columns.emplace_back(data.vectors()[*x].name, realOf(*x));
-    }
-    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
-        const plotview::PlotVector& vector = data.vectors()[v];
-        if (!vector.traced) {
-            continue;
-        }
-        if (data.complex() && !vector.realOnly) {
-            columns.emplace_back(vector.name + " re", realOf(v));
-            columns.emplace_back(vector.name + " im",
-                                 [&data, v](std::size_t p) { return data.imaginaryAt(v, p); });
-        } else {
-            columns.emplace_back(vector.name, realOf(v));
-        }
-    }
-    std::string csv;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (c > 0) {
-            csv += ',';
-        }
-        appendField(csv, columns[c].first);
-    }
-    csv += '\n';
-    for (std::size_t point = 0; point < data.points(); ++point) {
-        const double x = view.xOf(point);
-        if (range && !(x >= range->first && x <= range->second)) {
-            continue;
-        }
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0) {
-                csv += ',';
-            }
-            appendNumber(csv, columns[c].second(point));
-        }
-        csv += '\n';
-    }
-    return csv;
-}
-
-std::string pngOf(const plotview::Scene& scene, const std::string& target) {
-    // Painting text needs the toolkit's fonts, and so an application; no display.
-    std::unique_ptr<QApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "wendrak";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The toolkit's notes (no runtime folder, a font substituted) would break the one
-        // line a failure is told in.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtFatalMsg) {
-                std::fprintf(stderr, "wendrak: %s\n", qPrintable(text));
-            }
-        });
-        application = std::make_unique<QApplication>(argc, argv);
-    }
-    QImage image(scene.width, scene.height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    paintScene(painter, scene);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        throw DataError{target + ": the picture could not be made"};
-    }
-    return bytes.toStdString();
-}
-
 // A count with its digits in threes, "114,192": what standard error says reads the same in
 // every locale, for the scripts and logs that keep it.
 std::string countText(std::uint64_t count) {
@@ -465,35 +359,31 @@ void checkGroup(const std::string& path, const std::vector<std::size_t>& togethe
 
 // A view file as the plot window saves it.
 plotview::SavedView viewFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    // A view is a few lines; a far larger file is no view.
-    constexpr std::size_t kLargestView = 1 << 20;
-    std::string text(kLargestView + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad() || (!in && !in.eof())) {
-        throw DataError{file + ": it cannot be read"};
+    auto read = plotview::readViewFile(file);
+    if (const auto* problem = std::get_if<plotview::ViewFileProblem>(&read)) {
+        throw DataError{file + (*problem == plotview::ViewFileProblem::Unreadable
+                                    ? ": it cannot be read"
+                                    : ": no view saved by the plot window")};
     }
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    const std::optional<plotview::SavedView> view =
-        text.size() > kLargestView ? std::nullopt : plotview::readViewText(text);
-    if (!view) {
-        throw DataError{file + ": no view saved by the plot window"};
+    return std::get<plotview::SavedView>(std::move(read));
+}
+
+// A recipe that does not serve the plot, as the command line tells it.
+[[noreturn]] void fail(const std::string& where, const plotview::RecipeError& error) {
+    if (error.kind == plotview::RecipeError::Kind::NoSuchVector) {
+        throw UsageError{where + error.message};
     }
-    return *view;
+    throw DataError{where + error.message};
 }
 
 void render(const RenderOptions& options, const std::string& path, std::ostream& out,
             std::ostream& err) {
     const std::string where = path + ": ";
-    std::optional<plotview::SavedView> saved;
+    plotview::ViewRecipe recipe{options.vectors, options.x, options.expressions, std::nullopt};
     if (options.view) {
-        if (!std::ifstream(*options.view)) {
-            throw DataError{*options.view + ": it cannot be read"};
-        }
-        saved = viewFile(*options.view);
+        recipe.saved = viewFile(*options.view);
     }
-    // What a view names and the file lacks is left out, and said.
-    std::vector<std::string> notInFile;
+    const std::optional<plotview::SavedView>& saved = recipe.saved;
     const std::string plotName = "plot " + std::to_string(options.plot);
     if (!options.together.empty()) {
         checkGroup(path, options.together);
@@ -504,118 +394,23 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     } catch (const std::exception& failure) {
         throw DataError{failure.what()};
     }
-    const auto find = [&](const std::string& name) {
-        const std::size_t index = plot.find(name);
-        if (index >= plot.variables.size()) {
-            throw UsageError{where + "no vector " + name + " in " + plotName};
-        }
-        return index;
-    };
-
-    // The scale is always there, as the first column and on the axis.
-    std::vector<std::size_t> variables;
-    const bool vectorsOfView = options.vectors.empty() && saved && !saved->vectors.empty();
-    const std::vector<std::string>& vectorNames = vectorsOfView ? saved->vectors : options.vectors;
-    if (vectorNames.empty()) {
-        for (std::size_t v = 1; v < plot.variables.size(); ++v) {
-            variables.push_back(v);
-        }
+    auto planned = plotview::readOfRecipe(recipe, plot, plotName);
+    if (const auto* error = std::get_if<plotview::RecipeError>(&planned)) {
+        fail(where, *error);
     }
-    for (const std::string& name : vectorNames) {
-        if (vectorsOfView && plot.find(name) >= plot.variables.size()) {
-            notInFile.push_back(name);
-            continue;
-        }
-        if (const std::size_t index = find(name); index > 0) {
-            variables.push_back(index);
-        }
-    }
-    std::optional<std::string> xName = options.x;
-    if (!xName && saved && saved->xName && !plot.complex) {
-        if (plot.find(*saved->xName) < plot.variables.size()) {
-            xName = saved->xName;
-        } else {
-            notInFile.push_back(*saved->xName);
-        }
-    }
-    std::optional<std::size_t> xVariable;
-    if (xName) {
-        if (const std::size_t index = find(*xName); index > 0) {
-            if (plot.complex) {
-                throw DataError{where + plotName + " is complex: only its scale " +
-                                plot.variables.front().name + " can be on the x axis"};
-            }
-            xVariable = index;
-        }
-    }
-
-    // What the expressions read and is not read yet, as the window fetches it.
-    std::vector<std::string> plotNames;
-    for (const rawfile::Variable& variable : plot.variables) {
-        plotNames.push_back(variable.name);
-    }
-    std::vector<std::string> readNames{plotNames.front()};
-    for (const std::size_t v : variables) {
-        readNames.push_back(plotNames[v]);
-    }
-    if (xVariable) {
-        readNames.push_back(plotNames[*xVariable]);
-    }
-    std::vector<plotview::Expression> expressions;
-    std::vector<std::string> expressionTexts;
-    std::vector<std::string> helperNames;
-    const bool expressionsOfView = options.expressions.empty() && saved;
-    for (const std::string& text : expressionsOfView ? saved->expressions : options.expressions) {
-        auto parsed = plotview::Expression::parse(text);
-        if (const auto* error = std::get_if<plotview::ExpressionError>(&parsed)) {
-            if (expressionsOfView) {
-                notInFile.push_back(text);
-                continue;
-            }
-            throw DataError{where + text + ": " + error->message};
-        }
-        plotview::Expression expression = std::get<plotview::Expression>(std::move(parsed));
-        std::vector<std::string> needed;
-        bool computable = true;
-        for (const plotview::ExpressionName& name : expression.names()) {
-            if (plotview::resolveVectorName(name.name, readNames)) {
-                continue;
-            }
-            const auto inPlot = plotview::resolveVectorName(name.name, plotNames);
-            if (!inPlot) {
-                if (!expressionsOfView) {
-                    throw UsageError{where + text + ": no vector " + name.name + " in " + plotName};
-                }
-                computable = false;
-                break;
-            }
-            needed.push_back(plotNames[*inPlot]);
-        }
-        if (!computable) {
-            notInFile.push_back(text);
-            continue;
-        }
-        for (const std::string& name : needed) {
-            helperNames.push_back(name);
-            readNames.push_back(name);
-        }
-        expressions.push_back(std::move(expression));
-        expressionTexts.push_back(text);
-    }
+    plotview::RecipeRead& read = std::get<plotview::RecipeRead>(planned);
 
     // Told before the file is read through: a plot too large to hold is read from its file,
     // and drawn then against its scale only, without expressions.
-    if ((xVariable || !expressions.empty()) &&
-        !plotview::fitsInMemory(plot, readNames.size() - 1)) {
+    if (read.needsMemory() && !plotview::fitsInMemory(plot, read.vectorsRead())) {
         throw DataError{where + plotName + " is too large to hold in memory and is read from " +
                         "its file: drawn against its scale only, without expressions"};
     }
-    plotview::SourceRequest request{path, options.plot - 1, variables,  xVariable,
-                                    {},   std::nullopt,     helperNames};
     std::atomic<std::uint64_t> pointsRead{0};
     std::atomic<std::uint64_t> total{0};
     plotview::RawfileSource::Loaded loaded =
-        plotview::RawfileSource(std::move(request), {}).load(pointsRead, total, nullptr);
+        plotview::RawfileSource(read.request(path, options.plot - 1), {})
+            .load(pointsRead, total, nullptr);
     if (!loaded.problem.empty()) {
         throw DataError{loaded.problem};
     }
@@ -630,26 +425,12 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
     // Said on standard error, a line each, once every output is made.
     std::vector<std::string> notes = cutShortNote(path, loaded.plot);
 
-    // The view as the window makes it, then what the user does there: the x axis chosen,
-    // the expressions typed, the range shown.
-    plotview::PlotView view(data);
-    if (xVariable) {
-        view.setXVector(data.vectorNamed(plotNames[*xVariable]));
-    }
-    for (std::size_t e = 0; e < expressions.size(); ++e) {
-        if (data.vectorNamed(expressions[e].text())) {
-            continue;  // a vector of that name is drawn already
-        }
-        const auto added = plotview::addExpressionVector(data, expressions[e]);
-        if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
-            throw DataError{where + expressionTexts[e] + ": " + error->message};
-        }
-        view.layout().addVector(data, std::get<std::size_t>(added));
-    }
-
     // The other plots of a group, drawn with this one as the window draws them.
     std::vector<std::unique_ptr<plotview::PlotData>> together;
-    std::vector<plotview::Overlay> overlays;
+    std::optional<plotview::Beside> beside;
+    if (!options.together.empty()) {
+        beside = plotview::Beside{plotName, {}};
+    }
     for (const std::size_t other : options.together) {
         if (other == options.plot) {
             continue;
@@ -664,26 +445,24 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
             notes.push_back(std::move(note));
         }
         if (each.data && each.data->points() > 0) {
-            overlays.push_back({each.data.get(), "plot " + std::to_string(other), false,
-                                plotview::OverlayLook::Plain});
+            beside->overlays.push_back({each.data.get(), "plot " + std::to_string(other), false,
+                                        plotview::OverlayLook::Plain});
             together.push_back(std::move(each.data));
         }
     }
-    if (!options.together.empty()) {
-        view.setOwnLabel(plotName);
-        view.setOverlays(std::move(overlays));
-    }
 
-    const plotview::Extent xs =
-        view.xIsScale() ? data.scaleExtent()
-                        : data.extent(*view.xVector(), plotview::Shown::Value, 0, data.points());
+    // The view as the window makes it, then what the user does there: the x axis chosen,
+    // the expressions typed, the view applied, the range shown.
+    plotview::PlotView view(data);
+    if (const auto error = plotview::buildView(read, recipe, data, view, std::move(beside))) {
+        fail(where, *error);
+    }
+    // What a view names and the file lacks is left out, and said.
+    std::vector<std::string>& notInFile = read.leftOut;
+    const plotview::Extent xs = view.ownXExtent();
     std::optional<std::pair<double, double>> range;
     if (saved) {
-        // Panes, hidden traces, the range and the cursors of the view; the options' range
-        // below stands over the view's.
-        for (const std::string& name : plotview::applyView(*saved, data, view)) {
-            notInFile.push_back(name);
-        }
+        // The options' range below stands over the view's.
         if (saved->range && !options.from && !options.to) {
             range = std::minmax(saved->range->first, saved->range->second);
         }
@@ -719,11 +498,15 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
             outputs.emplace_back(*options.svg, plotview::svgDocument(scene));
         }
         if (options.png) {
-            outputs.emplace_back(*options.png, pngOf(scene, *options.png));
+            std::optional<std::string> png = scenePng(scene);
+            if (!png) {
+                throw DataError{*options.png + ": the picture could not be made"};
+            }
+            outputs.emplace_back(*options.png, std::move(*png));
         }
     }
     if (options.csv) {
-        outputs.emplace_back(*options.csv, csvOf(data, view, range));
+        outputs.emplace_back(*options.csv, plotview::csvOfRange(data, view, range));
     }
     if (options.measure) {
         if (xs.empty && !range) {
@@ -770,11 +553,6 @@ void render(const RenderOptions& options, const std::string& path, std::ostream&
 }
 
 }  // namespace
-
-std::string csvOfRange(const plotview::PlotData& data, const plotview::PlotView& view,
-                       const std::optional<std::pair<double, double>>& range) {
-    return csvOf(data, view, range);
-}
 
 int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,
                           std::ostream& out, std::ostream& err) {

@@ -60,13 +60,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The rendering options as --help lists them.
 extern const std::string_view kRenderOptionsHelp;
 
-// The scale, the vector on x and the vectors drawn, a line per point whose x lies in `range`
-// (every point without one), comma-separated with a header line of names, every value in its
-// shortest exact form; a complex vector as NAME re, NAME im. What --csv writes, and what
-// Ctrl+Shift+C in the chart copies.
-std::string csvOfRange(const plotview::PlotData& data, const plotview::PlotView& view,
-                       const std::optional<std::pair<double, double>>& range);
-
 // Reads plot `options.plot` of `rawfile` and writes what `options` asks for: the picture the
 // plot window shows at that size as SVG and PNG, the values over the x range as CSV, the
 // measurement table between --from and --to (or the view's cursors) on `out`. Every file is
@@ -74,8 +67,7 @@ std::string csvOfRange(const plotview::PlotData& data, const plotview::PlotView&
 // view's names the file lacks, a file holding fewer points than its header says, figures the
 // span is too long for. Exit status 0; 1 with one line on `err` naming the file and what is
 // wrong with it; 2 for a vector the command line names that the plot does not have.
-// A PNG is painted in a QApplication of the offscreen platform, made here when there is none,
-// so that no display is needed.
+// A PNG needs the toolkit started, as `main` starts it on the offscreen platform for --png.
 int renderFromCommandLine(const RenderOptions& options, const std::string& rawfile,
                           std::ostream& out, std::ostream& err);
 

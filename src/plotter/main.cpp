@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cstdio>
 #include <iostream>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,6 +22,26 @@
 #include "shared/path_rules.h"
 #include "shared/program_options.h"
 #include "shared/user_folders.h"
+
+namespace {
+
+// The toolkit started without a window: no options of its own, and quiet.
+int offscreenToolkitArgc = 1;
+char offscreenToolkitName[] = "wendrak";
+char* offscreenToolkitArgv[] = {offscreenToolkitName, nullptr};
+
+void beQuietOffscreen() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The toolkit's notes (no runtime folder, a font substituted) would break the one line a
+    // failure is told in.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "wendrak: %s\n", qPrintable(text));
+        }
+    });
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // Answered before the toolkit starts, which needs a display and ends the process without.
@@ -61,6 +82,13 @@ int main(int argc, char* argv[]) {
             // A PNG or SVG on standard output goes out byte for byte.
             _setmode(_fileno(stdout), _O_BINARY);
 #endif
+            // A PNG's text is painted in the toolkit's fonts: it starts on the offscreen
+            // platform, so that no display is needed.
+            std::optional<QApplication> toolkit;
+            if (line.options.png) {
+                beQuietOffscreen();
+                toolkit.emplace(offscreenToolkitArgc, offscreenToolkitArgv);
+            }
             return korvane::plotter::renderFromCommandLine(line.options, operands.front(),
                                                            std::cout, std::cerr);
         }

@@ -13,7 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#include "plotter/command_line_render.h"
+#include "plotter/scene_picture.h"
+#include "plotview/values_csv.h"
 
 namespace korvane::plotter {
 
@@ -541,11 +542,7 @@ void PlotCanvas::wheelEvent(QWheelEvent* event) {
 
 void PlotCanvas::copyPicture() {
     const plotview::Scene drawn = scene();
-    QImage image(drawn.width, drawn.height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    paintScene(painter, drawn);
-    painter.end();
-    QApplication::clipboard()->setImage(image);
+    QApplication::clipboard()->setImage(sceneImage(drawn));
 }
 
 void PlotCanvas::copyData() {
@@ -553,8 +550,8 @@ void PlotCanvas::copyData() {
         return;
     }
     const auto [from, to] = view_->axisRange();
-    QApplication::clipboard()->setText(QString::fromStdString(
-        csvOfRange(*data_, *view_, std::pair{view_->fromAxis(from), view_->fromAxis(to)})));
+    QApplication::clipboard()->setText(QString::fromStdString(plotview::csvOfRange(
+        *data_, *view_, std::pair{view_->fromAxis(from), view_->fromAxis(to)})));
 }
 
 }  // namespace korvane::plotter

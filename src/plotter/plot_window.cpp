@@ -1,6 +1,5 @@
 #include "plotter/plot_window.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -9,11 +8,9 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -39,6 +36,7 @@
 #include "plotter/deck_measurements_list.h"
 #include "plotter/measurement_panel.h"
 #include "plotter/plot_canvas.h"
+#include "plotter/scene_picture.h"
 #include "plotview/axis_ticks.h"
 #include "plotview/computed_traces.h"
 #include "plotview/expression.h"
@@ -46,6 +44,8 @@
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
 #include "plotview/step_samples.h"
+#include "plotview/view_file.h"
+#include "plotview/view_recipe.h"
 #include "rawfile/growing_rawfile.h"
 #include "rawfile/rawfile_writer.h"
 #include "shared/engineering_text.h"
@@ -928,27 +928,18 @@ bool PlotWindow::addExpression(const QString& typed) {
     for (const plotview::PlotVector& vector : data.vectors()) {
         readNames.push_back(vector.name);
     }
-    std::vector<std::string> plotNames;
-    for (const rawfile::Variable& variable : source_->plot().variables) {
-        plotNames.push_back(variable.name);
+    const std::vector<std::string> plotNames = plotview::plotNames(source_->plot());
+    const plotview::HelperReads helpers = plotview::helperReads(expression, readNames, plotNames);
+    if (helpers.unknown) {
+        showExpressionProblem(QStringLiteral("unknown vector %1 at %2")
+                                  .arg(QString::fromStdString(helpers.unknown->name))
+                                  .arg(helpers.unknown->position));
+        return false;
     }
-    plotview::SourceRequest request = source_->request();
-    bool toRead = false;
-    for (const plotview::ExpressionName& name : expression.names()) {
-        if (plotview::resolveVectorName(name.name, readNames)) {
-            continue;
-        }
-        const auto inPlot = plotview::resolveVectorName(name.name, plotNames);
-        if (!inPlot) {
-            showExpressionProblem(QStringLiteral("unknown vector %1 at %2")
-                                      .arg(QString::fromStdString(name.name))
-                                      .arg(name.position));
-            return false;
-        }
-        request.helperNames.push_back(plotNames[*inPlot]);
-        toRead = true;
-    }
-    if (toRead) {
+    if (!helpers.toRead.empty()) {
+        plotview::SourceRequest request = source_->request();
+        request.helperNames.insert(request.helperNames.end(), helpers.toRead.begin(),
+                                   helpers.toRead.end());
         followTimer_->stop();
         pendingExpression_ = typed;
         startReading(std::move(request));
@@ -1097,15 +1088,11 @@ std::optional<plotview::SavedView> keptView(const std::string& viewsDir, const s
     if (viewsDir.empty()) {
         return std::nullopt;
     }
-    QFile file(QString::fromStdString(viewFileOf(viewsDir, rawfile, plot)));
-    // A view is a few lines; anything far larger is no view of ours.
-    constexpr qint64 kLargestView = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestView) {
-        return std::nullopt;
+    auto read = plotview::readViewFile(viewFileOf(viewsDir, rawfile, plot));
+    if (auto* view = std::get_if<plotview::SavedView>(&read)) {
+        return std::move(*view);
     }
-    const QByteArray text = file.readAll();
-    return plotview::readViewText(
-        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    return std::nullopt;
 }
 
 plotview::SavedView PlotWindow::currentView() const {
@@ -1174,26 +1161,15 @@ bool PlotWindow::save(const QString& fileName) {
         return false;
     }
     const plotview::Scene scene = canvas_->scene();
-    QByteArray bytes;
-    if (suffix == QStringLiteral("svg")) {
-        bytes = QByteArray::fromStdString(plotview::svgDocument(scene));
-    } else {
-        QImage image(scene.width, scene.height, QImage::Format_RGB32);
-        QPainter painter(&image);
-        paintScene(painter, scene);
-        painter.end();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) {
-            setStatus(
-                QStringLiteral("Could not save %1: the picture could not be made").arg(fileName));
-            return false;
-        }
+    const std::optional<std::string> bytes =
+        suffix == QStringLiteral("svg") ? plotview::svgDocument(scene) : scenePng(scene);
+    if (!bytes) {
+        setStatus(QStringLiteral("Could not save %1: the picture could not be made").arg(fileName));
+        return false;
     }
     // Whole or not at all: a full disk leaves the file that was there.
     const std::optional<std::string> failure =
-        tryReplaceWhole(QFile::encodeName(fileName).toStdString(),
-                        std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        tryReplaceWhole(QFile::encodeName(fileName).toStdString(), *bytes);
     setStatus(failure ? QStringLiteral("Could not save %1: %2")
                             .arg(fileName, QString::fromStdString(*failure))
                       : QStringLiteral("Saved %1").arg(fileName));

@@ -32,12 +32,16 @@ double PlotView::fromAxis(double axis) const {
     return log_ ? std::pow(10.0, axis) : axis;
 }
 
+Extent PlotView::ownXExtent() const {
+    return xIsScale() ? data_.scaleExtent()
+                      : data_.extent(*xVector_, Shown::Value, 0, data_.points());
+}
+
 void PlotView::showAll() {
     showingAll_ = true;
     layout_.clearYRanges();
     log_ = xIsScale() && data_.logarithmicScale();
-    Extent all =
-        xIsScale() ? data_.scaleExtent() : data_.extent(*xVector_, Shown::Value, 0, data_.points());
+    Extent all = ownXExtent();
     if (xIsScale()) {
         for (const Overlay& overlay : overlays_) {
             all.add(overlay.data->scaleExtent());

@@ -68,6 +68,8 @@ class PlotView {
 
     // The x range of the whole plot, every pane fitted.
     void showAll();
+    // The x values of the plot itself, on x (the scale or the x vector), without those beside it.
+    Extent ownXExtent() const;
     // The data grew: at the whole-plot view the range follows it; once the user zoomed, panned
     // or set a cursor, the view stays.
     void dataGrew();

@@ -422,6 +422,8 @@ void CommandLineRenderTest::thePngIsTheWindowsPictureOnStandardOutput() {
     const fs::path theirs = folder_.path() / "window.png";
     QVERIFY(window->save(q(theirs.string())));
     QVERIFY(ours == QImage(q(theirs.string()), "PNG"));
+    // One painter and one encoder: the very bytes the window saves.
+    QVERIFY(ran.out.toStdString() == contentOf(theirs));
 }
 
 void CommandLineRenderTest::theCsvReadsBackToTheFilesValues() {
