@@ -36,7 +36,7 @@ void beQuietOffscreen() {
     // failure is told in.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type == QtFatalMsg) {
-            std::fprintf(stderr, "wendrak: %s\n", qPrintable(text));
+            (void)std::fprintf(stderr, "wendrak: %s\n", qPrintable(text));
         }
     });
 }

@@ -40,12 +40,20 @@ std::string writeTransient(const korvane::testing::TempFolder& folder) {
         "Flags: real\nNo. Variables: 4\nNo. Points: 5\nVariables:\n"
         "\t0\ttime\ttime\n\t1\tv(in)\tvoltage\n\t2\tv(out)\tvoltage\n\t3\ti(v1)\tcurrent\n"
         "Values:\n";
+    // A point: its index and time, then a value a line.
+    const auto field = [&text](const char* before, int value) {
+        text += before;
+        text += std::to_string(value);
+    };
     for (int i = 0; i < 5; ++i) {
-        const std::string time = std::to_string(i);
-        text += " " + time + "\t" + time + "\n\t" + std::to_string(1 + i) + "\n\t" +
-                std::to_string(10 * i) + "\n\t" + std::to_string(-i) + "\n\n";
+        field(" ", i);
+        field("\t", i);
+        field("\n\t", 1 + i);
+        field("\n\t", 10 * i);
+        field("\n\t", -i);
+        text += "\n\n";
     }
-    const std::string path = folder.file("recipe.raw");
+    std::string path = folder.file("recipe.raw");
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
