@@ -106,11 +106,39 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent) {
 void PlotCanvas::show(const plotview::PlotData* data, plotview::PlotView* view) {
     data_ = data;
     view_ = view;
-    shown_ = {};
     if (chosen_ && (view_ == nullptr || *chosen_ >= view_->layout().traces().size())) {
         chosen_.reset();
     }
+    refresh();
+}
+
+void PlotCanvas::refresh() {
+    drawn_ = {};
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    if (data_ != nullptr && view_ != nullptr) {
+        // Drawn at once from what is in memory; a plot read from its file notes what it
+        // lacked, which the window reads meanwhile and has drawn exactly then.
+        const plotview::DraftReads draft;
+        drawn_ = scene();
+    }
     update();
+    if (pagesWanted_ && data_ != nullptr && view_ != nullptr) {
+        pagesWanted_();
+    }
+}
+
+void PlotCanvas::resizeEvent(QResizeEvent* /*event*/) {
+    refresh();
+}
+
+void PlotCanvas::showEvent(QShowEvent* /*event*/) {
+    if (stale_) {
+        refresh();
+    }
 }
 
 plotview::Scene PlotCanvas::scene() {
@@ -119,21 +147,11 @@ plotview::Scene PlotCanvas::scene() {
 
 void PlotCanvas::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    if (data_ == nullptr || view_ == nullptr) {
+    if (data_ == nullptr || view_ == nullptr || drawn_.panes.empty()) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    plotview::Scene drawn;
-    {
-        // Drawn at once from what is in memory; a plot read from its file notes what it
-        // lacked, which is read meanwhile and drawn exactly then.
-        const plotview::DraftReads draft;
-        drawn = scene();
-    }
-    paintScene(painter, drawn);
-    if (pagesWanted_) {
-        pagesWanted_();
-    }
+    paintScene(painter, drawn_);
     if (drag_ == Drag::Box) {
         painter.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
         painter.drawRect(QRect(pressedAt_, draggedTo_).normalized());
@@ -141,10 +159,10 @@ void PlotCanvas::paintEvent(QPaintEvent* /*event*/) {
     if (chosen_ && hasFocus()) {
         // The chosen trace's legend entry, or the "+N more" that stands for it.
         std::optional<plotview::Box> frame;
-        for (const auto& entry : drawn.legend) {
+        for (const auto& entry : drawn_.legend) {
             frame = entry.trace == *chosen_ ? std::optional(entry.box) : frame;
         }
-        for (const auto& more : drawn.more) {
+        for (const auto& more : drawn_.more) {
             if (std::find(more.traces.begin(), more.traces.end(), *chosen_) != more.traces.end()) {
                 frame = more.box;
             }
@@ -154,25 +172,25 @@ void PlotCanvas::paintEvent(QPaintEvent* /*event*/) {
             painter.drawRect(QRectF(frame->left - 2, frame->top, frame->width + 2, frame->height));
         }
     }
-    drawn.traces.clear();
-    drawn.lines.clear();
-    drawn.texts.clear();
-    shown_ = std::move(drawn);
+}
+
+plotview::ChartGeometry PlotCanvas::geometry() const {
+    return {view_->layout(), width(), height()};
 }
 
 double PlotCanvas::chartX(QPoint at) const {
-    return at.x() - plotview::paneBoxes(view_->layout(), width(), height()).front().left;
+    return geometry().chartX(at.x());
 }
 
 plotview::Hit PlotCanvas::hitAt(QPoint at) const {
-    return plotview::hitTest(shown_, scenePoint(at));
+    return plotview::hitTest(drawn_, scenePoint(at));
 }
 
 void PlotCanvas::changed() {
-    update();
     if (viewChanged_) {
         viewChanged_();
     }
+    refresh();
 }
 
 QMenu* PlotCanvas::traceMenu(std::size_t trace) {
@@ -279,7 +297,7 @@ void PlotCanvas::contextMenuEvent(QContextMenuEvent* event) {
         chosen_ = hit.trace;
         showMenu(traceMenu(hit.trace), event->pos());
     } else if (hit.kind == plotview::Hit::Kind::More) {
-        for (const auto& more : shown_.more) {
+        for (const auto& more : drawn_.more) {
             if (more.pane == hit.pane) {
                 showMenu(moreMenu(more), event->pos());
             }
@@ -295,7 +313,7 @@ void PlotCanvas::openChosenMenu() {
         return;
     }
     QPoint at(width() / 2, height() / 2);
-    for (const auto& entry : shown_.legend) {
+    for (const auto& entry : drawn_.legend) {
         if (entry.trace == *chosen_) {
             at = QPoint(static_cast<int>(entry.box.left),
                         static_cast<int>(entry.box.top + entry.box.height));
@@ -305,40 +323,7 @@ void PlotCanvas::openChosenMenu() {
 }
 
 void PlotCanvas::chooseNextTrace(int direction) {
-    // The traces in the order their legends show them, pane by pane.
-    std::vector<std::size_t> order;
-    for (const auto& pane : view_->layout().panes()) {
-        order.insert(order.end(), pane.traces.begin(), pane.traces.end());
-    }
-    if (order.empty()) {
-        chosen_.reset();
-        return;
-    }
-    const auto at = chosen_ ? std::find(order.begin(), order.end(), *chosen_) : order.end();
-    if (at == order.end()) {
-        chosen_ = direction > 0 ? order.front() : order.back();
-        return;
-    }
-    const auto index = static_cast<std::ptrdiff_t>(at - order.begin());
-    const auto count = static_cast<std::ptrdiff_t>(order.size());
-    chosen_ = order[static_cast<std::size_t>((index + direction + count) % count)];
-}
-
-void PlotCanvas::moveChosen(int direction) {
-    if (!chosen_) {
-        return;
-    }
-    auto& layout = view_->layout();
-    const std::size_t pane = layout.paneOf(*chosen_);
-    if (pane >= layout.panes().size() || (direction < 0 && pane == 0)) {
-        return;
-    }
-    // Below the last pane is a new one; a trace alone in the last pane stays there.
-    if (direction > 0 && pane + 1 == layout.panes().size() &&
-        layout.panes()[pane].traces.size() == 1) {
-        return;
-    }
-    layout.moveTrace(*chosen_, direction < 0 ? pane - 1 : pane + 1);
+    chosen_ = view_->layout().nextTrace(chosen_, direction);
 }
 
 void PlotCanvas::keyPressEvent(QKeyEvent* event) {
@@ -368,11 +353,15 @@ void PlotCanvas::keyPressEvent(QKeyEvent* event) {
             shift ? view_->stepSecondCursor(-1) : view_->stepCursor(-1);
             break;
         case Qt::Key_Up:
-            control ? moveChosen(-1) : view_->cursorToStep(-1);
+        case Qt::Key_Down: {
+            const int direction = event->key() == Qt::Key_Up ? -1 : 1;
+            if (!control) {
+                view_->cursorToStep(direction);
+            } else if (chosen_) {
+                view_->layout().moveTraceBy(*chosen_, direction);
+            }
             break;
-        case Qt::Key_Down:
-            control ? moveChosen(1) : view_->cursorToStep(1);
-            break;
+        }
         case Qt::Key_Home:
             view_->cursorToFirst();
             break;
@@ -432,7 +421,7 @@ void PlotCanvas::mousePressEvent(QMouseEvent* event) {
             changed();
             return;
         case plotview::Hit::Kind::More:
-            for (const auto& more : shown_.more) {
+            for (const auto& more : drawn_.more) {
                 if (more.pane == hit.pane) {
                     showMenu(moreMenu(more), pressedAt_);
                 }
@@ -463,13 +452,11 @@ void PlotCanvas::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (drag_ == Drag::Edge) {
-        const auto boxes = plotview::paneBoxes(view_->layout(), width(), height());
-        if (edge_ + 1 < boxes.size()) {
-            const double both = boxes[edge_].height + boxes[edge_ + 1].height;
-            view_->layout().moveEdge(edge_, (at.y() - draggedTo_.y()) / both);
+        if (const auto share = geometry().edgeShare(edge_, at.y() - draggedTo_.y())) {
+            view_->layout().moveEdge(edge_, *share);
         }
         draggedTo_ = at;
-        update();
+        refresh();
         return;
     }
     draggedTo_ = at;
@@ -495,19 +482,7 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const Drag drag = drag_;
     drag_ = Drag::None;
     if (drag == Drag::Box && moved) {
-        const auto boxes = plotview::paneBoxes(view_->layout(), width(), height());
-        const plotview::Point start = scenePoint(pressedAt_);
-        for (std::size_t pane = 0; pane < boxes.size(); ++pane) {
-            const auto& box = boxes[pane];
-            if (box.contains(start) && std::abs(to.y() - pressedAt_.y()) >= kDragThreshold) {
-                const std::pair<double, double> range = plotview::paneRange(*data_, *view_, pane);
-                const auto valueAt = [&](double y) {
-                    return range.second - (y - box.top) / box.height * (range.second - range.first);
-                };
-                view_->setYRange(static_cast<int>(pane), valueAt(to.y()), valueAt(start.y));
-            }
-        }
-        view_->zoomToPixels(chartX(pressedAt_), chartX(to));
+        plotview::zoomToBox(*data_, *view_, geometry(), scenePoint(pressedAt_), scenePoint(to));
         changed();
     } else if (drag == Drag::Box) {
         view_->placeCursor(chartX(to));

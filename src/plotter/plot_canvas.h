@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "plotview/chart_geometry.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_scene.h"
 #include "plotview/plot_view.h"
@@ -35,13 +36,16 @@ class PlotCanvas final : public QWidget {
 
     // Shows `data` through `view`; both outlive the canvas or are replaced before they go.
     void show(const plotview::PlotData* data, plotview::PlotView* view);
+    // Builds the scene of the current data, view and size again, to be painted next: called
+    // after whatever changed them. A paint only paints the scene last built.
+    void refresh();
     // Called after every change of the view by the user.
     void setViewChanged(std::function<void()> changed) { viewChanged_ = std::move(changed); }
     // What the menu of an earlier run's legend entry does: pin or unpin it, or remove it.
     using RunAction = std::function<void(std::size_t run, bool remove)>;
     void setRunAction(RunAction action) { runAction_ = std::move(action); }
-    // Called after a picture was drawn in part from a summary: the pages it lacked are noted
-    // in the files of the plots shown, to be read off the window's thread.
+    // Called after each scene is built: where it was drawn in part from a summary, the pages
+    // it lacked are noted in the files of the plots shown, to be read off the window's thread.
     void setPagesWanted(std::function<void()> wanted) { pagesWanted_ = std::move(wanted); }
     // What "Spectrum…" in a trace's menu does (offered for traces of real values).
     void setSpectrumAction(std::function<void(std::size_t trace)> action) {
@@ -51,8 +55,10 @@ class PlotCanvas final : public QWidget {
     // run". The caller owns it.
     QMenu* runMenu(std::size_t run);
 
-    // The scene of the current size and view.
+    // The scene of the current size and view, built now from exact samples.
     plotview::Scene scene();
+    // The scene the canvas paints, as last built.
+    const plotview::Scene& drawn() const { return drawn_; }
     // The trace the keys act on.
     std::optional<std::size_t> chosenTrace() const { return chosen_; }
     // The menu of a trace's legend entry: "Hide"/"Show", "Move to" each other pane and "New
@@ -63,6 +69,8 @@ class PlotCanvas final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -73,11 +81,11 @@ class PlotCanvas final : public QWidget {
 
   private:
     enum class Drag { None, Box, Pan, Second, Edge };
+    plotview::ChartGeometry geometry() const;
     double chartX(QPoint at) const;
     plotview::Hit hitAt(QPoint at) const;
     void changed();
     void chooseNextTrace(int direction);
-    void moveChosen(int direction);
     void openChosenMenu();
     // Ctrl+C: the picture; Ctrl+Shift+C: the visible range's values as CSV text.
     void copyPicture();
@@ -96,8 +104,10 @@ class PlotCanvas final : public QWidget {
     double panFrom_ = 0;
     std::size_t edge_ = 0;  // the pane above the edge being dragged
     std::optional<std::size_t> chosen_;
-    // The places of the scene last painted (no traces), for what the mouse points at.
-    plotview::Scene shown_;
+    // The scene last built: what is painted, and what the mouse points at.
+    plotview::Scene drawn_;
+    // A refresh came while the canvas was hidden: it builds its scene once shown.
+    bool stale_ = false;
 };
 
 // Paints a scene: the screen, a PNG and the tests share it.

@@ -563,7 +563,7 @@ void PlotWindow::readTogether() {
                 }
             }
             showBeside();
-            canvas_->update();
+            canvas_->refresh();
             showReadout();
         });
 }
@@ -604,7 +604,7 @@ void PlotWindow::compareWith(const QString& path) {
             }
             setStatus(text);
             showBeside();
-            canvas_->update();
+            canvas_->refresh();
             showReadout();
         });
 }
@@ -616,7 +616,7 @@ void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
         if (remove && other < others_.size()) {
             others_.erase(others_.begin() + static_cast<std::ptrdiff_t>(other));
             showBeside();
-            canvas_->update();
+            canvas_->refresh();
             showReadout();
         }
         return;
@@ -633,7 +633,7 @@ void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
         earlier_[run].pinned = !earlier_[run].pinned;
     }
     showBeside();
-    canvas_->update();
+    canvas_->refresh();
     showReadout();
 }
 
@@ -737,7 +737,7 @@ void PlotWindow::fetchWantedPages() {
                 setStatus(QStringLiteral("Exact values cannot be read: %1")
                               .arg(QString::fromStdString(*failed)));
             }
-            canvas_->update();
+            canvas_->refresh();
         });
 }
 
@@ -783,7 +783,7 @@ void PlotWindow::chooseXVariable(std::size_t variable) {
     if (item >= 0) {
         xAxis_->setCurrentIndex(item);
     }
-    canvas_->update();
+    canvas_->refresh();
     showReadout();
 }
 
@@ -853,7 +853,7 @@ void PlotWindow::showAppended(plotview::RawfileSource::Appended& appended) {
         }
         pointsRead_->store(source_->data()->points());
         view_->dataGrew();
-        canvas_->update();
+        canvas_->refresh();
         showReadout();
     }
     showStatus(true);
@@ -882,7 +882,7 @@ void PlotWindow::typeCursor(bool second, double x) {
     } else {
         view_->setCursorX(x);
     }
-    canvas_->update();
+    canvas_->refresh();
     showReadout();
 }
 
@@ -956,7 +956,7 @@ bool PlotWindow::addExpression(const QString& typed) {
     expressions_.push_back(expression.text());
     expression_->setStyleSheet(QString());
     expression_->clear();
-    canvas_->update();
+    canvas_->refresh();
     showReadout();
     // Samples with no number (a division by zero, the logarithm of a negative number) are
     // left out of the picture; the status counts them.

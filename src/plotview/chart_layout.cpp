@@ -152,6 +152,41 @@ std::string ChartLayout::label(std::size_t trace) const {
     return t.name;
 }
 
+std::vector<std::size_t> ChartLayout::legendOrder() const {
+    std::vector<std::size_t> order;
+    for (const Pane& pane : panes_) {
+        order.insert(order.end(), pane.traces.begin(), pane.traces.end());
+    }
+    return order;
+}
+
+std::optional<std::size_t> ChartLayout::nextTrace(std::optional<std::size_t> from,
+                                                  int direction) const {
+    const std::vector<std::size_t> order = legendOrder();
+    if (order.empty()) {
+        return std::nullopt;
+    }
+    const auto at = from ? std::find(order.begin(), order.end(), *from) : order.end();
+    if (at == order.end()) {
+        return direction > 0 ? order.front() : order.back();
+    }
+    const auto index = static_cast<std::ptrdiff_t>(at - order.begin());
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t step = direction > 0 ? 1 : -1;
+    return order[static_cast<std::size_t>((index + step + count) % count)];
+}
+
+void ChartLayout::moveTraceBy(std::size_t trace, int direction) {
+    const std::size_t pane = paneOf(trace);
+    if (pane >= panes_.size() || direction == 0 || (direction < 0 && pane == 0)) {
+        return;
+    }
+    if (direction > 0 && pane + 1 == panes_.size() && panes_[pane].traces.size() == 1) {
+        return;
+    }
+    moveTrace(trace, direction < 0 ? pane - 1 : pane + 1);
+}
+
 void ChartLayout::moveTrace(std::size_t trace, std::size_t pane) {
     const std::size_t from = paneOf(trace);
     if (trace >= traces_.size() || from == pane || pane > panes_.size() || traces_[trace].removed) {

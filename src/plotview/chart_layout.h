@@ -61,10 +61,19 @@ class ChartLayout {
     std::string paneTitle(std::size_t pane) const;
     // The trace's name, with its unit where its pane mixes units.
     std::string label(std::size_t trace) const;
+    // The traces in the order their legends show them, pane by pane, hidden ones too.
+    std::vector<std::size_t> legendOrder() const;
+    // The trace `direction` (+1 or -1) steps to from `from` in legend order, round past the
+    // ends; from none, or from a trace no pane holds, the first (+1) or the last (-1). None
+    // when no pane holds a trace.
+    std::optional<std::size_t> nextTrace(std::optional<std::size_t> from, int direction) const;
 
     // Moves a trace to the end of another pane, or of a new pane below the others when `pane`
     // is panes().size(). A pane left empty goes.
     void moveTrace(std::size_t trace, std::size_t pane);
+    // Moves a trace to the pane above (-1) or below (+1). Below the last pane is a new one,
+    // but a trace alone in the last pane stays, as one alone in the first does going up.
+    void moveTraceBy(std::size_t trace, int direction);
     void setHidden(std::size_t trace, bool hidden);
     void removeTrace(std::size_t trace);
     // Every y axis fits what is visible again.

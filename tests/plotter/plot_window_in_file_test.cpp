@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -126,6 +127,39 @@ class PlotWindowInFileTest : public QObject {
         }
         QVERIFY(!readoutOf(*inFile).isEmpty());
         QCOMPARE(readoutOf(*inFile), readoutOf(*inMemory));
+    }
+
+    void aPaintNeverReadsTheSceneRebuildDoes() {
+        // Few pages kept, so that a zoom lacks some of those it draws.
+        const std::size_t pageBytes = SampleBudget::process().pageBytes();
+        SampleBudget::process().setPageBytes(256 << 10);
+        const auto window = openWindow(raw_, 256 << 10);
+        SampleBudget::process().setPageBytes(pageBytes);
+        QVERIFY(window);
+        QVERIFY(!window->data()->inMemory());
+        const auto& file = window->data()->file();
+        // Drawn exactly at a few hundred samples, the window free to read more: a trace chosen
+        // by key is a change by the user.
+        window->view()->showRange(100e-6, 100e-6 + 300e-9);
+        QTest::keyClick(window->canvas(), Qt::Key_BracketRight);
+        QVERIFY(QTest::qWaitFor([&] { return !window->fetchingPages(); }, kReadTimeout));
+        // Then zoomed far from there behind the canvas's back: painting shows the scene last
+        // built and reads nothing.
+        window->view()->showRange(200e-6, 200e-6 + 300e-9);
+        const std::uint64_t before = file->pagesRead();
+        for (int paint = 0; paint < 3; ++paint) {
+            window->canvas()->repaint();
+            QVERIFY(!window->fetchingPages());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(file->pagesRead(), before);
+        // A zoom by key rebuilds the scene, drafted from what is kept, and has the window read
+        // what it lacked off its thread; the scene built once that is read is the exact one.
+        QTest::keyClick(window->canvas(), Qt::Key_Plus);
+        QVERIFY(window->fetchingPages());
+        QVERIFY(QTest::qWaitFor([&] { return !window->fetchingPages(); }, kReadTimeout));
+        QVERIFY(file->pagesRead() > before);
+        expectSameScene(window->canvas()->drawn(), window->canvas()->scene());
     }
 
     void saysWhatAPlotReadFromItsFileCannotDo() {
