@@ -25,8 +25,9 @@ namespace korvane::plotter {
 namespace {
 
 constexpr int kShownRows = 4;
-// A table over at most this many samples is measured at once, in well under a millisecond;
-// a larger one apart, so that the window goes on answering.
+// A table over at most this many samples is measured at once, in about a millisecond (a
+// plot kept in its file reads a few pages for it); a larger one apart, so that the window
+// goes on answering.
 constexpr std::size_t kMeasuredAtOnce = 100000;
 
 const QString& traceColumn() {
@@ -196,12 +197,7 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
     }
     shownKey_ = std::move(key);
     plotview::MeasurementRequest request = plotview::measurementRequest(data, view);
-    const bool inMemory =
-        data.inMemory() && std::all_of(request.overlays.begin(), request.overlays.end(),
-                                       [](const plotview::MeasurementRequest::Beside& b) {
-                                           return b.data->inMemory();
-                                       });
-    if (inMemory && plotview::measuredSamples(data, request) <= kMeasuredAtOnce) {
+    if (plotview::measuredSamples(data, request) <= kMeasuredAtOnce) {
         // Anything still measured apart is of an older view.
         job_.stop();
         showTable(plotview::measurementTable(data, request));

@@ -182,7 +182,8 @@ std::size_t measuredSamples(const PlotData& data, const MeasurementRequest& requ
         std::size_t samples = 0;
         for (std::size_t step = 0; step < plot.steps(); ++step) {
             const auto [first, last] = pointsWithin(plot, step, low, high);
-            samples += last - first + 1;
+            // A span too long to copy from the file takes its summary and the cursors' values.
+            samples += last - first > mostCopiedSamples(plot) ? 2 : last - first + 1;
         }
         return samples;
     };

@@ -67,7 +67,8 @@ MeasurementTable measurementTable(const PlotData& data, const PlotView& view);
 // The same of a request; once `stop` is set it ends soon, its table then incomplete.
 MeasurementTable measurementTable(const PlotData& data, const MeasurementRequest& request,
                                   const std::atomic<bool>* stop = nullptr);
-// How many samples the table of a request goes through, about: the work it is.
+// How many samples the table of a request goes through, about: the work it is (a span too
+// long to copy from the file counts the cursors' two).
 std::size_t measuredSamples(const PlotData& data, const MeasurementRequest& request);
 
 // The columns, in order: "trace", "at A", "at B", "Δy", "min", … "frequency".
