@@ -24,13 +24,25 @@ std::variant<std::size_t, ExpressionError> addExpressionVector(PlotData& data,
     PlotVector vector{expression.text(), "", {}, {}};
     vector.unit = values.unit;
     vector.realOnly = data.complex() && values.imaginary.empty();
-    // Where a later read lacks what it reads the vector has no numbers, as a gap.
-    auto fill = [expression](const PlotData& from, PlotVector& into) {
-        auto result = evaluate(expression, from);
+    // Where a later read lacks what it reads the vector has no numbers, as a gap. As the plot
+    // grows, a pointwise expression is worked out at the new points only; one that runs along
+    // the scale (deriv, integ, mean, rms) again over all, since its last values change too.
+    const bool alone = pointwise(expression);
+    auto fill = [expression, alone](const PlotData& from, PlotVector& into, std::size_t first) {
+        const std::size_t start = alone ? first : 0;
+        into.real.resize(start);
+        into.imaginary.resize(std::min(start, into.imaginary.size()));
+        auto result = evaluate(expression, from, start);
         if (auto* computed = std::get_if<ExpressionValues>(&result)) {
-            into.real.assign(computed->real.begin(), computed->real.end());
-            into.imaginary.assign(computed->imaginary.begin(), computed->imaginary.end());
+            if (!computed->imaginary.empty()) {
+                // A complex value over points that were real (none before): zeros there.
+                into.imaginary.resize(start, 0.0);
+            }
+            into.real.insert(into.real.end(), computed->real.begin(), computed->real.end());
+            into.imaginary.insert(into.imaginary.end(), computed->imaginary.begin(),
+                                  computed->imaginary.end());
         }
+        return start == first;
     };
     return data.addComputed(std::move(vector), std::move(fill));
 }

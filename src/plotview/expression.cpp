@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -587,7 +589,9 @@ Complex complexPower(Complex a, Complex b) {
 
 class Evaluator {
   public:
-    explicit Evaluator(const PlotData& data) : data_(data), points_(data.points()) {
+    // The values at the points from `first` on; the running functions take all (first 0).
+    Evaluator(const PlotData& data, std::size_t first)
+        : data_(data), first_(std::min(first, data.points())), points_(data.points() - first_) {
         scaleUnit_ = Unit::of(unitOfType(data.scaleType()));
     }
 
@@ -644,10 +648,11 @@ class Evaluator {
         const auto column = [&](const Column& re, const Column* im, const std::string& type) {
             Value v;
             v.constant = false;
-            v.re.assign(re.begin(), re.end());
+            const auto from = static_cast<std::ptrdiff_t>(first_);
+            v.re.assign(re.begin() + from, re.end());
             if (im != nullptr) {
                 v.complex = true;
-                v.im.assign(im->begin(), im->end());
+                v.im.assign(im->begin() + from, im->end());
             }
             v.unit = Unit::of(unitOfType(type));
             return v;
@@ -997,6 +1002,7 @@ class Evaluator {
     }
 
     const PlotData& data_;
+    std::size_t first_;
     std::size_t points_;
     Unit scaleUnit_;
 
@@ -1028,9 +1034,28 @@ std::variant<Expression, ExpressionError> Expression::parse(std::string_view tex
     }
 }
 
+bool pointwise(const Expression& expression) {
+    const std::function<bool(const Node&)> alone = [&alone](const Node& node) {
+        if (node.kind == Node::Kind::Call &&
+            (node.function == Function::Deriv || node.function == Function::Integ ||
+             node.function == Function::Mean || node.function == Function::Rms)) {
+            return false;
+        }
+        return std::all_of(node.operands.begin(), node.operands.end(), alone);
+    };
+    return alone(expression.root());
+}
+
 std::variant<ExpressionValues, ExpressionError> evaluate(const Expression& expression,
                                                          const PlotData& data) {
-    Evaluator evaluator(data);
+    return evaluate(expression, data, 0);
+}
+
+std::variant<ExpressionValues, ExpressionError> evaluate(const Expression& expression,
+                                                         const PlotData& data, std::size_t first) {
+    first = std::min(first, data.points());
+    const std::size_t from = first > 0 && pointwise(expression) ? first : 0;
+    Evaluator evaluator(data, from);
     try {
         Value value = evaluator.spread(evaluator.eval(expression.root()));
         ExpressionValues out;
@@ -1038,7 +1063,15 @@ std::variant<ExpressionValues, ExpressionError> evaluate(const Expression& expre
         if (value.complex) {
             out.imaginary = std::move(value.im);
         }
-        if (data.points() == 0) {
+        // Worked out from an earlier point: only those asked for.
+        const auto dropped = static_cast<std::ptrdiff_t>(first - from);
+        if (dropped > 0 && out.real.size() == data.points()) {
+            out.real.erase(out.real.begin(), out.real.begin() + dropped);
+            if (!out.imaginary.empty()) {
+                out.imaginary.erase(out.imaginary.begin(), out.imaginary.begin() + dropped);
+            }
+        }
+        if (data.points() == first) {
             out.real.clear();
             out.imaginary.clear();
         }

@@ -69,5 +69,12 @@ struct ExpressionValues {
 // over at each step of a sweep.
 std::variant<ExpressionValues, ExpressionError> evaluate(const Expression& expression,
                                                          const PlotData& data);
+// The same at the points from `first` on, to the bit: a pointwise expression works out those
+// points alone, any other the whole plot.
+std::variant<ExpressionValues, ExpressionError> evaluate(const Expression& expression,
+                                                         const PlotData& data, std::size_t first);
+
+// Its value at a point takes nothing but that point's values: no deriv, integ, mean or rms.
+bool pointwise(const Expression& expression);
 
 }  // namespace korvane::plotview

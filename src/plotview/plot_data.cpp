@@ -198,14 +198,15 @@ std::size_t PlotData::addComputed(PlotVector vector, Fill fill) {
     return vectors_.size() - 1;
 }
 
-void PlotData::refreshComputed() {
+void PlotData::refreshComputed(std::size_t from) {
     for (std::size_t c = 0; c < fills_.size(); ++c) {
         const std::size_t v = readVectors_ + c;
         // Filled aside, from the vectors before it.
         PlotVector filled = std::move(vectors_[v]);
-        filled.real.clear();
-        filled.imaginary.clear();
-        fills_[c](*this, filled);
+        const std::size_t kept = std::min({from, filled.real.size(), points()});
+        filled.real.resize(kept);
+        filled.imaginary.resize(std::min(kept, filled.imaginary.size()));
+        const bool extended = fills_[c](*this, filled, kept) && kept > 0;
         filled.real.resize(points(), std::nan(""));
         if (complex_) {
             filled.imaginary.resize(points(), 0.0);
@@ -213,8 +214,12 @@ void PlotData::refreshComputed() {
         vectors_[v] = std::move(filled);
         for (std::size_t f = 0; f < forms(); ++f) {
             const std::size_t series = v * forms() + f;
-            summaries_[series] = MinMaxSummary();
-            summarizeSeries(series, 0, points());
+            if (extended) {
+                summarizeSeries(series, kept, points() - kept);
+            } else {
+                summaries_[series] = MinMaxSummary();
+                summarizeSeries(series, 0, points());
+            }
         }
     }
 }
@@ -235,7 +240,7 @@ void PlotData::append(const double* rows, std::size_t points) {
         summarizeSeries(s, first, points);
     }
     scaleSteps_.follow(scale_.data() + first, first, points);
-    refreshComputed();
+    refreshComputed(first);
 }
 
 void PlotData::appendToFile(const double* rows, std::size_t points) {

@@ -140,8 +140,10 @@ class PlotData {
     std::vector<Shown> shownForms(std::size_t vector) const;
 
     // A vector computed from the others (an expression), after them: `fill` gives its values
-    // at every point, now and again whenever the plot grows. Its index.
-    using Fill = std::function<void(const PlotData& data, PlotVector& into)>;
+    // at every point, now and again whenever the plot grows. `into` comes with its values at
+    // the points before `from` (none the first time); the fill adds those from `from` on, or
+    // gives all of them again, and says whether those before stayed as they were. Its index.
+    using Fill = std::function<bool(const PlotData& data, PlotVector& into, std::size_t from)>;
     std::size_t addComputed(PlotVector vector, Fill fill);
     // Vectors from this index on are computed.
     std::size_t readVectors() const { return readVectors_; }
@@ -184,8 +186,8 @@ class PlotData {
     std::size_t filePointAtOrAfter(double x, std::size_t step) const;
     // Appends to a plot kept in its file: only the summaries and steps grow.
     void appendToFile(const double* rows, std::size_t points);
-    // Fills the computed vectors again, and their summaries.
-    void refreshComputed();
+    // Fills the computed vectors again from point `from` on, and their summaries.
+    void refreshComputed(std::size_t from = 0);
     const MinMaxSummary& summary(std::size_t vector, Shown shown) const {
         return summaries_[vector * forms() + (shown == Shown::Degree ? 1 : 0)];
     }
