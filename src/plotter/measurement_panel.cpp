@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,7 @@ constexpr int kShownRows = 4;
 // plot kept in its file reads a few pages for it); a larger one apart, so that the window
 // goes on answering.
 constexpr std::size_t kMeasuredAtOnce = 100000;
+constexpr int kCopiesKeptMilliseconds = 3000;
 
 const QString& traceColumn() {
     static const QString name = QString::fromStdString(plotview::measurementColumns().front());
@@ -96,6 +98,17 @@ MeasurementPanel::MeasurementPanel(QWidget* parent) : QWidget(parent) {
         connect(field, &QLineEdit::textEdited, field, [field] { field->setStyleSheet(QString()); });
     }
 
+    // The copies the table is measured from go once the cursors have rested a while.
+    releaseCopies_ = new QTimer(this);
+    releaseCopies_->setSingleShot(true);
+    releaseCopies_->setInterval(kCopiesKeptMilliseconds);
+    connect(releaseCopies_, &QTimer::timeout, this, [this] {
+        if (job_.running()) {
+            releaseCopies_->start();
+        } else {
+            copies_.reset();
+        }
+    });
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("Measurements"));
     table_->setAccessibleName(QStringLiteral("Measurements"));
@@ -208,12 +221,10 @@ void MeasurementPanel::showView(const plotview::PlotData& data, const plotview::
 
 void MeasurementPanel::measureApart(const plotview::PlotData& data,
                                     plotview::MeasurementRequest request) {
-    // The plots may grow, or go, while the table is measured: it reads copies of what it needs.
-    struct Copies {
-        std::optional<plotview::PlotData> data;
-        std::vector<plotview::PlotData> beside;
-    };
-    auto copies = std::make_shared<Copies>();
+    // The plots may grow, or go, while the table is measured: it reads copies of what it
+    // needs, kept from one cursor move to the next and brought up to date, so that a plot
+    // that did not change is not copied again. The job under way reads them: it ends first.
+    job_.stop();
     std::vector<std::size_t> kept;
     for (const plotview::MeasurementRequest::Row& row : request.traces) {
         kept.push_back(row.vector);
@@ -221,26 +232,38 @@ void MeasurementPanel::measureApart(const plotview::PlotData& data,
     if (request.xVector) {
         kept.push_back(*request.xVector);
     }
-    copies->data.emplace(data.copyKeeping(kept));
-    copies->beside.reserve(request.overlays.size());
-    for (const plotview::MeasurementRequest::Beside& beside : request.overlays) {
+    if (!copies_) {
+        copies_ = std::make_shared<TableCopies>();
+    }
+    const auto refresh = [](TableCopies::Copy& copy, const plotview::PlotData& from,
+                            std::vector<std::size_t> vectors) {
+        if (!copy.data || copy.kept != vectors) {
+            copy.data.emplace(from.copyKeeping(vectors));
+            copy.kept = std::move(vectors);
+        } else {
+            from.updateCopy(*copy.data, copy.kept);
+        }
+    };
+    refresh(copies_->data, data, kept);
+    copies_->beside.resize(request.overlays.size());
+    for (std::size_t i = 0; i < request.overlays.size(); ++i) {
+        const plotview::PlotData& other = *request.overlays[i].data;
         std::vector<std::size_t> named;
         for (const std::size_t vector : kept) {
-            if (const auto match = beside.data->vectorNamed(data.vectors()[vector].name)) {
+            if (const auto match = other.vectorNamed(data.vectors()[vector].name)) {
                 named.push_back(*match);
             }
         }
-        copies->beside.push_back(beside.data->copyKeeping(named));
-    }
-    for (std::size_t i = 0; i < request.overlays.size(); ++i) {
-        request.overlays[i].data = &copies->beside[i];
+        refresh(copies_->beside[i], other, std::move(named));
+        request.overlays[i].data = &*copies_->beside[i].data;
     }
     if (QTableWidgetItem* header = table_->horizontalHeaderItem(0)) {
         header->setText(traceColumn() + QStringLiteral(" (measuring\u2026)"));
     }
-    job_.start([this, copies, request = std::move(request)](const JobControl& control) {
+    releaseCopies_->start();
+    job_.start([this, copies = copies_, request = std::move(request)](const JobControl& control) {
         auto table = std::make_shared<plotview::MeasurementTable>(
-            plotview::measurementTable(*copies->data, request, control.stopFlag()));
+            plotview::measurementTable(*copies->data.data, request, control.stopFlag()));
         if (control.stopRequested()) {
             return;
         }

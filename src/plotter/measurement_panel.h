@@ -4,8 +4,10 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/background_job.h"
 #include "plotview/measurement_table.h"
@@ -13,6 +15,7 @@
 #include "plotview/plot_view.h"
 
 class QLineEdit;
+class QTimer;
 class QTableWidget;
 
 namespace korvane::plotter {
@@ -76,6 +79,18 @@ class MeasurementPanel : public QWidget {
     std::array<bool, 2> refused_{false, false};
     plotview::MeasurementTable shown_;
     std::string shownKey_;
+    // What a table measured apart reads: copies of the plot and those beside, each with the
+    // vectors it keeps.
+    struct TableCopies {
+        struct Copy {
+            std::optional<plotview::PlotData> data;
+            std::vector<std::size_t> kept;
+        };
+        Copy data;
+        std::vector<Copy> beside;
+    };
+    std::shared_ptr<TableCopies> copies_;
+    QTimer* releaseCopies_ = nullptr;
     // Last, so that it ends before what its work hands back to.
     BackgroundJob job_{this};
 };

@@ -4,6 +4,7 @@
 #include "rawfile/vector_name.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -120,7 +121,52 @@ PlotData PlotData::copyKeeping(const std::vector<std::size_t>& kept) const {
     copy.file_ = file_;
     copy.filePoints_ = filePoints_;
     copy.scaleSummary_ = scaleSummary_;
+    copy.copiedFrom_ = serial_;
     return copy;
+}
+
+void PlotData::updateCopy(PlotData& copy, const std::vector<std::size_t>& kept) const {
+    if (copy.copiedFrom_ != serial_ || copy.vectors_.size() != vectors_.size() ||
+        copy.inMemory() != inMemory() || copy.points() > points()) {
+        copy = copyKeeping(kept);
+        return;
+    }
+    if (inMemory()) {
+        // Each column from where its copy ends (an imaginary part may have none).
+        const auto tail = [](Column& into, const Column& from) {
+            if (from.size() > into.size()) {
+                into.insert(into.end(), from.begin() + static_cast<std::ptrdiff_t>(into.size()),
+                            from.end());
+            }
+        };
+        tail(copy.scale_, scale_);
+        std::vector<bool> done(vectors_.size(), false);
+        for (const std::size_t v : kept) {
+            if (v >= vectors_.size() || done[v]) {
+                continue;
+            }
+            done[v] = true;
+            if (v < readVectors_) {
+                tail(copy.vectors_[v].real, vectors_[v].real);
+                tail(copy.vectors_[v].imaginary, vectors_[v].imaginary);
+            } else {
+                // Computed again as the plot grew, perhaps at its earlier points too.
+                copy.vectors_[v].real = vectors_[v].real;
+                copy.vectors_[v].imaginary = vectors_[v].imaginary;
+            }
+        }
+    }
+    copy.summaries_ = summaries_;
+    copy.scaleSteps_ = scaleSteps_;
+    copy.file_ = file_;
+    copy.filePoints_ = filePoints_;
+    copy.scaleSummary_ = scaleSummary_;
+    copy.lastPage_.reset();
+}
+
+std::uint64_t PlotData::nextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
 }
 
 std::string unitOf(const PlotVector& vector) {

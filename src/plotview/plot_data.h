@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -151,6 +152,10 @@ class PlotData {
     // scale, steps and summaries, and the values of `kept` (indexes into vectors()); the other
     // vectors keep their names and types, without values. It is not filled again as it grows.
     PlotData copyKeeping(const std::vector<std::size_t>& kept) const;
+    // Brings such a copy of this plot, made with the same `kept`, up to date: of a plot that
+    // only grew since, the points appended are copied on their own (computed vectors whole);
+    // of any other (another plot, vectors added, moved to its file) a new copy is made.
+    void updateCopy(PlotData& copy, const std::vector<std::size_t>& kept) const;
     double value(std::size_t vector, Shown shown, std::size_t point) const;
     Extent extent(std::size_t vector, Shown shown, std::size_t first, std::size_t last) const;
     // The finite values of the scale.
@@ -207,6 +212,11 @@ class PlotData {
     MinMaxSummary scaleSummary_;
     mutable std::shared_ptr<const FileSamples::Page> lastPage_;
     BudgetShare share_;
+    // Tells this plot from any other made in the process, whatever its address; a copy notes
+    // the plot it was made of.
+    std::uint64_t serial_ = nextSerial();
+    std::uint64_t copiedFrom_ = 0;
+    static std::uint64_t nextSerial();
 };
 
 }  // namespace korvane::plotview

@@ -460,3 +460,49 @@ TEST(MeasurementTables, OfCopiesAreThoseOfThePlotsAsTheyWere) {
     EXPECT_NE(fromCopies.find("v(out) \u00b7 previous run \u00b7 step 2"), std::string::npos)
         << fromCopies;
 }
+
+// A copy brought up to date takes the points appended since, and of another plot, or one
+// with a vector added, is made anew: either way it holds what a new copy would.
+TEST(MeasurementTables, CopiesBroughtUpToDateHoldWhatANewCopyWould) {
+    const auto rowsFrom = [](int first, int count) {
+        std::vector<double> rows;
+        for (int i = first; i < first + count; ++i) {
+            rows.insert(rows.end(), {i * 1e-3, std::sin(i * 0.1), std::cos(i * 0.1)});
+        }
+        return rows;
+    };
+    const auto plot = [] {
+        return PlotData(
+            "time", "time", false,
+            {PlotVector{"v(in)", "voltage", {}, {}}, PlotVector{"v(out)", "voltage", {}, {}}});
+    };
+    const auto same = [](const PlotData& a, const PlotData& b, std::size_t vector) {
+        ASSERT_EQ(a.points(), b.points());
+        ASSERT_EQ(a.steps(), b.steps());
+        for (std::size_t p = 0; p < a.points(); ++p) {
+            ASSERT_EQ(a.scaleAt(p), b.scaleAt(p)) << p;
+            ASSERT_EQ(a.realAt(vector, p), b.realAt(vector, p)) << p;
+        }
+    };
+    const std::vector<std::size_t> kept{1};
+    PlotData data = plot();
+    const std::vector<double> start = rowsFrom(0, 50);
+    data.append(start.data(), 50);
+    PlotData copy = data.copyKeeping(kept);
+    // Grown, with a new step among the points appended.
+    const std::vector<double> more = rowsFrom(50, 30);
+    const std::vector<double> again = rowsFrom(0, 20);
+    data.append(more.data(), 30);
+    data.append(again.data(), 20);
+    data.updateCopy(copy, kept);
+    same(copy, data.copyKeeping(kept), 1);
+    EXPECT_EQ(copy.steps(), 2u);
+
+    // Another plot, shorter: copied anew.
+    PlotData other = plot();
+    const std::vector<double> few = rowsFrom(7, 10);
+    other.append(few.data(), 10);
+    other.updateCopy(copy, kept);
+    same(copy, other.copyKeeping(kept), 1);
+    EXPECT_EQ(copy.scaleAt(0), 7e-3);
+}
