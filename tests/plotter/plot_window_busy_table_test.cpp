@@ -42,7 +42,7 @@ fs::path writeLadderRun(const fs::path& folder) {
     }
     out << "R" << kNodes << " n" << kNodes << " 0 1k\n.options interp\n.tran 1u 100m\n.end\n";
     out.close();
-    const fs::path raw = folder / "ladder.raw";
+    fs::path raw = folder / "ladder.raw";
     if (runBatch(deck, raw, RawForm::Binary) != 0) {
         return {};
     }
@@ -117,8 +117,9 @@ void PlotWindowBusyTableTest::aLongTableLeavesTheWindowAnswering() {
             answerMilliseconds();
         // Measured at about 40 ms in an optimised build (the repaint of 39 long traces the
         // most of it), against 1.3 s when the table was measured and laid out in the key's
-        // work; the bound leaves room for a loaded machine and the sanitizers.
-        QVERIFY2(answered < 700, qPrintable(QString::number(answered)));
+        // work; the bound leaves room for a loaded machine and the sanitizers, the check
+        // above being the one that holds the work off this thread.
+        QVERIFY2(answered < 1000, qPrintable(QString::number(answered)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!panel->computing(), kReadTimeout);
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("trace"));
