@@ -14,6 +14,7 @@
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
 #include "plotview/measurement_table.h"
+#include "plotview/sample_budget.h"
 #include "rawfile/rawfile_reader.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
@@ -74,23 +75,36 @@ class PlotWindowBusyTableTest : public QObject {
 
   private slots:
     void aLongTableLeavesTheWindowAnswering();
+    void aPlotKeptInItsFileIsMeasuredFromItsPagesApart();
+
+  private:
+    TempFolder folder_;
+    fs::path raw_;
+    PlotRequest request();
 };
 
-void PlotWindowBusyTableTest::aLongTableLeavesTheWindowAnswering() {
-    TempFolder folder;
-    const fs::path raw = writeLadderRun(folder.path());
-    QVERIFY(!raw.empty());
-    PlotRequest request{raw.string(), 0, {}};
-    {
-        const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(0);
-        for (std::size_t v = 1; v < plot.variables.size(); ++v) {
-            if (plot.variables[v].name.starts_with("v(")) {
-                request.variables.push_back(v);
-            }
+PlotRequest PlotWindowBusyTableTest::request() {
+    if (raw_.empty()) {
+        raw_ = writeLadderRun(folder_.path());
+    }
+    PlotRequest request{raw_.string(), 0, {}};
+    if (raw_.empty()) {
+        return request;
+    }
+    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw_.string()).plot(0);
+    for (std::size_t v = 1; v < plot.variables.size(); ++v) {
+        if (plot.variables[v].name.starts_with("v(")) {
+            request.variables.push_back(v);
         }
     }
-    QCOMPARE(request.variables.size(), static_cast<std::size_t>(kNodes));
-    PlotWindow window(request);
+    return request;
+}
+
+void PlotWindowBusyTableTest::aLongTableLeavesTheWindowAnswering() {
+    const PlotRequest ladder = request();
+    QVERIFY(!raw_.empty());
+    QCOMPARE(ladder.variables.size(), static_cast<std::size_t>(kNodes));
+    PlotWindow window(ladder);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
@@ -130,6 +144,49 @@ void PlotWindowBusyTableTest::aLongTableLeavesTheWindowAnswering() {
     QCOMPARE(panel->copiedText().toStdString(), expected);
     QCOMPARE(table->rowCount(), kNodes + 1);
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("v(n1)"));
+}
+
+void PlotWindowBusyTableTest::aPlotKeptInItsFileIsMeasuredFromItsPagesApart() {
+    const PlotRequest ladder = request();
+    QVERIFY(!raw_.empty());
+    // A budget too small for the plot, pages enough for spans of thousands of samples: the
+    // table's thread reads the file's pages while the window draws from them.
+    struct Budget {
+        korvane::plotview::SampleBudget& budget = korvane::plotview::SampleBudget::process();
+        std::size_t total = budget.total();
+        std::size_t pageBytes = budget.pageBytes();
+        Budget() {
+            budget.setTotal(std::size_t{1} << 20);
+            budget.setPageBytes(std::size_t{16} << 20);
+        }
+        ~Budget() {
+            budget.setTotal(total);
+            budget.setPageBytes(pageBytes);
+        }
+        Budget(const Budget&) = delete;
+        Budget& operator=(const Budget&) = delete;
+    } const small;
+    {
+        PlotWindow window(ladder);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.reading() && window.view() != nullptr, kReadTimeout);
+        const korvane::plotview::PlotData& data = *window.data();
+        QVERIFY(!data.inMemory());
+        MeasurementPanel* panel = panelOf(window);
+        // 39 traces over 5,000 samples each, at three places.
+        for (const std::size_t from : {std::size_t{1000}, std::size_t{47000}, std::size_t{90000}}) {
+            window.view()->setCursorX(data.scaleAt(from));
+            window.view()->setSecondCursorX(data.scaleAt(from + 5000));
+            QTest::keyClick(window.canvas(), Qt::Key_Right);
+            QVERIFY(panel->computing());
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->computing(), kReadTimeout);
+            const std::string expected = korvane::plotview::measurementTsv(
+                korvane::plotview::measurementTable(data, *window.view()));
+            QCOMPARE(panel->copiedText().toStdString(), expected);
+            QVERIFY(panel->copiedText().contains(QStringLiteral("v(n39)")));
+        }
+    }
 }
 
 KORVANE_QTEST_MAIN(PlotWindowBusyTableTest)
