@@ -1,4 +1,5 @@
 #include "shared/engineering_text.h"
+#include "support/german_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,7 @@ TEST(EngineeringNumber, ARangeKeepsItsEndsPrefixBeyondIt) {
     }
 }
 
-// A locale with a decimal comma and a full stop between thousands, as each C runtime names it
-// (scripts/setup.sh generates the POSIX one).
-#ifdef _WIN32
-constexpr const char* kGermanLocale = "German_Germany.1252";
-#else
-constexpr const char* kGermanLocale = "de_DE.UTF-8";
-#endif
+using korvane::testing::kGermanLocale;
 
 // The toolkit sets the user's locale; a number written here keeps the point all the same.
 TEST(EngineeringText, PointWhateverTheLocale) {
@@ -127,20 +122,20 @@ TEST(ExactEngineeringText, KeepsEveryShortestDigit) {
 }
 
 // Whether the text of the value reads back to the very same double, sign of zero included.
-testing::AssertionResult readsBack(double value) {
+::testing::AssertionResult readsBack(double value) {
     const std::string text = exactEngineeringText(value, "V");
     const std::optional<double> read = readEngineeringText(text);
     if (!read) {
-        return testing::AssertionFailure() << "\"" << text << "\" does not read";
+        return ::testing::AssertionFailure() << "\"" << text << "\" does not read";
     }
     const bool same = std::isnan(value) ? std::isnan(*read)
                                         : std::bit_cast<std::uint64_t>(*read) ==
                                               std::bit_cast<std::uint64_t>(value);
     if (!same) {
-        return testing::AssertionFailure()
+        return ::testing::AssertionFailure()
                << "\"" << text << "\" reads as " << exactEngineeringText(*read, "V");
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 TEST(ExactEngineeringText, ReadsBackToTheSameDouble) {

@@ -1,6 +1,7 @@
 // The one reader of numbers, in its three dialects, under a locale whose decimal mark is a
 // comma: none of them may follow it.
 #include "shared/number_reader.h"
+#include "support/german_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,9 @@ class NumberReader : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         previous_ = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-            << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+        ASSERT_NE(std::setlocale(LC_ALL, korvane::testing::kGermanLocale), nullptr)
+            << "the locale " << korvane::testing::kGermanLocale
+            << " is missing: run scripts/setup.sh";
         ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     }
     static void TearDownTestSuite() { std::setlocale(LC_ALL, previous_.c_str()); }
