@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
+#include "shared/deck_card_reader.h"
 #include "shared/file_text.h"
 #include "shared/path_rules.h"
 #include "shared/text_rules.h"
@@ -15,18 +17,8 @@ namespace {
 // Includes deeper than this are a loop ngspice itself would refuse.
 constexpr int kMostNestedIncludes = 32;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isWhiteSpaceButNewline(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isWhiteSpaceButNewline(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string firstWord(std::string_view text) {
-    text = trimmed(text);
+    text = trimmedWhiteSpace(text);
     std::size_t end = 0;
     while (end < text.size() && !isWhiteSpaceButNewline(text[end]) && text[end] != '(') {
         ++end;
@@ -92,15 +84,6 @@ void readCards(const std::string& file, const std::string& deck, int depth,
 
 }  // namespace
 
-std::string_view withoutInlineComment(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';' || (line[i] == '$' && (i == 0 || isWhiteSpaceButNewline(line[i - 1])))) {
-            return line.substr(0, i);
-        }
-    }
-    return line;
-}
-
 std::string cardKey(std::string_view text) {
     std::string key;
     for (const char c : text) {
@@ -113,31 +96,11 @@ std::string cardKey(std::string_view text) {
 
 std::vector<DeckCard> cardsOfText(std::string_view text, const std::string& file, bool isIncluded) {
     std::vector<DeckCard> cards;
-    int counted = 0;
-    int number = 0;
-    for (const std::string_view rawLine : splitLines(text)) {
-        ++number;
-        const std::string_view line = trimmed(rawLine);
-        if (!line.empty() || !isIncluded) {
-            ++counted;
-        }
-        // The deck's first line is its title, whatever it holds; it is a card all the same,
-        // for ngspice names it too.
-        const bool isTitle = !isIncluded && number == 1;
-        if (line.empty() || (!isTitle && line.front() == '*')) {
-            continue;
-        }
-        if (!isTitle && line.front() == '+' && !cards.empty()) {
-            DeckCard& card = cards.back();
-            const std::string_view more = trimmed(withoutInlineComment(line.substr(1)));
-            card.text += ' ';
-            card.text += more;
-            card.key += cardKey(more);
-            continue;
-        }
-        const std::string_view written = isTitle ? line : trimmed(withoutInlineComment(line));
-        cards.push_back(
-            {file, number, counted, std::string(written), cardKey(written), firstWord(written)});
+    for (CardText& card : cardTexts(text, isIncluded)) {
+        std::string key = cardKey(card.text);
+        std::string name = firstWord(card.text);
+        cards.push_back({file, card.line, card.countedLine, std::move(card.text), std::move(key),
+                         std::move(name)});
     }
     return cards;
 }

@@ -40,9 +40,6 @@ std::string includedFile(std::string_view card, const std::string& fromFile,
 // following the deck's; a file included twice, or in a loop, is read once.
 std::vector<DeckCard> readDeckCards(const std::string& deck);
 
-// A line without what follows an inline comment (";" anywhere, "$" after a blank).
-std::string_view withoutInlineComment(std::string_view line);
-
 // Text as a card's key: lower case, no blanks.
 std::string cardKey(std::string_view text);
 

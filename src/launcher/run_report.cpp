@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "launcher/deck_cards.h"
+#include "shared/deck_card_reader.h"
 #include "shared/engineering_text.h"
 #include "shared/number_reader.h"
 #include "shared/text_rules.h"

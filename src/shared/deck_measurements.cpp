@@ -4,83 +4,22 @@
 #include <array>
 #include <cctype>
 
+#include "shared/deck_card_reader.h"
 #include "shared/number_reader.h"
 #include "shared/path_rules.h"
+#include "shared/text_rules.h"
 
 namespace korvane {
 namespace {
 
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// The line without what ngspice takes for an inline comment: from `;`, or from a `$` that
-// follows a blank.
-std::string_view withoutInlineComment(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';' ||
-            (line[i] == '$' && i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t'))) {
-            return line.substr(0, i);
-        }
-    }
-    return line;
-}
-
 // The first word of a text and the rest after it (blanks before the rest dropped).
 std::pair<std::string_view, std::string_view> firstWord(std::string_view text) {
-    text = trimmed(text);
+    text = trimmedWhiteSpace(text);
     std::size_t end = 0;
     while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
         ++end;
     }
-    return {text.substr(0, end), trimmed(text.substr(end))};
-}
-
-// A logical line of the deck: its text with continuations joined and where it starts.
-struct DeckLine {
-    std::string text;
-    std::size_t line = 0;
-};
-
-std::vector<DeckLine> logicalLines(std::string_view deck) {
-    std::vector<DeckLine> lines;
-    std::size_t number = 0;
-    while (!deck.empty()) {
-        const std::size_t end = deck.find('\n');
-        std::string_view line = deck.substr(0, end);
-        deck.remove_prefix(end == std::string_view::npos ? deck.size() : end + 1);
-        ++number;
-        if (number == 1) {
-            continue;  // the title
-        }
-        line = trimmed(withoutInlineComment(line));
-        if (line.empty() || line.front() == '*') {
-            continue;
-        }
-        if (line.front() == '+') {
-            if (!lines.empty()) {
-                lines.back().text += ' ';
-                lines.back().text += trimmed(line.substr(1));
-            }
-            continue;
-        }
-        lines.push_back({std::string(line), number});
-    }
-    return lines;
+    return {text.substr(0, end), trimmedWhiteSpace(text.substr(end))};
 }
 
 // ngspice names a loaded plot after the first of these patterns its Plotname contains.
@@ -124,7 +63,7 @@ std::vector<std::string> assignedNames(std::string_view text) {
                 --begin;
             }
             if (begin < end) {
-                names.push_back(lowercase(text.substr(begin, end - begin)));
+                names.push_back(lowerAscii(text.substr(begin, end - begin)));
             }
         }
     }
@@ -135,9 +74,12 @@ DeckMeasurements readDeckMeasurements(std::string_view deck) {
     DeckMeasurements result;
     bool inControl = false;
     int subcircuitDepth = 0;
-    for (const DeckLine& line : logicalLines(deck)) {
+    for (const CardText& line : cardTexts(deck, false)) {
+        if (line.isTitle) {
+            continue;
+        }
         const auto [word, rest] = firstWord(line.text);
-        const std::string card = lowercase(word);
+        const std::string card = lowerAscii(word);
         if (inControl) {
             inControl = card != ".endc";
             continue;
@@ -165,8 +107,9 @@ DeckMeasurements readDeckMeasurements(std::string_view deck) {
             std::string_view kind = firstWord(afterName).first;
             kind = kind.substr(0, kind.find('='));
             if (!analysis.empty() && !name.empty()) {
-                result.measurements.push_back({lowercase(analysis), lowercase(name),
-                                               lowercase(kind), std::string(arguments), line.line});
+                result.measurements.push_back({lowerAscii(analysis), lowerAscii(name),
+                                               lowerAscii(kind), std::string(arguments),
+                                               static_cast<std::size_t>(line.line)});
             }
         }
     }
@@ -174,7 +117,7 @@ DeckMeasurements readDeckMeasurements(std::string_view deck) {
 }
 
 std::string plotAnalysis(std::string_view plotName) {
-    const std::string name = lowercase(plotName);
+    const std::string name = lowerAscii(plotName);
     for (const auto& [pattern, analysis] : kPlotPatterns) {
         if (name.find(pattern) != std::string::npos) {
             return std::string(analysis);
@@ -184,7 +127,7 @@ std::string plotAnalysis(std::string_view plotName) {
 }
 
 bool mentionsMeasurements(std::string_view deck) {
-    const std::string text = lowercase(deck);
+    const std::string text = lowerAscii(deck);
     return text.find(".meas") != std::string::npos;
 }
 

@@ -27,6 +27,17 @@ bool isWhiteSpaceButNewline(char c) {
     return isSpaceTabOrReturn(c) || c == '\v' || c == '\f';
 }
 
+std::string_view trimmedWhiteSpace(std::string_view text) {
+    const auto blank = [](char c) { return c == '\n' || isWhiteSpaceButNewline(c); };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }

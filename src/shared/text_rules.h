@@ -21,6 +21,9 @@ bool isSpaceTabOrReturn(char c);
 // one line of a deck or a log.
 bool isWhiteSpaceButNewline(char c);
 
+// The text without white space (space, tab, CR, LF, vertical tab, form feed) at either end.
+std::string_view trimmedWhiteSpace(std::string_view text);
+
 // A blank or a control character: every byte up to the space.
 bool isBlankOrControl(char c);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace korvane {
 namespace {
@@ -38,6 +39,24 @@ TEST(TextRules, EachKindOfBlankTakesItsOwnCharacters) {
         EXPECT_EQ(isWhiteSpaceButNewline(c.c), c.whiteSpaceButNewline);
         EXPECT_EQ(isSettingsBlank(c.c), c.settingsBlank);
         EXPECT_EQ(isBlankOrControl(c.c), c.blankOrControl);
+    }
+}
+
+// Trimming takes every white space at the ends, line feeds too, and nothing within.
+TEST(TextRules, TrimmingTakesWhiteSpaceAtTheEndsOnly) {
+    const struct {
+        std::string_view text;
+        std::string_view trimmed;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {"  .meas tran  ", ".meas tran"},
+        {"\tv1 1 0\r\n", "v1 1 0"},
+        {"a \t b", "a \t b"},
+        {"\x01x\x01", "\x01x\x01"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmedWhiteSpace(c.text), c.trimmed) << c.text;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "measure_script.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "shared/number_reader.h"
+#include "shared/text_rules.h"
 
 namespace korvane::spice3 {
 namespace {
@@ -20,31 +20,13 @@ constexpr std::string_view kNoiseLoadedAs = "sp";
 // The adapter's marks in what ngspice prints: where the output of each measurement begins.
 constexpr std::string_view kMark = "@korvane-measurement ";
 
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // An expression without the one pair of quotes or braces around it.
 std::string_view unwrapped(std::string_view text) {
-    text = trimmed(text);
+    text = trimmedWhiteSpace(text);
     if (text.size() >= 2 && ((text.front() == '\'' && text.back() == '\'') ||
                              (text.front() == '{' && text.back() == '}') ||
                              (text.front() == '"' && text.back() == '"'))) {
-        text = trimmed(text.substr(1, text.size() - 2));
+        text = trimmedWhiteSpace(text.substr(1, text.size() - 2));
     }
     return text;
 }
@@ -77,7 +59,7 @@ std::string withExpressionValues(std::string_view arguments, const std::string& 
             if (end != std::string_view::npos) {
                 const std::string vector = prefix + std::to_string(++count);
                 lets += "let " + vector + " = " +
-                        std::string(trimmed(arguments.substr(i + 1, end - i - 1))) + "\n";
+                        std::string(trimmedWhiteSpace(arguments.substr(i + 1, end - i - 1))) + "\n";
                 result.resize(before);
                 result += vector;
                 i = end + 1;
@@ -92,9 +74,9 @@ std::string withExpressionValues(std::string_view arguments, const std::string& 
 
 // Whether `arguments` name one of the plot's vectors (ASCII case ignored), also as v(name).
 bool namesVectorOf(std::string_view arguments, const std::vector<std::string>& vectors) {
-    const std::string text = lowercase(arguments);
+    const std::string text = lowerAscii(arguments);
     return std::any_of(vectors.begin(), vectors.end(), [&text](const std::string& vector) {
-        std::string name = lowercase(vector);
+        std::string name = lowerAscii(vector);
         if (name.size() > 3 && name.starts_with("v(") && name.back() == ')') {
             name = name.substr(2, name.size() - 3);
         }
@@ -216,31 +198,17 @@ MeasureScript measureScript(const DeckMeasurements& deck, const std::vector<Load
 
 namespace {
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        result.push_back(line);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    return result;
-}
-
 // The value of a line "name = 1.5e-03 ..." that ngspice prints for a measurement or a vector.
 std::optional<double> resultValue(std::string_view line, std::string_view name) {
-    line = trimmed(line);
-    if (line.size() <= name.size() || lowercase(line.substr(0, name.size())) != name) {
+    line = trimmedWhiteSpace(line);
+    if (line.size() <= name.size() || lowerAscii(line.substr(0, name.size())) != name) {
         return std::nullopt;
     }
-    std::string_view rest = trimmed(line.substr(name.size()));
+    std::string_view rest = trimmedWhiteSpace(line.substr(name.size()));
     if (rest.empty() || rest.front() != '=') {
         return std::nullopt;
     }
-    rest = trimmed(rest.substr(1));
+    rest = trimmedWhiteSpace(rest.substr(1));
     const std::string_view number = rest.substr(0, rest.find_first_of(" \t,"));
     return readNumber(number, NumberDialect::SpiceExpression);
 }
@@ -250,7 +218,7 @@ std::optional<double> resultValue(std::string_view line, std::string_view name) 
 // the line after it when the heading ends there.
 std::string reasonIn(const std::vector<std::string_view>& block) {
     for (std::size_t i = 0; i < block.size(); ++i) {
-        const std::string_view line = trimmed(block[i]);
+        const std::string_view line = trimmedWhiteSpace(block[i]);
         if (!line.starts_with("Error") && !line.starts_with("Warning")) {
             continue;
         }
@@ -259,10 +227,10 @@ std::string reasonIn(const std::vector<std::string_view>& block) {
         if (line.back() == ':') {
             reason = {};
         } else if (colon != std::string_view::npos) {
-            reason = trimmed(line.substr(colon + 1));
+            reason = trimmedWhiteSpace(line.substr(colon + 1));
         }
         if (reason.empty() && i + 1 < block.size()) {
-            reason = trimmed(block[i + 1]);
+            reason = trimmedWhiteSpace(block[i + 1]);
         }
         if (!reason.empty()) {
             return std::string(reason);
@@ -286,7 +254,7 @@ MeasureOutput readMeasureOutput(const DeckMeasurements& deck, const MeasureScrip
     std::map<std::size_t, std::vector<std::string_view>> blocks;
     std::optional<std::size_t> current;
     bool listing = false;
-    for (const std::string_view line : lines(output)) {
+    for (const std::string_view line : splitLines(output)) {
         if (line.starts_with(kMark)) {
             listing = true;
             const std::string_view which = line.substr(kMark.size());
