@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -10,43 +9,11 @@
 #include "shared/engineering_text.h"
 #include "shared/file_text.h"
 #include "shared/path_rules.h"
+#include "shared/text_rules.h"
+#include "shared/vector_units.h"
 
 namespace korvane::launcher {
 namespace {
-
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-// The units of ngspice's vector types.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTypeUnits{{
-    {"time", "s"},
-    {"frequency", "Hz"},
-    {"voltage", "V"},
-    {"current", "A"},
-    {"voltage-density", "V/√Hz"},
-    {"current-density", "A/√Hz"},
-    {"power", "W"},
-    {"impedance", "Ω"},
-    {"res-sweep", "Ω"},
-    {"admittance", "S"},
-    {"capacitance", "F"},
-    {"charge", "C"},
-    {"decibel", "dB"},
-}};
-
-std::string unitOfType(std::string_view type) {
-    const std::string name = lowercase(type);
-    for (const auto& [typeName, unit] : kTypeUnits) {
-        if (name == typeName) {
-            return std::string(unit);
-        }
-    }
-    return {};
-}
 
 // The measured vector of "name KIND vector ...": the word after the kind, up to an "=".
 std::string measuredVector(std::string_view arguments) {
@@ -67,7 +34,7 @@ std::string measuredVector(std::string_view arguments) {
     if (words.size() < 3) {
         return {};
     }
-    return lowercase(words[2].substr(0, words[2].find('=')));
+    return lowerAscii(words[2].substr(0, words[2].find('=')));
 }
 
 // The unit of a vector a measurement names: its type's where the plot holds it, else what
@@ -75,8 +42,8 @@ std::string measuredVector(std::string_view arguments) {
 std::string vectorUnit(const std::string& vector, const rawfile::Plot* plot) {
     if (plot != nullptr) {
         for (const rawfile::Variable& variable : plot->variables) {
-            if (lowercase(variable.name) == vector) {
-                return unitOfType(variable.type);
+            if (lowerAscii(variable.name) == vector) {
+                return unitOfVectorType(variable.type);
             }
         }
     }
@@ -106,8 +73,9 @@ std::string measurementUnit(const DeckMeasurement& measurement,
     const std::string& kind = measurement.kind;
     if (kind == "when" || kind == "trig" || kind == "delay" || kind == "max_at" ||
         kind == "min_at") {
-        return plot != nullptr && !plot->variables.empty() ? unitOfType(plot->variables[0].type)
-                                                           : std::string();
+        return plot != nullptr && !plot->variables.empty()
+                   ? unitOfVectorType(plot->variables[0].type)
+                   : std::string();
     }
     if (kind == "find" || kind == "avg" || kind == "mean" || kind == "max" || kind == "min" ||
         kind == "pp" || kind == "rms") {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotview/axis_ticks.h"
@@ -57,4 +58,31 @@ TEST(UnitOfType, TheUnitsOfTheCommonTypes) {
     EXPECT_EQ(unitOfType("current"), "A");
     EXPECT_EQ(unitOfType("frequency"), "Hz");
     EXPECT_EQ(unitOfType("notype"), "");
+}
+
+// The plot window names the same units as the launcher's measurement table: every type
+// ngspice writes, whatever its letter case.
+TEST(UnitOfType, EveryTypeNgspiceWritesInAnyCase) {
+    const struct {
+        std::string_view type;
+        std::string_view unit;
+    } cases[] = {
+        {"Time", "s"},
+        {"VOLTAGE", "V"},
+        {"device_current", "A"},
+        {"voltage-density", "V/\u221aHz"},
+        {"current-density", "A/\u221aHz"},
+        {"power", "W"},
+        {"impedance", "\u03a9"},
+        {"res-sweep", "\u03a9"},
+        {"admittance", "S"},
+        {"capacitance", "F"},
+        {"charge", "C"},
+        {"decibel", "dB"},
+        {"", ""},
+        {"voltage ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unitOfType(c.type), c.unit) << c.type;
+    }
 }
