@@ -21,6 +21,7 @@
 #include "rawfile/rawfile_reader.h"
 #include "rawfile/rawfile_writer.h"
 #include "support/fixture_bytes.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
@@ -29,6 +30,8 @@ using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
 using korvane::testing::doubles;
 using korvane::testing::floats;
+using korvane::testing::openWindow;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
 using korvane::testing::utf16;
 using korvane::testing::writeBytes;
@@ -39,13 +42,6 @@ namespace rawfile = korvane::rawfile;
 namespace {
 
 constexpr int kReadTimeout = 120000;
-
-std::unique_ptr<PlotWindow> openAndRead(PlotRequest request) {
-    auto window = std::make_unique<PlotWindow>(std::move(request));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    return window;
-}
 
 // Runs a deck through ngspice into a binary rawfile and gives the indexes of these variables.
 std::vector<std::size_t> runAndFind(const fs::path& deck, const fs::path& raw,
@@ -118,10 +114,6 @@ std::pair<double, double> ySpan(const plotview::ScenePath& path) {
     return {low, high};
 }
 
-QString statusOf(const PlotWindow& window) {
-    return window.findChild<QLineEdit*>("Status")->text();
-}
-
 }  // namespace
 
 class PlotWindowChartTest : public QObject {
@@ -145,7 +137,7 @@ void PlotWindowChartTest::aNestedDcSweepIsAFamilyOfCurves() {
                            ".dc vd 0 3 0.05 vg 1 3 0.5\n.end\n";
     const auto found = runAndFind(deck, folder.path() / "nested.raw", {"v(g)", "i(vd)"});
     QCOMPARE(found.size(), std::size_t{2});
-    auto window = openAndRead({(folder.path() / "nested.raw").string(), 0, found});
+    auto window = openWindow({(folder.path() / "nested.raw").string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     QCOMPARE(statusOf(*window), QStringLiteral("2 vectors, 305 points in 5 steps"));
     QCOMPARE(window->view()->layout().panes().size(), std::size_t{2});
@@ -183,7 +175,7 @@ void PlotWindowChartTest::currentsHaveAPaneOfTheirOwn() {
                            "C1 out 0 1u\n.tran 10u 5m\n.end\n";
     const auto found = runAndFind(deck, folder.path() / "step.raw", {"v(in)", "v(out)", "i(v1)"});
     QCOMPARE(found.size(), std::size_t{3});
-    auto window = openAndRead({(folder.path() / "step.raw").string(), 0, found});
+    auto window = openWindow({(folder.path() / "step.raw").string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     const plotview::Scene scene = window->canvas()->scene();
     QCOMPARE(scene.paneTitles, (std::vector<std::string>{"V", "A"}));
@@ -227,7 +219,7 @@ void PlotWindowChartTest::aTransientAgainstAnotherOfItsVectors() {
     const auto found = runAndFind(deck, folder.path() / "loop.raw", {"v(out)", "v(in)"});
     QCOMPARE(found.size(), std::size_t{2});
     // Only v(out) ticked: v(in) is read when it is chosen for x.
-    auto window = openAndRead({(folder.path() / "loop.raw").string(), 0, {found[0]}});
+    auto window = openWindow({(folder.path() / "loop.raw").string(), 0, {found[0]}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     auto* xAxis = window->findChild<QComboBox*>("XAxis");
     QVERIFY(xAxis->isEnabled());
@@ -318,7 +310,7 @@ void PlotWindowChartTest::steppedFilesOfOtherSimulators() {
     TempFolder folder;
     const fs::path path = folder.path() / "stepped.raw";
     writeBytes(path, bytes.toStdString());
-    auto window = openAndRead({path.string(), static_cast<std::size_t>(plot), {1}});
+    auto window = openWindow({path.string(), static_cast<std::size_t>(plot), {1}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     QVERIFY2(window->data() != nullptr, qPrintable(statusOf(*window)));
     QCOMPARE(window->data()->points(), static_cast<std::size_t>(points));
@@ -350,7 +342,7 @@ void PlotWindowChartTest::notANumberAndInfinityLeaveGapsAndFiniteAxes() {
         writer.write(rows.data(), 8);
         writer.finish();
     }
-    auto window = openAndRead({path.string(), 0, {1}});
+    auto window = openWindow({path.string(), 0, {1}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     const plotview::Scene scene = window->canvas()->scene();
     const auto [low, high] = plotview::paneRange(*window->data(), *window->view(), 0);
@@ -399,7 +391,7 @@ void PlotWindowChartTest::hundredsOfTracesKeepTheWindowsSize() {
     for (std::size_t n = 1; n <= kVectors; ++n) {
         all.push_back(n);
     }
-    auto window = openAndRead({path.string(), 0, all});
+    auto window = openWindow({path.string(), 0, all});
     const QSize before = window->size();
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     QTest::keyClick(window->canvas(), Qt::Key_End);

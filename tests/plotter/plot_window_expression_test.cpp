@@ -16,6 +16,7 @@
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
@@ -23,7 +24,11 @@
 using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
 using korvane::plotter::SpectrumChoice;
+using korvane::testing::field;
+using korvane::testing::openWindow;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
+using korvane::testing::typeInto;
 namespace fs = std::filesystem;
 namespace plotview = korvane::plotview;
 namespace rawfile = korvane::rawfile;
@@ -70,31 +75,8 @@ std::vector<std::vector<double>> pointsOf(const fs::path& raw,
     return rows;
 }
 
-std::unique_ptr<PlotWindow> openWindow(PlotRequest request) {
-    auto window = std::make_unique<PlotWindow>(std::move(request));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    return window;
-}
-
 QLineEdit* expressionField(const PlotWindow& window) {
-    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
-        if (edit->accessibleName() == QStringLiteral("Expression")) {
-            return edit;
-        }
-    }
-    return nullptr;
-}
-
-void type(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
-QString statusOf(const PlotWindow& window) {
-    return window.findChild<QLineEdit*>("Status")->text();
+    return field(window, QStringLiteral("Expression"));
 }
 
 std::optional<std::size_t> traceNamed(PlotWindow& window, const std::string& name,
@@ -147,7 +129,7 @@ void PlotWindowExpressionTest::anExpressionIsATraceLikeAnyOther() {
 
     // v(in) is not ticked: the window reads it first, then draws the power; zoom and cursor
     // stay.
-    type(expressionField(*window), QStringLiteral("v(in)*i(v1)"));
+    typeInto(expressionField(*window), QStringLiteral("v(in)*i(v1)"));
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && traceNamed(*window, "v(in)*i(v1)"),
                              kReadTimeout);
     QCOMPARE(window->view()->axisRange(), range);
@@ -201,10 +183,10 @@ void PlotWindowExpressionTest::errorsAreShownAndLoseNothing() {
     const auto found = run(folder.path() / "rc.cir", rcStep("1k"), raw, {"v(out)"});
     auto window = openWindow({raw.string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
-    type(expressionField(*window), QStringLiteral("v(out)*2"));
+    typeInto(expressionField(*window), QStringLiteral("v(out)*2"));
     const std::size_t traces = window->view()->layout().traces().size();
 
-    type(expressionField(*window), typed);
+    typeInto(expressionField(*window), typed);
     QVERIFY(!window->reading());
     QCOMPARE(statusOf(*window), said);
     QVERIFY(expressionField(*window)->styleSheet().contains(QStringLiteral("background")));
@@ -220,10 +202,10 @@ void PlotWindowExpressionTest::aReRunComputesTheExpressionsAgain() {
     auto window = openWindow({raw.string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
     // Division by zero gives samples without a number, which the status counts.
-    type(expressionField(*window), QStringLiteral("v(out)/(v(out)-v(out))"));
+    typeInto(expressionField(*window), QStringLiteral("v(out)/(v(out)-v(out))"));
     QVERIFY2(statusOf(*window).contains(QStringLiteral("samples are not numbers")),
              qPrintable(statusOf(*window)));
-    type(expressionField(*window), QStringLiteral("1k*v(out)"));
+    typeInto(expressionField(*window), QStringLiteral("1k*v(out)"));
     QVERIFY(traceNamed(*window, "1k*v(out)"));
 
     run(folder.path() / "rc.cir", rcStep("300"), raw, {});
@@ -250,7 +232,7 @@ void PlotWindowExpressionTest::anAcGainIsDrawnInTheDecibelPane() {
     auto window = openWindow({raw.string(), 0, found});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
     const std::size_t panes = window->view()->layout().panes().size();
-    type(expressionField(*window), QStringLiteral("v(out)/v(in)"));
+    typeInto(expressionField(*window), QStringLiteral("v(out)/v(in)"));
     const auto gain = traceNamed(*window, "v(out)/v(in)", plotview::Shown::Decibel);
     QVERIFY(gain.has_value());
     QVERIFY(traceNamed(*window, "v(out)/v(in)", plotview::Shown::Degree).has_value());
@@ -260,7 +242,7 @@ void PlotWindowExpressionTest::anAcGainIsDrawnInTheDecibelPane() {
     QCOMPARE(layout.paneOf(*gain),
              layout.paneOf(*traceNamed(*window, "v(out)", plotview::Shown::Decibel)));
     // A real result on a complex plot (its magnitude in dB) is drawn as it is.
-    type(expressionField(*window), QStringLiteral("db(v(out))"));
+    typeInto(expressionField(*window), QStringLiteral("db(v(out))"));
     const auto db = traceNamed(*window, "db(v(out))");
     QVERIFY(db.has_value());
     QCOMPARE(layout.traces()[*db].unit, std::string("dB"));

@@ -22,13 +22,17 @@
 #include "plotter/plot_canvas.h"
 #include "plotter/plot_window.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
+using korvane::testing::field;
+using korvane::testing::openWindow;
 using korvane::testing::TempFolder;
+using korvane::testing::typeInto;
 namespace fs = std::filesystem;
 namespace rawfile = korvane::rawfile;
 
@@ -96,29 +100,6 @@ bool agrees(double ours, const std::string& printed) {
     return printed == text;
 }
 
-std::unique_ptr<PlotWindow> openWindow(PlotRequest request) {
-    auto window = std::make_unique<PlotWindow>(std::move(request));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    return window;
-}
-
-QLineEdit* field(const PlotWindow& window, const QString& accessibleName) {
-    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
-        if (edit->accessibleName() == accessibleName) {
-            return edit;
-        }
-    }
-    return nullptr;
-}
-
-void type(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // The table as Ctrl+C copies it: each line's cells by column name.
 std::vector<std::map<QString, QString>> copiedTable(const PlotWindow& window) {
     auto* table = window.findChild<QTableWidget*>("Measurements");
@@ -176,8 +157,8 @@ void PlotWindowMeasureTest::typedCursorsMeasureAsTheSimulatorDoes() {
     QLineEdit* cursorA = field(*window, QStringLiteral("Cursor A"));
     QLineEdit* cursorB = field(*window, QStringLiteral("Cursor B"));
     QVERIFY(cursorA != nullptr && cursorB != nullptr);
-    type(cursorA, QStringLiteral("1m"));
-    type(cursorB, QStringLiteral("3e-3"));
+    typeInto(cursorA, QStringLiteral("1m"));
+    typeInto(cursorB, QStringLiteral("3e-3"));
     QCOMPARE(*window->view()->cursorX(), 1e-3);
     QCOMPARE(*window->view()->secondCursorX(), 3e-3);
     QCOMPARE(cursorA->text(), QStringLiteral("1 ms"));
@@ -223,16 +204,16 @@ void PlotWindowMeasureTest::aWrongCursorTextIsShownAndChangesNothing() {
     auto window = openWindow({run.raw.string(), 0, run.variables});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
     QLineEdit* cursorA = field(*window, QStringLiteral("Cursor A"));
-    type(cursorA, QStringLiteral("2m"));
+    typeInto(cursorA, QStringLiteral("2m"));
     for (const QString& wrong : {QStringLiteral("abc"), QStringLiteral("1e999"), QString()}) {
-        type(cursorA, wrong);
+        typeInto(cursorA, wrong);
         QCOMPARE(*window->view()->cursorX(), 2e-3);
         QVERIFY2(cursorA->styleSheet().contains(QStringLiteral("background")), qPrintable(wrong));
         QVERIFY2(window->findChild<QLineEdit*>("Status")->text().contains(
                      QStringLiteral("is no x value")),
                  qPrintable(window->findChild<QLineEdit*>("Status")->text()));
     }
-    type(cursorA, QStringLiteral("2.5 ms"));
+    typeInto(cursorA, QStringLiteral("2.5 ms"));
     QCOMPARE(*window->view()->cursorX(), 2.5e-3);
     QVERIFY(cursorA->styleSheet().isEmpty());
 }
@@ -246,8 +227,8 @@ void PlotWindowMeasureTest::aSweepHasARowPerStep() {
     const Run run = runDeck(deck, {"i(vd)"});
     auto window = openWindow({run.raw.string(), 0, run.variables});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kReadTimeout);
-    type(field(*window, QStringLiteral("Cursor A")), QStringLiteral("0.5"));
-    type(field(*window, QStringLiteral("Cursor B")), QStringLiteral("2.5"));
+    typeInto(field(*window, QStringLiteral("Cursor A")), QStringLiteral("0.5"));
+    typeInto(field(*window, QStringLiteral("Cursor B")), QStringLiteral("2.5"));
     const auto rows = copiedTable(*window);
     QCOMPARE(rows.size(), std::size_t{6});
     for (std::size_t step = 0; step < 5; ++step) {

@@ -19,13 +19,17 @@
 #include "plotter/plot_window.h"
 #include "plotview/plot_scene.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
+using korvane::testing::field;
+using korvane::testing::openWindow;
 using korvane::testing::TempFolder;
+using korvane::testing::typeInto;
 namespace fs = std::filesystem;
 namespace plotview = korvane::plotview;
 namespace rawfile = korvane::rawfile;
@@ -71,29 +75,6 @@ std::vector<double> valuesOf(const fs::path& raw, const std::string& name) {
         }
     });
     return values;
-}
-
-std::unique_ptr<PlotWindow> openWindow(PlotRequest request) {
-    auto window = std::make_unique<PlotWindow>(std::move(request));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    return window;
-}
-
-QLineEdit* field(const PlotWindow& window, const QString& accessibleName) {
-    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
-        if (edit->accessibleName() == accessibleName) {
-            return edit;
-        }
-    }
-    return nullptr;
-}
-
-void type(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 }  // namespace
@@ -142,7 +123,7 @@ void PlotWindowNumbersTest::anExpressionReadsNumbersAsNgspiceDoes() {
     QFETCH(double, factor);
     auto window = openWindow({step_.string(), 0, indexesOf(step_, {"v(out)"})});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
-    type(field(*window, QStringLiteral("Expression")), typed);
+    typeInto(field(*window, QStringLiteral("Expression")), typed);
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->data()->vectorNamed(typed.toStdString()),
                              kReadTimeout);
     const plotview::PlotData& data = *window->data();
@@ -171,13 +152,13 @@ void PlotWindowNumbersTest::cursorBTakesTheAxesForm() {
     QFETCH(double, x);
     auto window = openWindow({ac_.string(), 0, indexesOf(ac_, {"v(out)"})});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
-    type(field(*window, QStringLiteral("Cursor A")), QStringLiteral("1"));
-    type(field(*window, QStringLiteral("Cursor B")), typed);
+    typeInto(field(*window, QStringLiteral("Cursor A")), QStringLiteral("1"));
+    typeInto(field(*window, QStringLiteral("Cursor B")), typed);
     QVERIFY(window->view()->secondCursorX().has_value());
     QCOMPARE(*window->view()->secondCursorX(), x);
 
     // A decimal comma is no number here, whatever the locale: the cursor stays.
-    type(field(*window, QStringLiteral("Cursor B")), QStringLiteral("1,5k"));
+    typeInto(field(*window, QStringLiteral("Cursor B")), QStringLiteral("1,5k"));
     QCOMPARE(*window->view()->secondCursorX(), x);
 }
 

@@ -32,13 +32,17 @@
 #include "shared/engineering_text.h"
 #include "shared/ini_file.h"
 #include "support/ngspice_run.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
+using korvane::testing::openWindow;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
+using korvane::testing::typeInto;
 namespace fs = std::filesystem;
 namespace rawfile = korvane::rawfile;
 
@@ -78,19 +82,8 @@ const char* const kSwitching =
     "Switching\nV1 in 0 PULSE(0 5 0 10n 10n 2.3u 5u)\nR1 in out 1k\n"
     "C1 out 0 10n\n.tran 10u 2m\n.end\n";
 
-std::unique_ptr<PlotWindow> openAndRead(PlotRequest request) {
-    auto window = std::make_unique<PlotWindow>(std::move(request));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    return window;
-}
-
 QString readout(const PlotWindow& window) {
     return window.findChild<QPlainTextEdit*>("Cursor")->toPlainText();
-}
-
-QString statusOf(const PlotWindow& window) {
-    return window.findChild<QLineEdit*>("Status")->text();
 }
 
 // The readout's cell after `mark` ("A", "B") on the line of `name`; empty without that line.
@@ -120,13 +113,6 @@ std::map<QString, QString> tableAtA(const PlotWindow& window) {
             at->text() + (at->font().italic() ? QStringLiteral(" (interpolated)") : QString());
     }
     return rows;
-}
-
-void typeInto(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 // The last sample of v(out) of a rawfile's first plot, and its time.
@@ -170,7 +156,7 @@ void PlotWindowReadoutTest::everyLineReadsWhatTheTableShowsAtA() {
                 ".tran 11u 1.5m\n.end\n");
     const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
     auto window =
-        openAndRead({raw.string(), 0, {plot.find("v(in)"), plot.find("v(out)")}, {0, 1, 2}});
+        openWindow({raw.string(), 0, {plot.find("v(in)"), plot.find("v(out)")}, {0, 1, 2}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->plotsTogether() == 2, kReadTimeout);
     window->setCompareFileAsker([&] { return QString::fromStdString(other.string()); });
     QTest::mouseClick(window->findChild<QPushButton*>("CompareButton"), Qt::LeftButton);
@@ -233,7 +219,7 @@ void PlotWindowReadoutTest::theStopTimeTypedReachesTheLastSample() {
 
     // In the window: B typed as the deck's stop time stands on the last sample.
     const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
-    auto window = openAndRead({raw.string(), 0, {plot.find("v(out)")}});
+    auto window = openWindow({raw.string(), 0, {plot.find("v(out)")}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
     typeInto(window->findChild<QLineEdit*>("CursorA"), QStringLiteral("1m"));
     typeInto(window->findChild<QLineEdit*>("CursorB"), QStringLiteral("2m"));
@@ -279,7 +265,7 @@ void PlotWindowReadoutTest::aWrongCursorTextGoesWhenTheCursorMovesAnotherWay() {
     TempFolder folder;
     const fs::path raw = runDeck(folder.path(), "switching", kSwitching);
     const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
-    auto window = openAndRead({raw.string(), 0, {plot.find("v(out)")}});
+    auto window = openWindow({raw.string(), 0, {plot.find("v(out)")}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -322,7 +308,7 @@ void PlotWindowReadoutTest::compareWithOpensInTheRawfilesFolder() {
     fs::create_directory(inside);
     const fs::path raw = runDeck(inside, "switching", kSwitching);
     const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
-    auto window = openAndRead({raw.string(), 0, {plot.find("v(out)")}});
+    auto window = openWindow({raw.string(), 0, {plot.find("v(out)")}});
     QTRY_VERIFY_WITH_TIMEOUT(!window->reading() && window->view() != nullptr, kReadTimeout);
     // The real dialog, answered once it shows.
     QString shownFolder;
