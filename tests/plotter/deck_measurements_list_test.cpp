@@ -28,6 +28,14 @@ constexpr const char* kCircuit =
     "c1 out 0 100n\n"
     ".tran 10u 10m\n";
 
+// The RC circuit with these `.meas` lines, run into rc.out in the folder; whether it ran.
+bool runRc(const fs::path& folder, const std::string& measurements) {
+    korvane::testing::writeFile(folder / "rc.cir",
+                                std::string("rc\n") + kCircuit + measurements + ".end\n");
+    return korvane::testing::runBatch(folder / "rc.cir", folder / "rc.out",
+                                      korvane::testing::RawForm::Binary) == 0;
+}
+
 }  // namespace
 
 class DeckMeasurementsListTest : public QObject {
@@ -41,13 +49,9 @@ class DeckMeasurementsListTest : public QObject {
 
 void DeckMeasurementsListTest::showsTheRunsResultsBesideTheWindowsOwn() {
     korvane::testing::TempFolder temp;
-    korvane::testing::writeFile(temp.path() / "rc.cir",
-                                std::string("rc\n") + kCircuit +
-                                    ".meas tran vmax MAX v(out)\n"
-                                    ".meas tran late FIND v(out) AT=1\n.end\n");
-    QCOMPARE(korvane::testing::runBatch(temp.path() / "rc.cir", temp.path() / "rc.out",
-                                        korvane::testing::RawForm::Binary),
-             0);
+    QVERIFY(runRc(temp.path(),
+                  ".meas tran vmax MAX v(out)\n"
+                  ".meas tran late FIND v(out) AT=1\n"));
     PlotWindow window(PlotRequest{(temp.path() / "rc.out").string(), 0, {2}});
     window.show();
     auto* list = window.findChild<DeckMeasurementsList*>(QStringLiteral("DeckMeasurements"));
@@ -68,10 +72,7 @@ void DeckMeasurementsListTest::showsTheRunsResultsBesideTheWindowsOwn() {
 
 void DeckMeasurementsListTest::staysHiddenWithoutATable() {
     korvane::testing::TempFolder temp;
-    korvane::testing::writeFile(temp.path() / "rc.cir", std::string("rc\n") + kCircuit + ".end\n");
-    QCOMPARE(korvane::testing::runBatch(temp.path() / "rc.cir", temp.path() / "rc.out",
-                                        korvane::testing::RawForm::Binary),
-             0);
+    QVERIFY(runRc(temp.path(), ""));
     PlotWindow window(PlotRequest{(temp.path() / "rc.out").string(), 0, {2}});
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);
@@ -85,10 +86,7 @@ void DeckMeasurementsListTest::staysHiddenWithoutATable() {
 
 void DeckMeasurementsListTest::comesWhenTheTableIsWrittenLater() {
     korvane::testing::TempFolder temp;
-    korvane::testing::writeFile(temp.path() / "rc.cir", std::string("rc\n") + kCircuit + ".end\n");
-    QCOMPARE(korvane::testing::runBatch(temp.path() / "rc.cir", temp.path() / "rc.out",
-                                        korvane::testing::RawForm::Binary),
-             0);
+    QVERIFY(runRc(temp.path(), ""));
     PlotWindow window(PlotRequest{(temp.path() / "rc.out").string(), 0, {2}});
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kReadTimeout);

@@ -43,6 +43,15 @@ using korvane::testing::split;
 using korvane::testing::TempFolder;
 using korvane::testing::writeFile;
 
+// Writes the deck `name`.cir into the folder and has ngspice run it into `name`.raw; whether
+// it ran.
+bool runDeck(const fs::path& dir, const std::string& name, const std::string& text) {
+    const std::string deck = (dir / name).string() + ".cir";
+    writeFile(deck, text);
+    return runNgspice({"-b", "-r", (dir / name).string() + ".raw", deck}, dir / (name + ".log")) ==
+           0;
+}
+
 // Every vector of plot `index` of a rawfile, read as the plot window reads it.
 PlotData readPlot(const fs::path& raw, std::size_t index) {
     const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(index);
@@ -131,20 +140,15 @@ class ReadoutOnRuns : public ::testing::Test {
                   ".control\nset appendwrite\ntran 7u 3m\n" +
                       write + "alter r1 2k\ntran 13u 2m\n" + write +
                       "alter r1 500\ntran 10u 2.5m\n" + write + ".endc\n.end\n");
-        writeFile(dir / "other.cir",
-                  "RC other\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 700\n"
-                  "C1 out 0 1u\n.tran 11u 1.5m\n.end\n");
-        writeFile(dir / "earlier.cir",
-                  "RC earlier\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\n"
-                  "R1 in out 3k\nC1 out 0 1u\n.tran 9u 3m\n.end\n");
-        const auto batch = [&dir](const char* name) {
-            const std::string deck = (dir / name).string() + ".cir";
-            const std::string raw = (dir / name).string() + ".raw";
-            return runNgspice({"-b", "-r", raw, deck}, dir / (std::string(name) + ".log")) == 0;
-        };
         // A deck of control lines only runs no analysis of its own: ngspice ends with 1.
         runNgspice({"-b", (dir / "together.cir").string()}, dir / "together.log");
-        ranOk_ = fs::exists(dir / "together.raw") && batch("other") && batch("earlier");
+        ranOk_ = fs::exists(dir / "together.raw") &&
+                 runDeck(dir, "other",
+                         "RC other\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 700\n"
+                         "C1 out 0 1u\n.tran 11u 1.5m\n.end\n") &&
+                 runDeck(dir, "earlier",
+                         "RC earlier\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\n"
+                         "R1 in out 3k\nC1 out 0 1u\n.tran 9u 3m\n.end\n");
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -225,12 +229,9 @@ TEST_F(ReadoutOnRuns, EverySeriesBesideReadsWhatTheTableShowsAtTheCursors) {
 TEST_F(ReadoutOnRuns, EachStepOfASweepReadsWhatItsRowShows) {
     ASSERT_TRUE(ranOk_);
     const fs::path dir = folder_->path();
-    writeFile(dir / "sweep.cir",
-              "Diode sweep\nV1 a 0 0\nV2 b 0 0\nR1 a c 1k\nD1 c b dio\n"
-              ".model dio D\n.dc V1 0 2 0.07 V2 0 1 0.5\n.end\n");
-    ASSERT_EQ(runNgspice({"-b", "-r", (dir / "sweep.raw").string(), (dir / "sweep.cir").string()},
-                         dir / "sweep.log"),
-              0);
+    ASSERT_TRUE(runDeck(dir, "sweep",
+                        "Diode sweep\nV1 a 0 0\nV2 b 0 0\nR1 a c 1k\nD1 c b dio\n"
+                        ".model dio D\n.dc V1 0 2 0.07 V2 0 1 0.5\n.end\n"));
     const PlotData data = readPlot(dir / "sweep.raw", 0);
     ASSERT_EQ(data.steps(), 3U);
     PlotView view(data);
@@ -265,12 +266,9 @@ TEST_F(ReadoutOnRuns, EachStepOfASweepReadsWhatItsRowShows) {
 TEST_F(ReadoutOnRuns, TheStopTimeTypedReachesTheLastSample) {
     ASSERT_TRUE(ranOk_);
     const fs::path dir = folder_->path();
-    writeFile(dir / "buck.cir",
-              "Switching\nV1 in 0 PULSE(0 5 0 10n 10n 2.3u 5u)\nR1 in out 1k\n"
-              "C1 out 0 10n\n.tran 10u 2m\n.end\n");
-    ASSERT_EQ(runNgspice({"-b", "-r", (dir / "buck.raw").string(), (dir / "buck.cir").string()},
-                         dir / "buck.log"),
-              0);
+    ASSERT_TRUE(runDeck(dir, "buck",
+                        "Switching\nV1 in 0 PULSE(0 5 0 10n 10n 2.3u 5u)\nR1 in out 1k\n"
+                        "C1 out 0 10n\n.tran 10u 2m\n.end\n"));
     const PlotData data = readPlot(dir / "buck.raw", 0);
     const double last = data.scale().back();
     ASSERT_NE(last, 2e-3) << "the run no longer shows the case";
