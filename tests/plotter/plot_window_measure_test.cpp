@@ -31,6 +31,7 @@ using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
 using korvane::testing::field;
 using korvane::testing::openWindow;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
 using korvane::testing::typeInto;
 namespace fs = std::filesystem;
@@ -209,9 +210,8 @@ void PlotWindowMeasureTest::aWrongCursorTextIsShownAndChangesNothing() {
         typeInto(cursorA, wrong);
         QCOMPARE(*window->view()->cursorX(), 2e-3);
         QVERIFY2(cursorA->styleSheet().contains(QStringLiteral("background")), qPrintable(wrong));
-        QVERIFY2(window->findChild<QLineEdit*>("Status")->text().contains(
-                     QStringLiteral("is no x value")),
-                 qPrintable(window->findChild<QLineEdit*>("Status")->text()));
+        QVERIFY2(statusOf(*window).contains(QStringLiteral("is no x value")),
+                 qPrintable(statusOf(*window)));
     }
     typeInto(cursorA, QStringLiteral("2.5 ms"));
     QCOMPARE(*window->view()->cursorX(), 2.5e-3);

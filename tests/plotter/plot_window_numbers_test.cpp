@@ -28,6 +28,7 @@ using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
 using korvane::testing::field;
 using korvane::testing::openWindow;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
 using korvane::testing::typeInto;
 namespace fs = std::filesystem;
@@ -238,8 +239,7 @@ void PlotWindowNumbersTest::aComparedFileWhoseNamesDifferInCaseIsDrawn() {
     window->setCompareFileAsker([&] { return QString::fromStdString(other.string()); });
     QTest::mouseClick(window->findChild<QPushButton*>("CompareButton"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window->comparing() && window->comparedFiles() == 1, kReadTimeout);
-    QCOMPARE(window->findChild<QLineEdit*>("Status")->text(),
-             QStringLiteral("Compared with colleague.raw"));
+    QCOMPARE(statusOf(*window), QStringLiteral("Compared with colleague.raw"));
     const plotview::Scene scene = window->canvas()->scene();
     for (const char* name : {"v(in)", "v(out)"}) {
         const std::string title = std::string(name) + " \u00b7 colleague.raw";

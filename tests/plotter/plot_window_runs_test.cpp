@@ -27,12 +27,14 @@
 #include "shared/ini_file.h"
 #include "support/fixture_bytes.h"
 #include "support/ngspice_batch.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotWindow;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
 namespace fs = std::filesystem;
 namespace plotview = korvane::plotview;
@@ -364,8 +366,8 @@ void PlotWindowRunsTest::aNewRunRedrawsBesideThePreviousOne() {
     // The second run: the window reads it and keeps the first beside it.
     QVERIFY(runRc(folder.path(), "300", byRename));
     QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading(), kNoticeTimeout);
-    QVERIFY2(window.findChild<QLineEdit*>("Status")->text().contains(QStringLiteral("new run at ")),
-             qPrintable(window.findChild<QLineEdit*>("Status")->text()));
+    QVERIFY2(statusOf(window).contains(QStringLiteral("new run at ")),
+             qPrintable(statusOf(window)));
     QCOMPARE(window.view()->axisRange(), range);
     QVERIFY(window.view()->cursor().has_value());
     const double secondTime = window.data()->scale()[*window.view()->cursor()];
@@ -427,9 +429,8 @@ void PlotWindowRunsTest::aVectorGoneFromTheNewRunIsNamed() {
                            "C1 o2 0 1u\n.tran 10u 3m\n.end\n";
     QCOMPARE(korvane::testing::runBatch(deck, raw, korvane::testing::RawForm::Binary), 0);
     QTRY_VERIFY_WITH_TIMEOUT(window.earlierRuns() == 1 && !window.reading(), kNoticeTimeout);
-    QVERIFY2(window.findChild<QLineEdit*>("Status")->text().endsWith(
-                 QStringLiteral("; v(out) is not in the new run")),
-             qPrintable(window.findChild<QLineEdit*>("Status")->text()));
+    QVERIFY2(statusOf(window).endsWith(QStringLiteral("; v(out) is not in the new run")),
+             qPrintable(statusOf(window)));
     QCOMPARE(window.data()->vectors().size(), std::size_t{1});
     QCOMPARE(window.data()->vectors()[0].name, std::string("v(in)"));
     const plotview::Scene scene = window.canvas()->scene();
@@ -459,8 +460,7 @@ void PlotWindowRunsTest::anotherFileIsComparedByName() {
     window.setCompareFileAsker([&] { return QString::fromStdString(other.string()); });
     QTest::mouseClick(compare, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.comparing() && window.comparedFiles() == 1, kReadTimeout);
-    QCOMPARE(window.findChild<QLineEdit*>("Status")->text(),
-             QStringLiteral("Compared with colleague.raw; v(out) is not there"));
+    QCOMPARE(statusOf(window), QStringLiteral("Compared with colleague.raw; v(out) is not there"));
     const plotview::Scene scene = window.canvas()->scene();
     bool dashed = false;
     for (const auto& path : scene.traces) {
@@ -571,7 +571,7 @@ void PlotWindowRunsTest::aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun() {
     QTRY_VERIFY_WITH_TIMEOUT(window.data()->points() > 1000, 60000);
     run.kill();
     QTRY_VERIFY_WITH_TIMEOUT(!window.following(), 30000);
-    const QString status = window.findChild<QLineEdit*>("Status")->text();
+    const QString status = statusOf(window);
     QVERIFY2(status.contains(QStringLiteral("the run ended early")), qPrintable(status));
     QCOMPARE(window.data()->points(), korvane::testing::completePoints(raw));
     QCOMPARE(window.earlierRuns(), std::size_t{1});
@@ -704,7 +704,7 @@ void PlotWindowRunsTest::aRunWatchedFromItsStartHasNoPreviousRun() {
     QCOMPARE(window.earlierRuns(), std::size_t{0});
     QVERIFY2(!readout(window).contains(QStringLiteral("previous run")),
              qPrintable(readout(window)));
-    const QString status = window.findChild<QLineEdit*>("Status")->text();
+    const QString status = statusOf(window);
     QVERIFY2(!status.contains(QStringLiteral("new run")), qPrintable(status));
     const RunValues written = valuesOf(raw);
     const QString differs = differenceFrom(valuesOf(*window.data()), written, written.time.size());

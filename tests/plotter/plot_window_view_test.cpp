@@ -16,6 +16,7 @@
 #include "plotter/plot_window.h"
 #include "plotview/saved_view.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/plot_window_driver.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/temp_folder.h"
@@ -24,6 +25,8 @@ using korvane::plotter::keptView;
 using korvane::plotter::PlotRequest;
 using korvane::plotter::PlotWindow;
 using korvane::plotter::viewFileOf;
+using korvane::testing::openAndRead;
+using korvane::testing::statusOf;
 using korvane::testing::TempFolder;
 namespace fs = std::filesystem;
 namespace plotview = korvane::plotview;
@@ -40,17 +43,6 @@ std::vector<std::size_t> indexesOf(const fs::path& raw, const std::vector<std::s
         found.push_back(plot.find(name));
     }
     return found;
-}
-
-std::unique_ptr<PlotWindow> openWindow(PlotRequest request) {
-    auto window = std::make_unique<PlotWindow>(std::move(request));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    if (!QTest::qWaitFor([&] { return !window->reading() && window->view() != nullptr; },
-                         kTimeout)) {
-        return nullptr;
-    }
-    return window;
 }
 
 std::size_t traceNamed(PlotWindow& window, const std::string& name) {
@@ -99,7 +91,7 @@ void PlotWindowViewTest::initTestCase() {
 std::unique_ptr<PlotWindow> PlotWindowViewTest::shapedWindow(const std::string& viewsDir) {
     PlotRequest request{raw_.string(), 0, indexesOf(raw_, {"v(in)", "v(out)", "i(v1)"})};
     request.viewsDir = viewsDir;
-    auto window = openWindow(std::move(request));
+    auto window = openAndRead(std::move(request), kTimeout);
     if (!window || !window->addExpression(QStringLiteral("v(in)*i(v1)"))) {
         return nullptr;
     }
@@ -129,7 +121,7 @@ void PlotWindowViewTest::aClosedWindowKeepsItsViewAndTheNextOpensWithIt() {
     PlotRequest request{raw_.string(), 0, indexesOf(raw_, kept->vectors)};
     request.viewsDir = views;
     request.view = kept;
-    auto second = openWindow(std::move(request));
+    auto second = openAndRead(std::move(request), kTimeout);
     QVERIFY(second);
     QCOMPARE(plotview::viewText(second->currentView()), before);
     QCOMPARE(second->expressions(), std::vector<std::string>{"v(in)*i(v1)"});
@@ -148,9 +140,9 @@ void PlotWindowViewTest::whatTheFileLacksIsNamedAndTheRestApplied() {
     QVERIFY(view.has_value());
     PlotRequest request{raw_.string(), 0, indexesOf(raw_, {"v(out)"})};
     request.view = view;
-    auto window = openWindow(std::move(request));
+    auto window = openAndRead(std::move(request), kTimeout);
     QVERIFY(window);
-    const QString status = window->findChild<QLineEdit*>("Status")->text();
+    const QString status = statusOf(*window);
     QVERIFY2(status.contains(QStringLiteral("v(zz) of the view kept is not in the file")),
              qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("2*v(zz) cannot be computed")), qPrintable(status));
@@ -165,8 +157,7 @@ void PlotWindowViewTest::theCommandLineDrawsASavedView() {
     window->setViewFileAsker([&viewFile] { return QString::fromStdString(viewFile.string()); });
     QTest::mouseClick(window->findChild<QPushButton*>("SaveViewButton"), Qt::LeftButton);
     QVERIFY(fs::exists(viewFile));
-    QVERIFY(window->findChild<QLineEdit*>("Status")->text().startsWith(
-        QStringLiteral("Saved the view in ")));
+    QVERIFY(statusOf(*window).startsWith(QStringLiteral("Saved the view in ")));
 
     window->canvas()->resize(820, 600);
     const fs::path theirs = folder_.path() / "window.svg";

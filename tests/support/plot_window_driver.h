@@ -21,6 +21,18 @@ inline std::unique_ptr<plotter::PlotWindow> openWindow(plotter::PlotRequest requ
     return window;
 }
 
+// A window shown for the request once it has read its plot and built its view; null when it
+// has not within `timeoutMs`.
+inline std::unique_ptr<plotter::PlotWindow> openAndRead(plotter::PlotRequest request,
+                                                        int timeoutMs) {
+    auto window = openWindow(std::move(request));
+    if (!QTest::qWaitFor([&] { return !window->reading() && window->view() != nullptr; },
+                         timeoutMs)) {
+        return nullptr;
+    }
+    return window;
+}
+
 // The window's text field of this accessible name; null when it has none.
 inline QLineEdit* field(const QWidget& window, const QString& accessibleName) {
     for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
