@@ -68,12 +68,8 @@ fs::path writeTogether(const fs::path& folder) {
 
 // A batch run of `text` into NAME.raw beside it.
 fs::path runDeck(const fs::path& folder, const std::string& name, const std::string& text) {
-    const fs::path deck = folder / (name + ".cir");
-    const fs::path raw = folder / (name + ".raw");
-    korvane::testing::writeFile(deck, text);
-    korvane::testing::runNgspice({"-b", "-r", raw.string(), deck.string()},
-                                 folder / (name + ".log"));
-    return raw;
+    korvane::testing::runDeckInto(folder, name, text);
+    return folder / (name + ".raw");
 }
 
 // A switching source whose breakpoints leave the last sample of `.tran 10u 2m` a little short

@@ -46,10 +46,7 @@ using korvane::testing::writeFile;
 // Writes the deck `name`.cir into the folder and has ngspice run it into `name`.raw; whether
 // it ran.
 bool runDeck(const fs::path& dir, const std::string& name, const std::string& text) {
-    const std::string deck = (dir / name).string() + ".cir";
-    writeFile(deck, text);
-    return runNgspice({"-b", "-r", (dir / name).string() + ".raw", deck}, dir / (name + ".log")) ==
-           0;
+    return korvane::testing::runDeckInto(dir, name, text) == 0;
 }
 
 // Every vector of plot `index` of a rawfile, read as the plot window reads it.

@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotview/plot_data.h"
 #include "plotview/plot_reading.h"
 #include "rawfile/rawfile_reader.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -62,6 +64,16 @@ inline int runNgspice(const std::vector<std::string>& arguments, const std::file
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Writes `text` as NAME.cir into the folder and has ngspice run it in batch mode into NAME.raw,
+// what it prints going to NAME.log; its exit status.
+inline int runDeckInto(const std::filesystem::path& folder, const std::string& name,
+                       std::string_view text) {
+    const std::filesystem::path deck = folder / (name + ".cir");
+    writeFile(deck, text);
+    return runNgspice({"-b", "-r", (folder / (name + ".raw")).string(), deck.string()},
+                      folder / (name + ".log"));
 }
 
 // These vectors of the first plot of a rawfile (every one when none are named), read as the
