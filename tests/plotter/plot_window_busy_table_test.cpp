@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -121,19 +122,26 @@ void PlotWindowBusyTableTest::aLongTableLeavesTheWindowAnswering() {
     for (int press = 0; press < presses; ++press) {
         const auto pressed = std::chrono::steady_clock::now();
         QTest::keyClick(window.canvas(), Qt::Key_Right);
+        const double keyWork =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed)
+                .count();
         // The key's own work is done and the table is not: it is being measured on another
         // thread, and says so, while the window goes on.
         QVERIFY(panel->computing());
         QVERIFY(table->horizontalHeaderItem(0)->text().contains(QStringLiteral("measuring")));
-        const double answered =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed)
-                .count() +
-            answerMilliseconds();
-        // Measured at about 40 ms in an optimised build (the repaint of 39 long traces the
-        // most of it), against 1.3 s when the table was measured and laid out in the key's
-        // work; the bound leaves room for a loaded machine and the sanitizers, the check
-        // above being the one that holds the work off this thread.
-        QVERIFY2(answered < 1000, qPrintable(QString::number(answered)));
+        // While it is measured the window answers: an event posted runs soon (the first
+        // after the chart's repaint, the last after the table's cells are filled in).
+        double longest = 0;
+        while (panel->computing()) {
+            longest = std::max(longest, answerMilliseconds());
+        }
+        // In an optimised build about 10 ms for the key (the chart's picture built again) and
+        // 20 ms for the longest answer, against 1.3 s for the key when the table was measured
+        // and laid out in its work; in a debug build under the sanitizers, six at once, up to
+        // 500 ms and 90 ms. The bounds leave room for a loaded machine, the check above being
+        // the one that holds the table off this thread.
+        QVERIFY2(keyWork < 5000, qPrintable(QString::number(keyWork)));
+        QVERIFY2(longest < 2000, qPrintable(QString::number(longest)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!panel->computing(), kReadTimeout);
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("trace"));
