@@ -35,6 +35,8 @@ struct Expression::Node {
         Log10,
         Sin,
         Cos,
+        Cph,
+        Gd,
         Deriv,
         Integ,
         Mean,
@@ -75,7 +77,8 @@ constexpr std::array kFunctions{
     FunctionName{"cos", Function::Cos, 1},     FunctionName{"deriv", Function::Deriv, 1},
     FunctionName{"integ", Function::Integ, 1}, FunctionName{"mean", Function::Mean, 1},
     FunctionName{"rms", Function::Rms, 1},     FunctionName{"min", Function::Min, 2},
-    FunctionName{"max", Function::Max, 2}};
+    FunctionName{"max", Function::Max, 2},     FunctionName{"cph", Function::Cph, 1},
+    FunctionName{"gd", Function::Gd, 1}};
 
 // Nesting deeper than this is refused, so that neither parsing nor evaluating runs out of
 // stack: parentheses, signs and powers within one another, and the depth of the tree (a long
@@ -887,7 +890,8 @@ class Evaluator {
     Value running(Function function, Value x) const {
         Value out;
         out.constant = false;
-        const bool complexOut = x.complex && function != Function::Rms;
+        const bool complexOut = x.complex && function != Function::Rms &&
+                                function != Function::Cph && function != Function::Gd;
         out.complex = complexOut;
         out.re.assign(points_, 0.0);
         if (complexOut) {
@@ -906,6 +910,21 @@ class Evaluator {
                         derivative(t, x.im, out.im, first, last);
                     }
                     break;
+                case Function::Cph:
+                    continuousPhase(x, out.re, first, last);
+                    for (std::size_t k = first; k < last; ++k) {
+                        out.re[k] *= 180.0 / std::numbers::pi;
+                    }
+                    break;
+                case Function::Gd: {
+                    std::vector<double> phase(points_, 0.0);
+                    continuousPhase(x, phase, first, last);
+                    derivative(t, phase, out.re, first, last);
+                    for (std::size_t k = first; k < last; ++k) {
+                        out.re[k] /= -2.0 * std::numbers::pi;
+                    }
+                    break;
+                }
                 case Function::Integ:
                 case Function::Mean:
                     integral(t, x.re, out.re, first, last, function == Function::Mean);
@@ -937,11 +956,33 @@ class Evaluator {
             case Function::Integ:
                 out.unit = times(x.unit, scaleUnit_, 1);
                 break;
+            case Function::Cph:
+                out.unit = Unit::named(std::string(kDegree));
+                break;
+            case Function::Gd:
+                // A delay over a frequency scale; over any other, a slope of its own.
+                out.unit =
+                    scaleUnit_ == Unit::of("Hz") ? Unit::of("s") : times(Unit{}, scaleUnit_, -1);
+                break;
             default:
                 out.unit = x.unit;
                 break;
         }
         return out;
+    }
+
+    // The phase in radians from `first` on, unwrapped along the scale as the simulator's cph
+    // does: each step to the next by less than half a turn, counted from the first sample's.
+    static void continuousPhase(const Value& x, std::vector<double>& out, std::size_t first,
+                                std::size_t last) {
+        constexpr double kTurn = 2.0 * std::numbers::pi;
+        double previous = std::atan2(x.i(first), x.r(first));
+        out[first] = previous;
+        for (std::size_t k = first + 1; k < last; ++k) {
+            const double phase = std::atan2(x.i(k), x.r(k));
+            previous = phase - kTurn * std::floor((phase - previous) / kTurn + 0.5);
+            out[k] = previous;
+        }
     }
 
     // The running trapezoid from `first` on (0 there), summed in the simulator's order so
@@ -1038,7 +1079,8 @@ bool pointwise(const Expression& expression) {
     const std::function<bool(const Node&)> alone = [&alone](const Node& node) {
         if (node.kind == Node::Kind::Call &&
             (node.function == Function::Deriv || node.function == Function::Integ ||
-             node.function == Function::Mean || node.function == Function::Rms)) {
+             node.function == Function::Mean || node.function == Function::Rms ||
+             node.function == Function::Cph || node.function == Function::Gd)) {
             return false;
         }
         return std::all_of(node.operands.begin(), node.operands.end(), alone);

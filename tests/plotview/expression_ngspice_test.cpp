@@ -51,6 +51,11 @@ void PrintTo(const Deck& d, std::ostream* os) {
     *os << d.name;
 }
 
+// An amplifier of gain 1000 with poles at 159 Hz, 15.9 kHz and 159 kHz, each behind a buffer.
+constexpr const char* kOpenLoop =
+    "V1 in 0 AC 1\nE1 a 0 in 0 1000\nR1 a b 1k\nC1 b 0 1u\nE2 c 0 b 0 1\nR2 c d 1k\n"
+    "C2 d 0 10n\nE3 e 0 d 0 1\nR3 e out 1k\nC3 out 0 1n\n.ac dec 20 1 100meg";
+
 class ExpressionAgainstNgspice : public ::testing::TestWithParam<Deck> {};
 
 TEST_P(ExpressionAgainstNgspice, ValuesAgreeWithItsLet) {
@@ -141,7 +146,50 @@ INSTANTIATE_TEST_SUITE_P(
               {"mag(v(out)*i(v1))", "mag(v(out)*i(v1))", 1e-15, "W"},
               // ngspice 39 differentiates a complex vector against the scale two samples
               // before its values; its derivatives of the parts one by one are right.
-              {"deriv(v(out))", "deriv(real(v(out))) + j(deriv(imag(v(out))))", 1e-9, "V/Hz"}}}),
+              {"deriv(v(out))", "deriv(real(v(out))) + j(deriv(imag(v(out))))", 1e-9, "V/Hz"}}},
+        // Three poles past unity gain: the phase runs on past -180° to near -270°.
+        Deck{"OpenLoopAc",
+             kOpenLoop,
+             {{"cph(v(out))", "cph(v(out))*180/pi", 1e-9, "\u00b0"},
+              {"cph(v(out)/v(in))", "cph(v(out)/v(in))*180/pi", 1e-9, "\u00b0"},
+              {"gd(v(out))", "-deriv(cph(v(out)))/(2*pi)", 1e-9, "s"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<double> valuesOf(const char* text, const PlotData& data) {
+    const auto parsed = Expression::parse(text);
+    EXPECT_TRUE(std::holds_alternative<Expression>(parsed));
+    const auto evaluated = evaluate(std::get<Expression>(parsed), data);
+    EXPECT_TRUE(std::holds_alternative<ExpressionValues>(evaluated));
+    return std::get<ExpressionValues>(evaluated).real;
+}
+
+// Where ph jumps from -180° to +180°, cph goes on down without a step.
+TEST(ContinuousPhase, RunsOnPastMinus180WhereThePhaseWraps) {
+    const TempFolder temp;
+    const fs::path run = temp.path() / "run.raw";
+    writeFile(temp.path() / "run.cir", std::string("open loop\n") + kOpenLoop + "\n.end\n");
+    ASSERT_EQ(runNgspice({"-b", "-r", run.string(), (temp.path() / "run.cir").string()},
+                         temp.path() / "run.log"),
+              0)
+        << readFile(temp.path() / "run.log");
+    const PlotData data = readFirstPlot(run);
+    const std::vector<double> wrapped = valuesOf("ph(v(out))", data);
+    const std::vector<double> continuous = valuesOf("cph(v(out))", data);
+    const std::vector<double> delay = valuesOf("gd(v(out))", data);
+    ASSERT_EQ(continuous.size(), data.points());
+    bool jumped = false;
+    for (std::size_t p = 1; p < data.points(); ++p) {
+        SCOPED_TRACE(p);
+        jumped = jumped || std::abs(wrapped[p] - wrapped[p - 1]) > 180;
+        EXPECT_LT(continuous[p], continuous[p - 1] + 1e-9);
+        EXPECT_LT(continuous[p - 1] - continuous[p], 30.0);
+        EXPECT_NEAR(std::remainder(continuous[p] - wrapped[p], 360.0), 0.0, 1e-9);
+        EXPECT_GT(delay[p], 0.0);
+    }
+    EXPECT_TRUE(jumped);
+    EXPECT_LT(continuous.back(), -260.0);
+    // Far below the first pole the delay is the three time constants' sum.
+    EXPECT_NEAR(delay.front(), 1e-3 + 1e-5 + 1e-6, 1e-3 * 1e-3);
+}
 
 }  // namespace
