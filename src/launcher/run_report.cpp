@@ -88,11 +88,12 @@ std::optional<double> spiceNumber(std::string_view text) {
 }
 
 std::optional<double> transientStopTime(std::string_view deck) {
-    const std::vector<std::string_view> lines = splitLines(deck);
     bool inControl = false;
-    // Line 0 is the title, whatever it holds.
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = withoutLeadingBlanks(lines[i]);
+    for (const CardText& card : cardTexts(deck, false)) {
+        if (card.isTitle) {
+            continue;
+        }
+        const std::string_view line = card.text;
         if (startsWithWord(line, ".control")) {
             inControl = true;
         } else if (startsWithWord(line, ".endc")) {
@@ -103,17 +104,7 @@ std::optional<double> transientStopTime(std::string_view deck) {
              line[5] != '(')) {
             continue;  // ".transient" or the like is not a transient card
         }
-        std::string card(withoutInlineComment(line.substr(5)));
-        for (std::size_t next = i + 1; next < lines.size(); ++next) {
-            const std::string_view continued = withoutLeadingBlanks(lines[next]);
-            if (continued.starts_with('+')) {
-                card += ' ';
-                card += withoutInlineComment(continued.substr(1));
-            } else if (!continued.starts_with('*')) {
-                break;
-            }
-        }
-        const std::vector<std::string> words = wordsOf(card);
+        const std::vector<std::string> words = wordsOf(line.substr(5));
         if (words.size() < 2) {
             return std::nullopt;
         }

@@ -63,6 +63,7 @@ TEST(RunReportTest, TransientStopTimeOfADeck) {
         {"upper case, CR LF", "rc\r\nV1 in 0 1\r\n.TRAN 1U 2MS\r\n.END\r\n", 2e-3},
         {"start and step limit", "rc\n.tran 1n 5m 1m 1n uic\n", 5e-3},
         {"continued", "rc\n.tran 1n\n* a comment between\n+ 7m\n", 7e-3},
+        {"continued after a blank line", "rc\n.tran 1n\n\n+ 7m\n", 7e-3},
         {"inline comment", "rc\n.tran 1n 3m ; was 30m\n", 3e-3},
         {"leading blanks", "rc\n   .tran 1n 4m\n", 4e-3},
         {"the first of two", "rc\n.tran 1n 4m\n.tran 1n 8m\n", 4e-3},
