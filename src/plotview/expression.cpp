@@ -1076,11 +1076,15 @@ std::variant<Expression, ExpressionError> Expression::parse(std::string_view tex
 }
 
 bool pointwise(const Expression& expression) {
-    const std::function<bool(const Node&)> alone = [&alone](const Node& node) {
+    // Named one by one, so that a function added later counts as running along the scale,
+    // worked out over all, until it is known to take its own point alone.
+    constexpr std::array kPointwise{Function::Db,   Function::Mag,   Function::Abs,  Function::Ph,
+                                    Function::Real, Function::Imag,  Function::Sqrt, Function::Exp,
+                                    Function::Ln,   Function::Log10, Function::Sin,  Function::Cos,
+                                    Function::Min,  Function::Max};
+    const std::function<bool(const Node&)> alone = [&alone, &kPointwise](const Node& node) {
         if (node.kind == Node::Kind::Call &&
-            (node.function == Function::Deriv || node.function == Function::Integ ||
-             node.function == Function::Mean || node.function == Function::Rms ||
-             node.function == Function::Cph || node.function == Function::Gd)) {
+            std::find(kPointwise.begin(), kPointwise.end(), node.function) == kPointwise.end()) {
             return false;
         }
         return std::all_of(node.operands.begin(), node.operands.end(), alone);

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         GrowingCase{"deriv(v(a))", false}, GrowingCase{"integ(v(b))", false},
         GrowingCase{"mean(v(a))", false}, GrowingCase{"rms(v(a)+v(b))", false},
         GrowingCase{"v(a)+integ(v(b))*2", false}, GrowingCase{"deriv(v(a))", true},
-        GrowingCase{"mean(v(b))", true}));
+        GrowingCase{"mean(v(b))", true}, GrowingCase{"cph(v(a))", true},
+        GrowingCase{"gd(v(b))", true}));
 
 TEST(GrowingExpression, ToldApartByWhetherAPointTakesOthers) {
     for (const auto& [text, alone] :
@@ -135,7 +136,9 @@ TEST(GrowingExpression, ToldApartByWhetherAPointTakesOthers) {
                                                    {"1+deriv(v(a))", false},
                                                    {"sqrt(integ(v(a)))", false},
                                                    {"mean(v(a))", false},
-                                                   {"-rms(v(a))", false}}) {
+                                                   {"-rms(v(a))", false},
+                                                   {"cph(v(a))", false},
+                                                   {"db(v(a))-gd(v(a))", false}}) {
         const auto parsed = Expression::parse(text);
         ASSERT_TRUE(std::holds_alternative<Expression>(parsed)) << text;
         EXPECT_EQ(korvane::plotview::pointwise(std::get<Expression>(parsed)), alone) << text;
