@@ -30,11 +30,10 @@
 #include "plotter/plot_window.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
-#include "shared/ini_file.h"
 #include "support/ngspice_run.h"
 #include "support/plot_window_driver.h"
+#include "support/plotter_fakes.h"
 #include "support/qt_test_main.h"
-#include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotRequest;
@@ -328,24 +327,11 @@ void PlotWindowReadoutTest::compareWithOpensInTheRawfilesFolder() {
 
 void PlotWindowReadoutTest::f1OpensThePlotWindowsTopic() {
     TempFolder folder;
-    const std::string programDir = folder.path().string() + "/";
-    korvane::testing::RecordingStarter starter;
-    korvane::testing::RecordingDialogs dialogs;
-    korvane::testing::RecordingApplication application;
-    korvane::testing::RecordingAutomation automation;
-    korvane::testing::RecordingHelp help;
-    korvane::IniFile(programDir + "korvane.ini")
-        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    korvane::testing::PlotterFakes fakes(folder.path());
+    const std::string& programDir = fakes.programDir;
+    auto& help = fakes.help;
     const fs::path raw = runDeck(folder.path(), "switching", kSwitching);
-    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{programDir + "wendrak",
-                                                                   {raw.string()},
-                                                                   starter,
-                                                                   dialogs,
-                                                                   application,
-                                                                   automation,
-                                                                   help,
-                                                                   [] { return std::string("."); },
-                                                                   {}});
+    korvane::plotter::TForm1 form(fakes.context({raw.string()}));
     form.go();
     auto* chooser = form.findChild<QComboBox*>("PlotChooser");
     QTRY_VERIFY_WITH_TIMEOUT(chooser->count() >= 1, kReadTimeout);
@@ -383,7 +369,7 @@ void PlotWindowReadoutTest::f1OpensThePlotWindowsTopic() {
 
     // The topic is there in the help file beside the programs, and names the window's keys
     // and mouse actions.
-    korvane::QtHelpViewer viewer(dialogs);
+    korvane::QtHelpViewer viewer(fakes.dialogs);
     viewer.showTopic(KORVANE_PROGRAM_DIR "KORVANE.html", korvane::plotter::kPlotWindowHelpContext);
     QTextBrowser* browser = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -24,13 +24,12 @@
 #include "plotview/sample_budget.h"
 #include "rawfile/rawfile_reader.h"
 #include "shared/engineering_text.h"
-#include "shared/ini_file.h"
 #include "support/fixture_bytes.h"
 #include "support/ngspice_batch.h"
 #include "support/plot_window_driver.h"
+#include "support/plotter_fakes.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
-#include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotWindow;
@@ -517,24 +516,10 @@ void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
 
 void PlotWindowRunsTest::thePlotterListsThemTogetherAndPlotsThemHere() {
     TempFolder folder;
-    const std::string programDir = folder.path().string() + "/";
-    korvane::testing::RecordingStarter starter;
-    korvane::testing::RecordingDialogs dialogs;
-    korvane::testing::RecordingApplication application;
-    korvane::testing::RecordingAutomation automation;
-    korvane::testing::RecordingHelp help;
-    korvane::IniFile(programDir + "korvane.ini")
-        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    korvane::testing::PlotterFakes fakes(folder.path());
+    auto& dialogs = fakes.dialogs;
     const std::string path = writeSweep(folder.path()).string();
-    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{programDir + "wendrak",
-                                                                   {path},
-                                                                   starter,
-                                                                   dialogs,
-                                                                   application,
-                                                                   automation,
-                                                                   help,
-                                                                   [] { return std::string("."); },
-                                                                   {}});
+    korvane::plotter::TForm1 form(fakes.context({path}));
     form.go();
     auto* chooser = form.findChild<QComboBox*>("PlotChooser");
     QTRY_COMPARE_WITH_TIMEOUT(chooser->count(), 5, kReadTimeout);

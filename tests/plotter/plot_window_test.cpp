@@ -33,13 +33,12 @@
 #include "rawfile/rawfile_reader.h"
 #include "rawfile/rawfile_writer.h"
 #include "shared/engineering_text.h"
-#include "shared/ini_file.h"
 #include "support/fixture_bytes.h"
 #include "support/ngspice_batch.h"
+#include "support/plotter_fakes.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/rawfile_text.h"
-#include "support/recording_fakes.h"
 #include "support/temp_folder.h"
 
 using korvane::plotter::PlotRequest;
@@ -498,25 +497,12 @@ void PlotWindowTest::closingDuringTheReadEndsIt() {
 
 void PlotWindowTest::plotHereOpensWindowsOfTheTickedVariables() {
     TempFolder folder;
-    const std::string programDir = folder.path().string() + "/";
-    korvane::testing::RecordingStarter starter;
-    korvane::testing::RecordingDialogs dialogs;
-    korvane::testing::RecordingApplication application;
-    korvane::testing::RecordingAutomation automation;
-    korvane::testing::RecordingHelp help;
-    korvane::IniFile(programDir + "korvane.ini")
-        .writeString("SpicePfad", "Pfad", programDir + "spice3");
+    korvane::testing::PlotterFakes fakes(folder.path());
+    const std::string& programDir = fakes.programDir;
+    auto& dialogs = fakes.dialogs;
     const std::string path = writeTransient(folder.path() / "t.raw", 100,
                                             [](std::size_t i) { return static_cast<double>(i); });
-    korvane::plotter::TForm1 form(korvane::plotter::PlotterContext{programDir + "wendrak",
-                                                                   {path},
-                                                                   starter,
-                                                                   dialogs,
-                                                                   application,
-                                                                   automation,
-                                                                   help,
-                                                                   [] { return std::string("."); },
-                                                                   {}});
+    korvane::plotter::TForm1 form(fakes.context({path}));
     form.go();
     auto* plotHere = form.findChild<QPushButton*>("plot_here_button");
     QVERIFY(plotHere != nullptr);
@@ -551,8 +537,7 @@ void PlotWindowTest::plotHereOpensWindowsOfTheTickedVariables() {
     // the view's vectors again and opens with it.
     windows[1]->view()->setCursorX(42);
     windows[1]->close();
-    QVERIFY(std::filesystem::exists(
-        korvane::plotter::viewFileOf(programDir + "views/", path, 0)));
+    QVERIFY(std::filesystem::exists(korvane::plotter::viewFileOf(programDir + "views/", path, 0)));
     for (const char* box : {"CheckBox2", "CheckBox3"}) {
         form.findChild<QCheckBox*>(box)->setChecked(false);
     }
