@@ -1,17 +1,12 @@
 // korvane --measure DECK: the real launcher, adapter and ngspice, without a display.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/headless_run.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -20,58 +15,7 @@ using korvane::testing::readFile;
 using korvane::testing::TempFolder;
 using korvane::testing::writeFile;
 
-struct Outcome {
-    int status = -1;
-    std::string standardOutput;
-    std::string standardError;
-};
-
-// The launcher in `dir` with no display in its environment.
-Outcome runLauncher(const std::vector<std::string>& arguments, const fs::path& dir) {
-    TempFolder capture;
-    const std::string out = (capture.path() / "out").string();
-    const std::string err = (capture.path() / "err").string();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable(*entry);
-        if (!variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=") &&
-            !variable.starts_with("QT_QPA_PLATFORM=")) {
-            environment.push_back(variable);
-        }
-    }
-    std::vector<std::string> words{std::string(KORVANE_PROGRAM_DIR) + "korvane"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (std::string& variable : environment) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = -1;
-    Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            outcome.status = WEXITSTATUS(status);
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.standardOutput = readFile(out);
-    outcome.standardError = readFile(err);
-    return outcome;
-}
+using Outcome = korvane::testing::HeadlessOutcome;
 
 constexpr const char* kCircuit =
     "v1 in 0 pulse(0 5 1m 0.1m 0.1m 1m 2.5m)\n"
@@ -101,7 +45,7 @@ TEST_P(MeasureCommandTest, PrintsTheTableAndSaysHowItWent) {
     if (!c.deck.empty()) {
         writeFile(dir / "buck deck.cir", c.deck);
     }
-    const Outcome outcome = runLauncher(c.arguments, dir);
+    const Outcome outcome = korvane::testing::runWithoutDisplay("korvane", c.arguments, {}, dir);
     EXPECT_EQ(outcome.status, c.status) << outcome.standardError;
     EXPECT_EQ(outcome.standardOutput, c.output) << outcome.standardError;
     if (c.status == 0 || c.status == 3) {
