@@ -9,25 +9,28 @@ namespace korvane::plotview {
 
 namespace {
 
-// The default panes, top to bottom: of a real plot volts, amperes, then everything else; of
-// a complex one dB, degrees, then everything else.
+// The default panes, top to bottom: of a real plot volts, amperes, the noise densities of
+// each (a noise analysis' output and input may be one of each), then everything else; of a
+// complex one dB, degrees, then everything else.
+constexpr std::size_t kDefaultGroups = 5;
 std::size_t defaultGroup(const std::string& unit, bool complex) {
+    constexpr std::size_t kOthers = kDefaultGroups - 1;
     if (complex) {
         if (unit == kDecibel) {
             return 0;
         }
-        return unit == kDegree ? 1 : 2;
+        return unit == kDegree ? 1 : kOthers;
     }
-    if (unit == "V") {
-        return 0;
-    }
-    return unit == "A" ? 1 : 2;
+    static const std::array<std::string, 4> kOwnPanes{"V", "A", unitOfType("voltage-density"),
+                                                      unitOfType("current-density")};
+    const auto own = std::find(kOwnPanes.begin(), kOwnPanes.end(), unit);
+    return own == kOwnPanes.end() ? kOthers : static_cast<std::size_t>(own - kOwnPanes.begin());
 }
 
 }  // namespace
 
 ChartLayout::ChartLayout(const PlotData& data) {
-    std::array<std::vector<std::size_t>, 3> groups;
+    std::array<std::vector<std::size_t>, kDefaultGroups> groups;
     std::size_t palette = 0;
     for (std::size_t v = 0; v < data.vectors().size(); ++v) {
         const PlotVector& vector = data.vectors()[v];

@@ -420,13 +420,12 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
                 scene.texts.push_back({{x, bottom + 14}, tick.label, kText, Anchor::Middle});
             }
         }
-        const auto yTicks = linearTicks(yRange.first, yRange.second,
-                                        std::max(2, static_cast<int>(box.height / 40)));
-        for (const Tick& tick : yTicks) {
+        for (const Tick& tick : paneTicks(yRange.first, yRange.second, box.height)) {
             const double y = box.top + (yRange.second - tick.value) /
                                            (yRange.second - yRange.first) * box.height;
             scene.lines.push_back({{box.left, y}, {right, y}, kGrid});
-            scene.texts.push_back({{box.left - 4, y + 4}, tick.label, kText, Anchor::End});
+            scene.texts.push_back(
+                {{box.left - 4, y + kTickLabelBaseline}, tick.label, kText, Anchor::End});
         }
         const std::string unit = layout.paneUnit(pane);
         if (!unit.empty()) {

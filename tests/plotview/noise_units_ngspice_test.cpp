@@ -1,0 +1,113 @@
+// The units of a real .noise run: its spectral densities in V/√Hz or A/√Hz (as the input
+// source is a voltage or a current), in their pane and in the readout; the integrated noise
+// in volts and amperes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plotview/chart_layout.h"
+#include "plotview/plot_data.h"
+#include "plotview/plot_reading.h"
+#include "plotview/plot_view.h"
+#include "plotview/readout.h"
+#include "rawfile/rawfile_reader.h"
+#include "support/ngspice_run.h"
+#include "support/temp_folder.h"
+#include "support/text_parts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvane::plotview::ChartLayout;
+using korvane::plotview::PlotData;
+using korvane::plotview::PlotVector;
+using korvane::plotview::PlotView;
+using korvane::plotview::readoutText;
+using korvane::testing::readFile;
+using korvane::testing::runNgspice;
+using korvane::testing::TempFolder;
+using korvane::testing::writeFile;
+
+// Every vector of plot `index` of the rawfile, read as the plot window reads them.
+PlotData readPlot(const fs::path& raw, std::size_t index) {
+    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(index);
+    std::vector<PlotVector> vectors;
+    std::vector<std::size_t> chosen{0};
+    for (std::size_t k = 1; k < plot.variables.size(); ++k) {
+        vectors.push_back({plot.variables[k].name, plot.variables[k].type, {}, {}});
+        chosen.push_back(k);
+    }
+    PlotData data(plot.variables[0].name, plot.variables[0].type, plot.complex, std::move(vectors));
+    std::atomic<std::uint64_t> read{0};
+    korvane::plotview::readPlotData(raw.string(), plot, chosen, data, 1, read);
+    return data;
+}
+
+std::string paneTitleOf(const ChartLayout& layout, const std::string& name) {
+    for (std::size_t trace = 0; trace < layout.traces().size(); ++trace) {
+        if (layout.traces()[trace].name == name) {
+            return layout.paneTitle(layout.paneOf(trace));
+        }
+    }
+    return "(no trace " + name + ")";
+}
+
+struct NoiseRun {
+    const char* name;
+    const char* input;   // the input source, a voltage or a current
+    const char* source;  // its element line
+    const char* inputUnit;
+    const char* inputTotal;
+    const char* inputTotalUnit;
+};
+
+void PrintTo(const NoiseRun& run, std::ostream* os) {
+    *os << run.name;
+}
+
+class NoiseUnits : public ::testing::TestWithParam<NoiseRun> {};
+
+TEST_P(NoiseUnits, DensitiesPerRootHertzAndTotalsInVoltsOrAmperes) {
+    const NoiseRun& run = GetParam();
+    const TempFolder temp;
+    const fs::path raw = temp.path() / "noise.raw";
+    writeFile(temp.path() / "noise.cir", std::string("noise\n") + run.source +
+                                             "\nr1 in out 1k\nc1 out 0 1u\nr2 out 0 10k\n"
+                                             ".noise v(out) " +
+                                             run.input + " dec 10 10 100k\n.end\n");
+    ASSERT_EQ(runNgspice({"-b", "-r", raw.string(), (temp.path() / "noise.cir").string()},
+                         temp.path() / "noise.log"),
+              0)
+        << readFile(temp.path() / "noise.log");
+
+    const PlotData spectrum = readPlot(raw, 0);
+    const ChartLayout densities(spectrum);
+    EXPECT_EQ(paneTitleOf(densities, "onoise_spectrum"), "V/\u221aHz");
+    EXPECT_EQ(paneTitleOf(densities, "inoise_spectrum"), run.inputUnit);
+    PlotView view(spectrum);
+    view.setCursorX(1e3);
+    const std::string readout = readoutText(spectrum, view);
+    EXPECT_NE(readout.find("V/\u221aHz"), std::string::npos) << readout;
+    EXPECT_NE(readout.find(run.inputUnit), std::string::npos) << readout;
+
+    // The totals: the first is the plot's scale, the other its one vector.
+    const PlotData totals = readPlot(raw, 1);
+    EXPECT_EQ(totals.scaleName(), "v(onoise_total)");
+    EXPECT_EQ(korvane::plotview::unitOf(totals.vectors().front()), run.inputTotalUnit);
+    const ChartLayout total(totals);
+    EXPECT_EQ(paneTitleOf(total, run.inputTotal), run.inputTotalUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NoiseUnits,
+                         ::testing::Values(NoiseRun{"VoltageInput", "vsrc", "vsrc in 0 dc 0 ac 1",
+                                                    "V/\u221aHz", "v(inoise_total)", "V"},
+                                           NoiseRun{"CurrentInput", "isrc",
+                                                    "isrc 0 in dc 0 ac 1\nrs in 0 1k", "A/\u221aHz",
+                                                    "i(inoise_total)", "A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
