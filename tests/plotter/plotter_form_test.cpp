@@ -24,6 +24,7 @@
 #include "support/child_process.h"
 #include "support/fixture_bytes.h"
 #include "support/other_simulator_rawfiles.h"
+#include "support/plotter_fakes.h"
 #include "support/qt_test_main.h"
 #include "support/rawfile_runs.h"
 #include "support/rawfile_text.h"
@@ -50,22 +51,15 @@ namespace {
 
 const Buttons kAbortRetry{MessageButton::Abort, MessageButton::Retry};
 
-// A program folder of its own for each test, with the simulator's path already stored.
-struct Plotter {
+struct PlotterFolder {
     TempFolder folder;
-    std::string programDir;
-    RecordingStarter starter;
-    RecordingDialogs dialogs;
-    RecordingApplication application;
-    RecordingAutomation automation;
-    RecordingHelp help;
-    std::string separator = ".";
-    std::string workingDirectory;
+};
+
+// A program folder of its own for each test, with the simulator's path already stored.
+struct Plotter : PlotterFolder, korvane::testing::PlotterFakes {
     std::unique_ptr<TForm1> form;
 
-    Plotter() : programDir(folder.path().string() + "/") {
-        setSetting("SpicePfad", "Pfad", path("spice3"));
-    }
+    Plotter() : PlotterFakes(folder.path()) {}
 
     std::string path(const std::string& name) const { return programDir + name; }
     std::string setting(const char* section, const char* key) const {
@@ -79,9 +73,7 @@ struct Plotter {
         return path(name);
     }
     TForm1& create(std::vector<std::string> arguments = {}) {
-        form = std::make_unique<TForm1>(
-            PlotterContext{path("wendrak"), std::move(arguments), starter, dialogs, application,
-                           automation, help, [this] { return separator; }, workingDirectory});
+        form = std::make_unique<TForm1>(context(std::move(arguments)));
         return *form;
     }
     TForm1& started(std::vector<std::string> arguments = {}) {

@@ -29,8 +29,8 @@ struct PlotterFakes {
                 application,
                 automation,
                 help,
-                [] { return std::string("."); },
-                {}};
+                [this] { return separator; },
+                workingDirectory};
     }
 
     std::string programDir;
@@ -39,6 +39,10 @@ struct PlotterFakes {
     RecordingApplication application;
     RecordingAutomation automation;
     RecordingHelp help;
+    // The user's decimal separator that the plotter is told at each export.
+    std::string separator = ".";
+    // Where the plotter is started; the test's own folder when empty.
+    std::string workingDirectory;
 };
 
 }  // namespace korvane::testing
