@@ -121,9 +121,12 @@ std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, 
     if (all.empty) {
         return {-1.0, 1.0};
     }
-    if (all.high == all.low) {
-        const double half = all.low == 0.0 ? 1.0 : std::fabs(all.low) * 0.1;
-        return {all.low - half, all.high + half};
+    // Values that differ only in their last digits (a noise source's density, flat but for
+    // rounding) are a flat line: an axis as narrow as they are could not label its ticks apart.
+    const double middle = all.low / 2 + all.high / 2;
+    if (all.high - all.low <= std::fabs(middle) * 1e-12) {
+        const double half = middle == 0.0 ? 1.0 : std::fabs(middle) * 0.1;
+        return {middle - half, middle + half};
     }
     const double pad = (all.high - all.low) * 0.05;
     // Finite values so far apart that their span overflows still get a finite axis.

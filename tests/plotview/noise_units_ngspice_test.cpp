@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "plotview/chart_layout.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_reading.h"
+#include "plotview/plot_scene.h"
 #include "plotview/plot_view.h"
 #include "plotview/readout.h"
 #include "rawfile/rawfile_reader.h"
@@ -22,11 +24,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using korvane::plotview::Anchor;
+using korvane::plotview::buildScene;
 using korvane::plotview::ChartLayout;
 using korvane::plotview::PlotData;
 using korvane::plotview::PlotVector;
 using korvane::plotview::PlotView;
 using korvane::plotview::readoutText;
+using korvane::plotview::Scene;
 using korvane::testing::readFile;
 using korvane::testing::runNgspice;
 using korvane::testing::TempFolder;
@@ -93,6 +98,24 @@ TEST_P(NoiseUnits, DensitiesPerRootHertzAndTotalsInVoltsOrAmperes) {
     const std::string readout = readoutText(spectrum, view);
     EXPECT_NE(readout.find("V/\u221aHz"), std::string::npos) << readout;
     EXPECT_NE(readout.find(run.inputUnit), std::string::npos) << readout;
+
+    // A density flat but for its last digits (a current source's input noise) still labels
+    // its axis with numbers told apart.
+    const Scene scene = buildScene(spectrum, view, 820, 400);
+    ASSERT_EQ(scene.panes.size(), scene.paneTitles.size());
+    for (std::size_t pane = 0; pane < scene.panes.size(); ++pane) {
+        SCOPED_TRACE(scene.paneTitles[pane]);
+        const auto& box = scene.panes[pane];
+        std::set<std::string> labels;
+        for (const auto& text : scene.texts) {
+            if (text.anchor == Anchor::End && text.at.x == box.left - 4 && text.at.y >= box.top &&
+                text.at.y <= box.bottom() + 4) {
+                EXPECT_LE(text.text.size(), 8u) << text.text;
+                labels.insert(text.text);
+            }
+        }
+        EXPECT_GE(labels.size(), 3u);
+    }
 
     // The totals: the first is the plot's scale, the other its one vector.
     const PlotData totals = readPlot(raw, 1);
