@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "plotview/axis_ticks.h"
+#include "plotview/series_list.h"
 #include "plotview/series_value.h"
 #include "plotview/step_samples.h"
 #include "shared/number_reader.h"
@@ -47,12 +48,12 @@ void addLongSpan(MeasurementRow& row, const PlotData& data, std::size_t vector, 
 
 // The rows of one trace's vector in every step of `data` (this plot's, or one drawn beside).
 void addStepRows(MeasurementTable& table, const PlotData& data, std::size_t vector, Shown shown,
-                 const std::string& name, const std::string& unit, std::optional<double> a,
-                 std::optional<double> b) {
+                 const std::string& name, const std::string& source, const std::string& unit,
+                 std::optional<double> a, std::optional<double> b) {
     const std::size_t steps = data.steps();
     for (std::size_t step = 0; step < steps; ++step) {
         MeasurementRow row;
-        row.name = steps > 1 ? name + " \u00b7 step " + std::to_string(step + 1) : name;
+        row.name = seriesName(name, source, step, steps);
         row.unit = unit;
         row.xUnit = table.xUnit;
         const double low = std::min(*a, b.value_or(*a));
@@ -73,10 +74,6 @@ void addStepRows(MeasurementTable& table, const PlotData& data, std::size_t vect
         }
         table.rows.push_back(std::move(row));
     }
-}
-
-std::string rowName(const Trace& trace, bool complex) {
-    return complex ? trace.name + " [" + trace.unit + "]" : trace.name;
 }
 
 // The shortest text that reads back as the same double, without prefix or unit.
@@ -104,10 +101,13 @@ MeasurementRequest measurementRequest(const PlotData& data, const PlotView& view
     request.sampleB = view.secondCursor();
     request.xVector = view.xVector();
     request.ownLabel = view.ownLabel();
-    for (const Trace& trace : view.layout().traces()) {
-        if (!trace.hidden && !trace.removed) {
-            request.traces.push_back(
-                {trace.vector, trace.shown, rowName(trace, data.complex()), trace.unit});
+    // The series the view draws of the plot itself, a trace each: the table measures their
+    // steps, and those of the plots beside, from the request alone.
+    for (const DrawnSeries& series : seriesDrawn(data, view)) {
+        if (!series.hidden && !series.overlay && series.step == 0) {
+            const Trace& trace = view.layout().traces()[series.trace];
+            request.traces.push_back({series.vector, series.shown,
+                                      traceLabel(data, view.layout(), series.trace), trace.unit});
         }
     }
     for (const Overlay& overlay : view.overlays()) {
@@ -134,8 +134,6 @@ MeasurementTable measurementTable(const PlotData& data, const MeasurementRequest
     const bool xIsScale = !request.xVector;
     const std::string& xType = xIsScale ? data.scaleType() : data.vectors()[*request.xVector].type;
     table.xUnit = unitOfType(xType);
-    const std::string own =
-        request.ownLabel.empty() ? std::string() : " \u00b7 " + request.ownLabel;
     for (const MeasurementRequest::Row& trace : request.traces) {
         if (stop != nullptr && stop->load()) {
             break;
@@ -150,7 +148,7 @@ MeasurementTable measurementTable(const PlotData& data, const MeasurementRequest
                 return ValueAt{data.value(trace.vector, trace.shown, *point), false};
             };
             MeasurementRow row;
-            row.name = name + own;
+            row.name = seriesName(name, request.ownLabel, std::nullopt, 1);
             row.unit = trace.unit;
             row.xUnit = table.xUnit;
             row.atA = at(request.sampleA);
@@ -159,13 +157,13 @@ MeasurementTable measurementTable(const PlotData& data, const MeasurementRequest
             table.rows.push_back(std::move(row));
             continue;
         }
-        addStepRows(table, data, trace.vector, trace.shown, name + own, trace.unit, a, b);
+        addStepRows(table, data, trace.vector, trace.shown, name, request.ownLabel, trace.unit, a,
+                    b);
         for (const MeasurementRequest::Beside& overlay : request.overlays) {
             const PlotData& other = *overlay.data;
-            const auto vector = other.vectorNamed(data.vectors()[trace.vector].name);
-            if (vector && other.complex() == data.complex()) {
-                addStepRows(table, other, *vector, trace.shown, name + " \u00b7 " + overlay.label,
-                            trace.unit, a, b);
+            if (const auto vector = besideVector(data, other, trace.vector)) {
+                addStepRows(table, other, *vector, trace.shown, name, overlay.label, trace.unit, a,
+                            b);
             }
         }
     }

@@ -31,73 +31,39 @@ constexpr Colour kHidden{170, 170, 170};
 constexpr Colour kCursor{200, 0, 0};
 constexpr Colour kSecondCursor{0, 0, 200};
 
-constexpr std::array<Colour, 20> kPalette = {
-    Colour{31, 119, 180}, Colour{214, 39, 40}, Colour{44, 160, 44},   Colour{148, 103, 189},
-    Colour{255, 127, 14}, Colour{140, 86, 75}, Colour{227, 119, 194}, Colour{23, 190, 207},
-    Colour{188, 189, 34}, Colour{0, 0, 139},   Colour{139, 0, 0},     Colour{0, 100, 0},
-    Colour{72, 61, 139},  Colour{128, 128, 0}, Colour{0, 140, 110},   Colour{255, 0, 255},
-    Colour{0, 0, 0},      Colour{128, 0, 128}, Colour{102, 205, 170}, Colour{255, 20, 147}};
-
 bool finite(double value) {
     return std::isfinite(value);
 }
 
-// One vector of one plot as a trace shows it: the plot's own, or an earlier run's.
-struct SeriesSource {
-    const PlotData& data;
-    std::size_t vector;
-    Shown shown;
-    std::optional<std::size_t> xVector;  // of `data`, when x is not the scale
-    std::optional<std::size_t> overlay;  // into the view's overlays; none: the plot's own
-
-    double xOf(std::size_t point) const {
-        return xVector ? data.realAt(*xVector, point) : data.scaleAt(point);
-    }
-    double value(std::size_t point) const { return data.value(vector, shown, point); }
-};
-
-// What a trace draws: its vector in the plot, then in each overlay that has one of its name
-// (and, against another vector, that one too).
-std::vector<SeriesSource> sourcesOf(const PlotData& data, const PlotView& view,
-                                    const Trace& trace) {
-    std::vector<SeriesSource> sources{
-        {data, trace.vector, trace.shown, view.xVector(), std::nullopt}};
-    for (std::size_t o = 0; o < view.overlays().size(); ++o) {
-        const PlotData& other = *view.overlays()[o].data;
-        const auto vector = other.vectorNamed(trace.name);
-        std::optional<std::size_t> x;
-        if (view.xVector()) {
-            x = other.vectorNamed(data.vectors()[*view.xVector()].name);
-        }
-        if (vector && other.complex() == data.complex() && (!view.xVector() || x)) {
-            sources.push_back({other, *vector, trace.shown, x, o});
-        }
-    }
-    return sources;
+double xOf(const DrawnSeries& series, std::size_t point) {
+    return series.xVector ? series.data->realAt(*series.xVector, point)
+                          : series.data->scaleAt(point);
 }
 
-// Adds the finite values of the samples of `source` that the view shows to `into`.
-void addVisible(const SeriesSource& source, const PlotView& view, Extent& into) {
-    const PlotData& data = source.data;
+double valueOf(const DrawnSeries& series, std::size_t point) {
+    return series.data->value(series.vector, series.shown, point);
+}
+
+// Adds the finite values of the samples of `series` that the view shows to `into`.
+void addVisible(const DrawnSeries& series, const PlotView& view, Extent& into) {
+    const PlotData& data = *series.data;
+    const auto [stepFirst, stepLast] = data.stepPoints(series.step);
     if (!view.xIsScale()) {
         const auto [from, to] = view.axisRange();
-        for (std::size_t point = 0; point < data.points(); ++point) {
-            const double x = view.toAxis(source.xOf(point));
+        for (std::size_t point = stepFirst; point < stepLast; ++point) {
+            const double x = view.toAxis(xOf(series, point));
             if (x >= from && x <= to) {
-                into.add(source.value(point));
+                into.add(valueOf(series, point));
             }
         }
         return;
     }
-    for (std::size_t step = 0; step < data.steps(); ++step) {
-        const auto [stepFirst, stepLast] = data.stepPoints(step);
-        auto [first, last] = view.pointsIn(data, step, 0, view.width());
-        // The samples just outside take part in the lines that leave the chart.
-        first = first > stepFirst ? first - 1 : stepFirst;
-        last = std::min(last + 1, stepLast);
-        if (first < last) {
-            into.add(data.extent(source.vector, source.shown, first, last));
-        }
+    auto [first, last] = view.pointsIn(data, series.step, 0, view.width());
+    // The samples just outside take part in the lines that leave the chart.
+    first = first > stepFirst ? first - 1 : stepFirst;
+    last = std::min(last + 1, stepLast);
+    if (first < last) {
+        into.add(data.extent(series.vector, series.shown, first, last));
     }
 }
 
@@ -111,11 +77,9 @@ std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, 
         }
     }
     Extent all;
-    if (pane < layout.panes().size()) {
-        for (const std::size_t trace : layout.shownTraces(pane)) {
-            for (const SeriesSource& source : sourcesOf(data, view, layout.traces()[trace])) {
-                addVisible(source, view, all);
-            }
+    for (const DrawnSeries& series : seriesDrawn(data, view)) {
+        if (series.pane == pane && !series.hidden) {
+            addVisible(series, view, all);
         }
     }
     if (all.empty) {
@@ -180,9 +144,9 @@ class SeriesPoints {
     std::vector<std::pair<Point, Point>> marks_;
 };
 
-void addScaleSeries(const SeriesSource& source, const PlotView& view, std::size_t step,
+void addScaleSeries(const DrawnSeries& source, const PlotView& view, std::size_t step,
                     SeriesPoints& into) {
-    const PlotData& data = source.data;
+    const PlotData& data = *source.data;
     const int width = view.width();
     const auto [stepFirst, stepLast] = data.stepPoints(step);
     auto [first, last] = view.pointsIn(data, step, 0, width);
@@ -217,21 +181,21 @@ void addScaleSeries(const SeriesSource& source, const PlotView& view, std::size_
             into.add(0, std::nan(""));
             continue;
         }
-        into.add(view.pixelOf(x), source.value(point));
+        into.add(view.pixelOf(x), valueOf(source, point));
     }
 }
 
 // Against another vector: the samples in file order, one for each pixel they move to.
-void addFileOrderSeries(const SeriesSource& source, const PlotView& view, std::size_t step,
+void addFileOrderSeries(const DrawnSeries& source, const PlotView& view, std::size_t step,
                         SeriesPoints& into, const Box& box, std::pair<double, double> yRange) {
-    const PlotData& data = source.data;
+    const PlotData& data = *source.data;
     const auto [first, last] = data.stepPoints(step);
     const double yScale = box.height / (yRange.second - yRange.first);
     double lastX = std::nan("");
     double lastY = std::nan("");
     for (std::size_t point = first; point < last; ++point) {
-        const double x = source.xOf(point);
-        const double value = source.value(point);
+        const double x = xOf(source, point);
+        const double value = valueOf(source, point);
         if (!finite(x)) {
             into.add(0, std::nan(""));
             lastX = std::nan("");
@@ -254,22 +218,6 @@ std::string axisText(const std::string& name, const std::string& type) {
     return unit.empty() ? name : name + " [" + unit + "]";
 }
 
-// A trace's colour for an earlier run: the same, faded towards white.
-Colour faded(Colour colour) {
-    const auto fade = [](std::uint8_t channel) {
-        return static_cast<std::uint8_t>(255 - (255 - channel) * 2 / 5);
-    };
-    return {fade(colour.red), fade(colour.green), fade(colour.blue)};
-}
-
-Colour overlayColour(const Overlay& overlay, Colour own) {
-    return overlay.look == OverlayLook::Faded ? faded(own) : own;
-}
-
-Dash overlayDash(const Overlay& overlay, Dash own) {
-    return overlay.look == OverlayLook::Dashed ? Dash::Dashed : own;
-}
-
 // One entry of a pane's legend: a trace, or a trace in an earlier run.
 struct LegendItem {
     std::string text;
@@ -280,33 +228,33 @@ struct LegendItem {
     std::optional<std::size_t> overlay;
 };
 
-void addLegend(const PlotData& data, const PlotView& view, std::size_t pane, const Box& box,
-               Scene& scene) {
+// The series of a trace: of each source its first step only, or every step.
+std::vector<const DrawnSeries*> seriesOfTrace(const std::vector<DrawnSeries>& drawn,
+                                              std::size_t trace, bool everyStep) {
+    std::vector<const DrawnSeries*> of;
+    for (const DrawnSeries& series : drawn) {
+        if (series.trace == trace && (everyStep || series.step == 0)) {
+            of.push_back(&series);
+        }
+    }
+    return of;
+}
+
+void addLegend(const std::vector<DrawnSeries>& drawn, const PlotView& view, std::size_t pane,
+               const Box& box, Scene& scene) {
     const ChartLayout& layout = view.layout();
     const double top = box.top - kLegendHeight;
     const double right = box.left + box.width;
     double x = box.left;
-    const std::string steps =
-        data.steps() > 1 ? " (" + std::to_string(data.steps()) + " steps)" : std::string();
     std::vector<LegendItem> items;
     for (const std::size_t trace : layout.panes()[pane].traces) {
-        const Trace& t = layout.traces()[trace];
-        for (const SeriesSource& source : sourcesOf(data, view, t)) {
-            std::string text = layout.label(trace);
-            Colour colour = t.hidden ? kHidden : traceColour(t.palette);
-            Dash dash = traceDash(t.palette);
-            if (source.overlay) {
-                const Overlay& overlay = view.overlays()[*source.overlay];
-                text += " \u00b7 " + overlay.label;
-                colour = overlayColour(overlay, colour);
-                dash = overlayDash(overlay, dash);
-            } else {
-                if (!view.ownLabel().empty()) {
-                    text += " \u00b7 " + view.ownLabel();
-                }
-                text += steps;
+        for (const DrawnSeries* series : seriesOfTrace(drawn, trace, false)) {
+            std::string text = series->traceName;
+            if (!series->overlay && series->steps > 1) {
+                text += " (" + std::to_string(series->steps) + " steps)";
             }
-            items.push_back({std::move(text), colour, dash, t.hidden, trace, source.overlay});
+            items.push_back({std::move(text), series->colour, series->dash, series->hidden, trace,
+                             series->overlay});
         }
     }
     for (std::size_t n = 0; n < items.size(); ++n) {
@@ -337,16 +285,6 @@ void addLegend(const PlotData& data, const PlotView& view, std::size_t pane, con
 }
 
 }  // namespace
-
-Colour traceColour(std::size_t n) {
-    return kPalette[n % kPalette.size()];
-}
-
-Dash traceDash(std::size_t n) {
-    static constexpr std::array<Dash, 4> kDashes = {Dash::Solid, Dash::Dashed, Dash::Dotted,
-                                                    Dash::DashDotted};
-    return kDashes[(n / kPalette.size()) % kDashes.size()];
-}
 
 std::vector<Box> paneBoxes(const ChartLayout& layout, int width, int height) {
     const auto& panes = layout.panes();
@@ -410,6 +348,7 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
             ? logTicks(view.fromAxis(axisFrom), view.fromAxis(axisTo), std::max(2, chartWidth / 90))
             : linearTicks(axisFrom, axisTo, std::max(2, chartWidth / 90));
     const std::size_t panes = scene.panes.size();
+    const std::vector<DrawnSeries> drawn = seriesDrawn(data, view);
     for (std::size_t pane = 0; pane < panes; ++pane) {
         const Box& box = scene.panes[pane];
         const double right = box.left + box.width;
@@ -439,41 +378,28 @@ Scene buildScene(const PlotData& data, PlotView& view, int width, int height) {
         scene.lines.push_back({{right, box.top}, {right, bottom}, kFrame});
         scene.lines.push_back({{right, bottom}, {box.left, bottom}, kFrame});
         scene.lines.push_back({{box.left, bottom}, {box.left, box.top}, kFrame});
-        addLegend(data, view, pane, box, scene);
+        addLegend(drawn, view, pane, box, scene);
         for (const std::size_t trace : layout.shownTraces(pane)) {
-            const Trace& t = layout.traces()[trace];
-            const std::vector<SeriesSource> sources = sourcesOf(data, view, t);
-            // Earlier runs first, so that the plot's own curves lie over them.
-            for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
-                const PlotData& from = source->data;
-                Colour colour = traceColour(t.palette);
-                Dash dash = traceDash(t.palette);
-                std::string name = layout.label(trace);
-                if (source->overlay) {
-                    const Overlay& overlay = view.overlays()[*source->overlay];
-                    name += " \u00b7 " + overlay.label;
-                    colour = overlayColour(overlay, colour);
-                    dash = overlayDash(overlay, dash);
-                } else if (!view.ownLabel().empty()) {
-                    name += " \u00b7 " + view.ownLabel();
+            std::vector<const DrawnSeries*> order = seriesOfTrace(drawn, trace, true);
+            // Earlier runs first, so that the plot's own curves lie over them; steps in order.
+            std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+                const auto rank = [](const DrawnSeries* s) {
+                    return s->overlay ? *s->overlay + 1 : std::size_t{0};
+                };
+                return rank(a) > rank(b);
+            });
+            for (const DrawnSeries* one : order) {
+                SeriesPoints points(box, yRange);
+                if (view.xIsScale()) {
+                    addScaleSeries(*one, view, one->step, points);
+                } else {
+                    addFileOrderSeries(*one, view, one->step, points, box, yRange);
                 }
-                for (std::size_t step = 0; step < from.steps(); ++step) {
-                    SeriesPoints points(box, yRange);
-                    if (view.xIsScale()) {
-                        addScaleSeries(*source, view, step, points);
-                    } else {
-                        addFileOrderSeries(*source, view, step, points, box, yRange);
-                    }
-                    for (const auto& [start, end] : points.marks()) {
-                        scene.lines.push_back({start, end, colour});
-                    }
-                    std::string title = name;
-                    if (from.steps() > 1) {
-                        title += " step " + std::to_string(step + 1);
-                    }
-                    scene.traces.push_back({std::move(title), colour, dash, static_cast<int>(pane),
-                                            trace, points.parts()});
+                for (const auto& [start, end] : points.marks()) {
+                    scene.lines.push_back({start, end, one->colour});
                 }
+                scene.traces.push_back({one->name, one->colour, one->dash, static_cast<int>(pane),
+                                        trace, points.parts()});
             }
         }
         for (const auto& [cursor, colour] :

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "plotview/chart_layout.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
+#include "plotview/series_list.h"
 
 namespace korvane::plotview {
 
@@ -16,15 +16,6 @@ struct Point {
     double x = 0;
     double y = 0;
 };
-
-struct Colour {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(const Colour&) const = default;
-};
-
-enum class Dash { Solid, Dashed, Dotted, DashDotted };
 
 struct Box {
     double left = 0;
@@ -55,7 +46,7 @@ struct SceneText {
 
 // One series: one step of a trace in its pane, a line through its parts, clipped to the pane.
 struct ScenePath {
-    std::string title;  // "v(out)", or "v(g) step 2" in a family of curves
+    std::string title;  // the series' name: "v(out)", "v(g) \u00b7 step 2" in a sweep
     Colour colour;
     Dash dash = Dash::Solid;
     int pane = 0;
@@ -115,11 +106,6 @@ std::pair<double, double> paneRange(const PlotData& data, const PlotView& view, 
 // the samples are joined in file order. NaN and infinite samples leave a gap, an infinite one
 // a mark at the pane's edge. The view is given the chart's width first.
 Scene buildScene(const PlotData& data, PlotView& view, int width, int height);
-
-// The colour and dash of the n-th entry of the palette: 20 colours that stay apart, then the
-// same with dashes.
-Colour traceColour(std::size_t n);
-Dash traceDash(std::size_t n);
 
 // The scene as a standalone SVG document; each pane a group titled with its unit, each series
 // a <path> titled with its name.

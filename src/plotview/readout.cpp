@@ -8,6 +8,7 @@
 
 #include "plotview/axis_ticks.h"
 #include "plotview/measurement_table.h"
+#include "plotview/series_list.h"
 #include "plotview/series_value.h"
 #include "shared/engineering_text.h"
 
@@ -205,14 +206,6 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
     }
     axisRow(data.scaleName(), unitOfType(data.scaleType()),
             [&data](std::size_t p) { return data.scaleAt(p); });
-    // One line per vector drawn, in the order of the traces.
-    std::vector<std::size_t> vectors;
-    for (const Trace& trace : view.layout().traces()) {
-        if (!trace.removed &&
-            std::find(vectors.begin(), vectors.end(), trace.vector) == vectors.end()) {
-            vectors.push_back(trace.vector);
-        }
-    }
     // Each cursor reads the plot in its own step, and a plot beside in the same step (or its
     // last).
     const auto stepsIn = [&](const PlotData& of) {
@@ -220,19 +213,24 @@ std::string readoutText(const PlotData& data, const PlotView& view) {
         return std::array<std::size_t, 2>{std::min(data.stepOf(a), last),
                                           std::min(data.stepOf(b.value_or(a)), last)};
     };
-    const std::string own = view.ownLabel().empty() ? std::string() : " \u00b7 " + view.ownLabel();
-    for (const std::size_t vector : vectors) {
-        const std::string& name = data.vectors()[vector].name;
-        rows.push_back(seriesRow(name + own, {&data, vector}, stepsIn(data), placeA, placeB));
-        for (const Overlay& overlay : view.xIsScale() ? view.overlays() : std::vector<Overlay>{}) {
-            const PlotData& other = *overlay.data;
-            const auto same = other.vectorNamed(name);
-            if (!same || other.points() == 0 || other.complex() != data.complex()) {
-                continue;
-            }
-            rows.push_back(seriesRow(name + " \u00b7 " + overlay.label, {&other, *same},
-                                     stepsIn(other), placeA, placeB));
+    // One line per vector drawn in each of its sources, in the order of the series; the line
+    // reads every form of the vector, so it bears the vector's name, and the x line names the
+    // step.
+    std::vector<std::pair<const PlotData*, std::size_t>> done;
+    for (const DrawnSeries& series : seriesDrawn(data, view)) {
+        if (series.step != 0 ||
+            (series.overlay && (!view.xIsScale() || series.data->points() == 0))) {
+            continue;
         }
+        const std::pair<const PlotData*, std::size_t> key{series.data, series.vector};
+        if (std::find(done.begin(), done.end(), key) != done.end()) {
+            continue;
+        }
+        done.push_back(key);
+        const std::string name = seriesName(series.data->vectors()[series.vector].name,
+                                            series.sourceLabel, std::nullopt, series.steps);
+        rows.push_back(
+            seriesRow(name, {series.data, series.vector}, stepsIn(*series.data), placeA, placeB));
     }
     return columns(rows);
 }

@@ -381,7 +381,7 @@ void CommandLineRenderTest::theSvgIsTheWindowsPicture() {
          {}},
         {"a logarithmic axis",
          {true, {"v(out)"}, {"db(v(out))"}, "", "1k", "100k", 1e3, 1e5},
-         {"v(out)", "db(v(out))"},
+         {"v(out) [dB]", "v(out) [\u00b0]", "db(v(out))"},
          {"1k", "100k"}},
     };
     for (const Case& c : cases) {

@@ -95,7 +95,7 @@ std::vector<const plotview::ScenePath*> pathsOf(const plotview::Scene& scene,
                                                 const std::string& title) {
     std::vector<const plotview::ScenePath*> found;
     for (const auto& path : scene.traces) {
-        if (path.title == title || path.title.rfind(title + " step ", 0) == 0) {
+        if (path.title == title || path.title.rfind(title + " \u00b7 step ", 0) == 0) {
             found.push_back(&path);
         }
     }
@@ -147,7 +147,7 @@ void PlotWindowChartTest::aNestedDcSweepIsAFamilyOfCurves() {
     QVERIFY(svg.find("<g><title>A</title>") != std::string::npos);
     int family = 0;
     for (const SvgPath& path : svgPaths(svg)) {
-        if (path.title.rfind("v(g) step ", 0) != 0) {
+        if (path.title.rfind("v(g) \u00b7 step ", 0) != 0) {
             continue;
         }
         ++family;

@@ -218,7 +218,7 @@ TEST(Families, EachStepIsItsOwnCurveAndNoLineRunsBack) {
     const auto paths = pathsTitled(scene, "v(g)");
     ASSERT_EQ(paths.size(), 5U);
     for (std::size_t step = 0; step < paths.size(); ++step) {
-        EXPECT_EQ(paths[step]->title, "v(g) step " + std::to_string(step + 1));
+        EXPECT_EQ(paths[step]->title, "v(g) \u00b7 step " + std::to_string(step + 1));
         // Within a step x only rises: nothing is drawn from x = 3 back to x = 0.
         for (const auto& part : paths[step]->parts) {
             for (std::size_t i = 1; i < part.size(); ++i) {
@@ -236,7 +236,7 @@ TEST(Families, EachStepIsItsOwnCurveAndNoLineRunsBack) {
     const std::string svg = svgDocument(scene);
     EXPECT_NE(svg.find("<g><title>V</title>"), std::string::npos);
     for (int step = 1; step <= 5; ++step) {
-        EXPECT_NE(svg.find("<title>v(g) step " + std::to_string(step) + "</title></path>"),
+        EXPECT_NE(svg.find("<title>v(g) \u00b7 step " + std::to_string(step) + "</title></path>"),
                   std::string::npos);
     }
 }
