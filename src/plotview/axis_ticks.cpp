@@ -128,15 +128,13 @@ std::vector<Tick> paneTicks(double low, double high, double pixels) {
         return {{middle, engineeringText(middle, digitsFor(low, high, head - foot))}};
     }
     const double centre = (foot + head) / 2;
-    const std::vector<double> values{roundestIn(foot, foot + slack),
-                                     roundestIn(centre - slack / 2, centre + slack / 2),
-                                     roundestIn(head - slack, head)};
     const int digits = digitsFor(low, high, std::max(slack / 2, perPixel));
-    std::vector<Tick> ticks;
-    for (const double value : values) {
-        ticks.push_back({value, engineeringText(value, digits)});
-    }
-    return ticks;
+    const auto tick = [digits](double value) {
+        return Tick{value, engineeringText(value, digits)};
+    };
+    return {tick(roundestIn(foot, foot + slack)),
+            tick(roundestIn(centre - slack / 2, centre + slack / 2)),
+            tick(roundestIn(head - slack, head))};
 }
 
 std::vector<Tick> logTicks(double low, double high, int wanted) {

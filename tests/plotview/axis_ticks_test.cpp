@@ -55,6 +55,7 @@ TEST(PaneTicks, AtLeastThreeLabelsInsideThePaneNoneOverlapping) {
         {-1e-15, 1e-15, 39},  {0, 7, 600},
         {1e3, 1.01e3, 47},    {-5e9, 5e9, 83},
         {0.999, 1.001, 120},  {123.456, 123.457, 39},
+        {0, 3, 60},  // no round step gives three: round values instead
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " to " << c.high << " in " << c.pixels);
