@@ -525,3 +525,24 @@ TEST(ExpressionValuesOf, AnEmptyPlotGivesNoPoints) {
 }
 
 }  // namespace
+
+// The continuous phase starts over with each step of a family: a step's phase is unwrapped
+// along its own sweep, never from where the step before it ended.
+TEST(ContinuousPhase, EachStepOfAFamilyUnwrappedOnItsOwn) {
+    const auto at = [](double degrees) {
+        return std::polar(1.0, degrees * std::numbers::pi / 180);
+    };
+    const PlotData data = makePlot("frequency", "frequency", {10, 100, 1000, 10, 100, 1000},
+                                   {{PlotVector{"v(out)", "voltage", {}, {}},
+                                     {at(0), at(-170), at(170), at(170), at(100), at(-170)}}},
+                                   true);
+    ASSERT_EQ(data.steps(), 2u);
+    const ExpressionValues values = valuesOf("cph(v(out))", data);
+    EXPECT_TRUE(values.imaginary.empty());
+    const std::vector<double> want{0, -170, -190, 170, 100, 190};
+    ASSERT_EQ(values.real.size(), want.size());
+    for (std::size_t p = 0; p < want.size(); ++p) {
+        EXPECT_NEAR(values.real[p], want[p], 1e-9) << "point " << p;
+    }
+    EXPECT_EQ(values.unit, "\u00b0");
+}
