@@ -309,6 +309,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
 
 PlotWindow::~PlotWindow() {
     compare_.stop();
+    together_.stop();
     watch_.stop();
     job_.stop();
 }
@@ -322,6 +323,7 @@ void PlotWindow::closeEvent(QCloseEvent* event) {
     runTimer_->stop();
     source_->stopFollowing();
     compare_.stop();
+    together_.stop();
     watch_.stop();
     job_.stop();
     QWidget::closeEvent(event);
@@ -541,7 +543,7 @@ void PlotWindow::readTogether() {
         requests.push_back(plotview::requestByName(request_.path, plot, data));
     }
     auto loaded = std::make_shared<std::vector<plotview::RawfileSource::Loaded>>();
-    compare_.start(
+    together_.start(
         [requests, loaded](const JobControl& job) {
             std::atomic<std::uint64_t> read = 0;
             std::atomic<std::uint64_t> total = 0;

@@ -108,7 +108,8 @@ class PlotWindow final : public QWidget {
     // Draws the same vectors of another rawfile beside the plot, matched by name, dashed; the
     // status names those it lacks. "Compare with…" asks for the file.
     void compareWith(const QString& path);
-    bool comparing() const { return compare_.running(); }
+    // A read of a file to compare with, or of the plots drawn together, is under way.
+    bool comparing() const { return compare_.running() || together_.running(); }
     // The other plots drawn together with this one, as read so far.
     std::size_t plotsTogether() const;
     // Asks which file "Compare with…" compares with; empty when the user cancels.
@@ -246,7 +247,10 @@ class PlotWindow final : public QWidget {
         std::make_shared<std::atomic<std::uint64_t>>(0);
     // Last: their threads are joined before the members they hand results to go.
     BackgroundJob watch_{this};
+    // One job for each purpose, so that no purpose cancels another's result: the files
+    // compared with, and the plots drawn together.
     BackgroundJob compare_{this};
+    BackgroundJob together_{this};
     BackgroundJob job_{this};
     // Reads the pages of plots read from their files that a picture lacked.
     BackgroundJob fetch_{this};

@@ -12,7 +12,9 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plotter/main_form.h"
@@ -316,6 +318,7 @@ class PlotWindowRunsTest : public QObject {
     void aVectorGoneFromTheNewRunIsNamed();
     void anotherFileIsComparedByName();
     void aSweepsPlotsAreDrawnTogether();
+    void plotsTogetherAndAComparedFileBothEndDrawn();
     void thePlotterListsThemTogetherAndPlotsThemHere();
     void aNewRunKilledHalfWayKeepsItsPointsAndThePreviousRun();
     void aRunThatHasOnlyBegunLeavesTheChartUntilItHasPoints();
@@ -511,6 +514,54 @@ void PlotWindowRunsTest::aSweepsPlotsAreDrawnTogether() {
     for (std::size_t plot = 0; plot < 4; ++plot) {
         const QString line = QStringLiteral("v(out) \u00b7 plot %1").arg(plot + 1);
         QCOMPARE(valueOnLine(window, line), readingAt(raw, time, plot));
+    }
+}
+
+// Runs `act` before the next event its object gets, until it says it has acted.
+class BeforeNextEvent : public QObject {
+  public:
+    explicit BeforeNextEvent(std::function<bool()> act) : act_(std::move(act)) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* /*event*/) override {
+        if (act_ && act_()) {
+            act_ = nullptr;
+        }
+        return false;
+    }
+
+  private:
+    std::function<bool()> act_;
+};
+
+void PlotWindowRunsTest::plotsTogetherAndAComparedFileBothEndDrawn() {
+    TempFolder folder;
+    const fs::path raw = writeSweep(folder.path());
+    QVERIFY(runRc(folder.path(), "1k", false));
+    const fs::path other = folder.path() / "rc.raw";
+
+    PlotWindow window({raw.string(), 0, {1}, {0, 1, 2, 3}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    // "Compare with…" starts while the plots drawn together are still being read: before the
+    // window handles anything after its first read, their read's result among it.
+    bool compared = false;
+    BeforeNextEvent compareEarly([&] {
+        if (window.view() == nullptr || !window.comparing()) {
+            return false;
+        }
+        window.compareWith(QString::fromStdString(other.string()));
+        compared = true;
+        return true;
+    });
+    window.installEventFilter(&compareEarly);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(compared && !window.reading() && !window.comparing(), kReadTimeout);
+    window.removeEventFilter(&compareEarly);
+    QCOMPARE(window.plotsTogether(), std::size_t{3});
+    QCOMPARE(window.comparedFiles(), std::size_t{1});
+    const std::string svg = plotview::svgDocument(window.canvas()->scene());
+    for (const char* title :
+         {"v(out) \u00b7 plot 2", "v(out) \u00b7 plot 4", "v(out) \u00b7 rc.raw"}) {
+        QVERIFY2(svg.find(std::string("<title>") + title + "</title></path>") != std::string::npos,
+                 title);
     }
 }
 
