@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTime>
 #include <QTimer>
@@ -43,11 +42,11 @@
 #include "plotview/number_text.h"
 #include "plotview/plot_scene.h"
 #include "plotview/readout.h"
+#include "plotview/spectrum_plot.h"
 #include "plotview/step_samples.h"
 #include "plotview/view_file.h"
 #include "plotview/view_recipe.h"
 #include "rawfile/growing_rawfile.h"
-#include "rawfile/rawfile_writer.h"
 #include "shared/engineering_text.h"
 #include "shared/replacing_file.h"
 #include "shared/user_folders.h"
@@ -343,8 +342,10 @@ void PlotWindow::startReading(plotview::SourceRequest request, bool newRun) {
         std::make_shared<plotview::RawfileSource>(std::move(request), &heldOpenForWriting);
     auto loaded = std::make_shared<plotview::RawfileSource::Loaded>();
     job_.start(
-        [source, loaded, read = pointsRead_, total = totalPoints_](const JobControl& job) {
-            *loaded = source->load(*read, *total, job.stopFlag());
+        [source, loaded, made = request_.made, read = pointsRead_,
+         total = totalPoints_](const JobControl& job) {
+            // A plot made here (a spectrum) is held in memory: there is no file to read.
+            *loaded = made ? made() : source->load(*read, *total, job.stopFlag());
         },
         [this, source, loaded, newRun] {
             progressTimer_->stop();
@@ -355,7 +356,7 @@ void PlotWindow::startReading(plotview::SourceRequest request, bool newRun) {
 
 void PlotWindow::readDeckMeasurements() {
     // A plot made here (a spectrum) has no deck.
-    if (!request_.folder) {
+    if (!request_.made) {
         deckMeasurements_->readFor(request_.path);
     }
 }
@@ -1037,33 +1038,15 @@ PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow
         return nullptr;
     }
     const plotview::Trace& chosen = view_->layout().traces()[trace];
-    // The spectrum is a plot of its own, in a file of its own that goes with its window.
-    auto folder = std::make_shared<QTemporaryDir>();
-    const std::string path =
-        QFile::encodeName(folder->filePath(QStringLiteral("spectrum.raw"))).toStdString();
-    try {
-        rawfile::BinaryRawfileWriter writer(
-            path, "Spectrum of " + chosen.name,
-            QDateTime::currentDateTime()
-                .toString(QStringLiteral("ddd MMM d HH:mm:ss yyyy"))
-                .toStdString(),
-            "Spectrum", true,
-            {{"frequency", "frequency"}, {chosen.name, data.vectors()[chosen.vector].type}},
-            spectrum.frequency.size());
-        std::vector<double> rows;
-        rows.reserve(spectrum.frequency.size() * 4);
-        for (std::size_t k = 0; k < spectrum.frequency.size(); ++k) {
-            rows.insert(rows.end(),
-                        {spectrum.frequency[k], 0.0, spectrum.real[k], spectrum.imaginary[k]});
-        }
-        writer.write(rows.data(), spectrum.frequency.size());
-        writer.finish();
-    } catch (const std::exception& failure) {
-        setStatus(QStringLiteral("The spectrum could not be kept: %1").arg(failure.what()));
-        return nullptr;
-    }
+    // The spectrum is a plot of its own, held in memory by its window.
+    const std::string date = QDateTime::currentDateTime()
+                                 .toString(QStringLiteral("ddd MMM d HH:mm:ss yyyy"))
+                                 .toStdString();
+    PlotRequest request{{}, 0, {1}};
+    request.made = [spectrum, name = chosen.name, type = data.vectors()[chosen.vector].type, date] {
+        return plotview::spectrumPlot(spectrum, name, type, date);
+    };
     const std::string_view windowText = plotview::windowName(window);
-    PlotRequest request{path, 0, {1}};
     request.title = QStringLiteral("Spectrum of %1").arg(QString::fromStdString(chosen.name));
     request.note =
         QStringLiteral("%1 samples, step %2, %3 window")
@@ -1071,7 +1054,6 @@ PlotWindow* PlotWindow::openSpectrum(std::size_t trace, plotview::SpectrumWindow
             .arg(QString::fromStdString(exactEngineeringText(
                 spectrum.step, plotview::unitOfType(view_->xIsScale() ? data.scaleType() : ""))))
             .arg(QString::fromUtf8(windowText.data(), static_cast<qsizetype>(windowText.size())));
-    request.folder = std::move(folder);
     request.magnitudeOnly = true;
     auto* opened = new PlotWindow(std::move(request));
     installContextHelpFrom(opened, this);

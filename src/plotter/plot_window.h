@@ -25,7 +25,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
-class QTemporaryDir;
 class QTimer;
 
 namespace korvane::plotter {
@@ -43,11 +42,11 @@ struct PlotRequest {
     // Plots of the same kind drawn together, `plot` first; empty for one plot.
     std::vector<std::size_t> together = {};
     // A window of a plot made here (a spectrum): its title, a note for its status line, the
-    // folder of its file (removed when the last window on it goes), and its magnitude drawn
-    // without the phase.
+    // plot itself, held in memory and made afresh for each read in place of reading `path`,
+    // and its magnitude drawn without the phase.
     QString title = {};
     QString note = {};
-    std::shared_ptr<QTemporaryDir> folder = {};
+    std::function<plotview::RawfileSource::Loaded()> made = {};
     bool magnitudeOnly = false;
     // Where the window keeps its view when it closes (none: nowhere), and a view to open with.
     std::string viewsDir = {};
