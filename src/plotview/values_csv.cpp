@@ -1,9 +1,11 @@
 #include "plotview/values_csv.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
 
+#include "plotview/series_list.h"
 #include "shared/number_reader.h"
 
 namespace korvane::plotview {
@@ -37,14 +39,20 @@ std::string csvOfRange(const PlotData& data, const PlotView& view,
     const auto realOf = [&data](std::size_t v) {
         return [&data, v](std::size_t p) { return data.realAt(v, p); };
     };
-    if (const auto x = view.xVector(); x && !data.vectors()[*x].traced) {
+    // The plot's own vectors of the series drawn, each once, in the order of the series.
+    std::vector<std::size_t> drawn;
+    for (const DrawnSeries& series : seriesDrawn(data, view)) {
+        if (!series.overlay &&
+            std::find(drawn.begin(), drawn.end(), series.vector) == drawn.end()) {
+            drawn.push_back(series.vector);
+        }
+    }
+    if (const auto x = view.xVector();
+        x && std::find(drawn.begin(), drawn.end(), *x) == drawn.end()) {
         columns.emplace_back(data.vectors()[*x].name, realOf(*x));
     }
-    for (std::size_t v = 0; v < data.vectors().size(); ++v) {
+    for (const std::size_t v : drawn) {
         const PlotVector& vector = data.vectors()[v];
-        if (!vector.traced) {
-            continue;
-        }
         if (data.complex() && !vector.realOnly) {
             columns.emplace_back(vector.name + " re", realOf(v));
             columns.emplace_back(vector.name + " im",

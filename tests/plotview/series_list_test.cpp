@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
 #include "plotview/series_list.h"
+#include "plotview/values_csv.h"
 
 namespace {
 
+using korvane::plotview::csvOfRange;
 using korvane::plotview::Dash;
 using korvane::plotview::DrawnSeries;
 using korvane::plotview::Overlay;
@@ -192,6 +195,22 @@ TEST(SeriesLook, EachSourceLooksAsItsKind) {
     }
     // Two traces never share a colour.
     EXPECT_NE(drawn.front().colour, drawn.back().colour);
+}
+
+// The CSV's columns are the plot's own vectors of the series drawn: a removed trace leaves
+// them, a hidden one and the runs beside do not change them.
+TEST(SeriesCsv, ColumnsAreTheVectorsOfTheSeriesDrawn) {
+    const auto header = [](const PlotView& view) {
+        const std::string csv = csvOfRange(kOwn, view, std::nullopt);
+        return csv.substr(0, csv.find('\n'));
+    };
+    PlotView view(kOwn);
+    EXPECT_EQ(header(view), "v-sweep,v(a),v(b)");
+    view.setOverlays({Overlay{&kEarlier, "previous run", false, OverlayLook::Faded}});
+    view.layout().setHidden(1, true);
+    EXPECT_EQ(header(view), "v-sweep,v(a),v(b)");
+    view.layout().removeTrace(0);
+    EXPECT_EQ(header(view), "v-sweep,v(b)");
 }
 
 }  // namespace
