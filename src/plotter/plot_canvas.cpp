@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plotter/scene_picture.h"
+#include "plotview/series_list.h"
 #include "plotview/values_csv.h"
 
 namespace korvane::plotter {
@@ -200,7 +201,9 @@ QMenu* PlotCanvas::traceMenu(std::size_t trace) {
     }
     plotview::ChartLayout& layout = view_->layout();
     const plotview::Trace& t = layout.traces()[trace];
-    menu->setTitle(text(layout.label(trace)));
+    // Named as its legend entry names it.
+    menu->setTitle(
+        text(data_ != nullptr ? plotview::traceLabel(*data_, layout, trace) : layout.label(trace)));
     QAction* hide = menu->addAction(t.hidden ? QStringLiteral("&Show") : QStringLiteral("&Hide"));
     hide->setObjectName(QStringLiteral("HideOrShow"));
     connect(hide, &QAction::triggered, this, [this, trace] {
