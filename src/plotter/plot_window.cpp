@@ -469,7 +469,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     old.reset();
     handingOver.reset();
     if (previous) {
-        keepAsEarlierRun(std::move(previous));
+        session_.keepAsEarlierRun(std::move(previous), readAt_.toStdString());
     }
     if (request_.together.size() > 1) {
         view_->setOwnLabel("plot " + std::to_string(source_->request().plot + 1));
@@ -500,41 +500,16 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     }
 }
 
-void PlotWindow::keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data) {
-    // The run before stays until the next one; pinned runs stay.
-    std::erase_if(earlier_, [](const EarlierRun& run) { return !run.pinned; });
-    if (data && data->points() > 1) {
-        earlier_.push_back({std::move(data), readAt_, false});
-    }
-}
-
 void PlotWindow::showBeside() {
     if (!view_) {
         return;
     }
-    std::vector<plotview::Overlay> overlays;
-    for (const EarlierRun& run : earlier_) {
-        overlays.push_back(
-            {run.data.get(),
-             run.pinned ? "run of " + run.readAt.toStdString() : std::string("previous run"),
-             run.pinned, plotview::OverlayLook::Faded});
-    }
-    for (const OtherFile& other : others_) {
-        overlays.push_back({other.data.get(), other.name, false, other.look});
-    }
-    view_->setOverlays(std::move(overlays));
-}
-
-std::size_t PlotWindow::plotsTogether() const {
-    return static_cast<std::size_t>(std::count_if(
-        others_.begin(), others_.end(),
-        [](const OtherFile& other) { return other.look == plotview::OverlayLook::Plain; }));
+    view_->setOverlays(session_.overlays());
 }
 
 void PlotWindow::readTogether() {
     // Read again with each new run; files compared with stay.
-    std::erase_if(
-        others_, [](const OtherFile& other) { return other.look == plotview::OverlayLook::Plain; });
+    session_.replacePlotsTogether({}, {});
     const plotview::PlotData& data = *source_->data();
     std::vector<plotview::SourceRequest> requests;
     for (const std::size_t plot : request_.together) {
@@ -557,14 +532,13 @@ void PlotWindow::readTogether() {
             }
         },
         [this, loaded, requests] {
+            std::vector<std::unique_ptr<plotview::PlotData>> plots;
+            std::vector<std::string> labels;
             for (std::size_t n = 0; n < loaded->size(); ++n) {
-                auto& each = (*loaded)[n];
-                if (each.data && each.data->points() > 0) {
-                    others_.push_back({std::move(each.data),
-                                       "plot " + std::to_string(requests[n].plot + 1),
-                                       plotview::OverlayLook::Plain});
-                }
+                plots.push_back(std::move((*loaded)[n].data));
+                labels.push_back("plot " + std::to_string(requests[n].plot + 1));
             }
+            session_.replacePlotsTogether(std::move(plots), std::move(labels));
             showBeside();
             canvas_->refresh();
             showReadout();
@@ -593,14 +567,13 @@ void PlotWindow::compareWith(const QString& path) {
             *loaded = plotview::RawfileSource(request, {}).load(*read, *total, job.stopFlag());
         },
         [this, loaded, name = QFileInfo(path).fileName()] {
-            if (!loaded->data || loaded->data->points() == 0) {
+            if (!session_.addComparedFile(std::move(loaded->data), name.toStdString())) {
                 setStatus(QStringLiteral("Could not compare with %1: %2")
                               .arg(name, QString::fromStdString(loaded->problem.empty()
                                                                     ? "it has no points"
                                                                     : loaded->problem)));
                 return;
             }
-            others_.push_back({std::move(loaded->data), name.toStdString()});
             QString text = QStringLiteral("Compared with %1").arg(name);
             for (const std::string& missing : loaded->missing) {
                 text += QStringLiteral("; %1 is not there").arg(QString::fromStdString(missing));
@@ -613,27 +586,25 @@ void PlotWindow::compareWith(const QString& path) {
 }
 
 void PlotWindow::earlierRunAction(std::size_t run, bool remove) {
-    // The overlays are the earlier runs, then the files compared with, which only go.
-    if (run >= earlier_.size()) {
-        const std::size_t other = run - earlier_.size();
-        if (remove && other < others_.size()) {
-            others_.erase(others_.begin() + static_cast<std::ptrdiff_t>(other));
-            showBeside();
-            canvas_->refresh();
-            showReadout();
-        }
+    // `run` counts the overlays as the legend lists them.
+    const std::optional<plotview::PlotSession::BesideId> id = session_.idAt(run);
+    if (!id) {
         return;
     }
     if (remove) {
-        earlier_.erase(earlier_.begin() + static_cast<std::ptrdiff_t>(run));
-    } else if (!earlier_[run].pinned &&
-               std::count_if(earlier_.begin(), earlier_.end(), [](const EarlierRun& each) {
-                   return each.pinned;
-               }) >= static_cast<std::ptrdiff_t>(kMostPinned)) {
-        setStatus(QStringLiteral("At most %1 runs stay pinned: remove one first").arg(kMostPinned));
-        return;
+        session_.remove(*id);
     } else {
-        earlier_[run].pinned = !earlier_[run].pinned;
+        switch (session_.togglePin(*id)) {
+            case plotview::PlotSession::PinOutcome::TooManyPinned:
+                setStatus(QStringLiteral("At most %1 runs stay pinned: remove one first")
+                              .arg(kMostPinned));
+                return;
+            case plotview::PlotSession::PinOutcome::NotARun:
+                return;  // a file compared with or a plot drawn together only goes
+            case plotview::PlotSession::PinOutcome::Pinned:
+            case plotview::PlotSession::PinOutcome::Unpinned:
+                break;
+        }
     }
     showBeside();
     canvas_->refresh();

@@ -15,6 +15,7 @@
 #include "gui/background_job.h"
 #include "plotter/spectrum_dialog.h"
 #include "plotview/plot_data.h"
+#include "plotview/plot_session.h"
 #include "plotview/plot_view.h"
 #include "plotview/rawfile_source.h"
 #include "plotview/saved_view.h"
@@ -101,16 +102,16 @@ class PlotWindow final : public QWidget {
     PlotCanvas* canvas() const { return canvas_; }
 
     // The runs drawn beside the current one, oldest first.
-    std::size_t earlierRuns() const { return earlier_.size(); }
+    std::size_t earlierRuns() const { return session_.earlierRuns(); }
     // The files compared with, drawn dashed.
-    std::size_t comparedFiles() const { return others_.size() - plotsTogether(); }
+    std::size_t comparedFiles() const { return session_.comparedFiles(); }
     // Draws the same vectors of another rawfile beside the plot, matched by name, dashed; the
     // status names those it lacks. "Compare with…" asks for the file.
     void compareWith(const QString& path);
     // A read of a file to compare with, or of the plots drawn together, is under way.
     bool comparing() const { return compare_.running() || together_.running(); }
     // The other plots drawn together with this one, as read so far.
-    std::size_t plotsTogether() const;
+    std::size_t plotsTogether() const { return session_.plotsTogether(); }
     // Asks which file "Compare with…" compares with; empty when the user cancels.
     void setCompareFileAsker(std::function<QString()> ask) { askCompareFile_ = std::move(ask); }
     // Adds a trace of what the expression gives (typed into "Expression", Return): false with
@@ -137,7 +138,7 @@ class PlotWindow final : public QWidget {
     void pinEarlierRun(std::size_t run) { earlierRunAction(run, false); }
     void removeEarlierRun(std::size_t run) { earlierRunAction(run, true); }
     // At most this many runs stay pinned: as many as a legend shows.
-    static constexpr std::size_t kMostPinned = 4;
+    static constexpr std::size_t kMostPinned = plotview::PlotSession::kMostPinned;
 
     // Saves the chart as PNG or SVG by the name's extension, whole or not at all; false when
     // it cannot: the status says why, but for a name of another extension, which it leaves
@@ -166,7 +167,6 @@ class PlotWindow final : public QWidget {
                     plotview::RawfileSource::Loaded& loaded, bool newRun);
     void lookForNewRun();
     void readNewRun();
-    void keepAsEarlierRun(std::unique_ptr<plotview::PlotData> data);
     void showBeside();
     void readTogether();
     void earlierRunAction(std::size_t run, bool remove);
@@ -214,22 +214,8 @@ class PlotWindow final : public QWidget {
     QTimer* followTimer_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QTimer* runTimer_ = nullptr;
-    // Runs drawn beside the current one: the previous run, and the ones pinned.
-    struct EarlierRun {
-        std::unique_ptr<plotview::PlotData> data;
-        QString readAt;  // "14:02:31"
-        bool pinned = false;
-    };
-    std::vector<EarlierRun> earlier_;
-    // Other files compared with: their data and names.
-    // Other files compared with (dashed), and the other plots drawn together with this one
-    // (as its own curves).
-    struct OtherFile {
-        std::unique_ptr<plotview::PlotData> data;
-        std::string name;
-        plotview::OverlayLook look = plotview::OverlayLook::Dashed;
-    };
-    std::vector<OtherFile> others_;
+    // The earlier runs, the files compared with and the plots drawn together.
+    plotview::PlotSession session_;
     QPushButton* compareButton_ = nullptr;
     std::function<QString()> askCompareFile_;
     QString readAt_;   // when the run on screen was read

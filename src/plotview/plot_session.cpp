@@ -1,0 +1,90 @@
+#include "plotview/plot_session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace korvane::plotview {
+
+void PlotSession::keepAsEarlierRun(std::unique_ptr<PlotData> data, std::string readAt) {
+    std::erase_if(runs_, [](const Beside& run) { return !run.pinned; });
+    if (data && data->points() > 1) {
+        runs_.push_back({nextId_++, Kind::EarlierRun, std::move(data), std::move(readAt), false});
+    }
+}
+
+std::optional<PlotSession::BesideId> PlotSession::addComparedFile(std::unique_ptr<PlotData> data,
+                                                                  std::string name) {
+    if (!data || data->points() == 0) {
+        return std::nullopt;
+    }
+    others_.push_back({nextId_, Kind::ComparedFile, std::move(data), std::move(name), false});
+    return nextId_++;
+}
+
+void PlotSession::replacePlotsTogether(std::vector<std::unique_ptr<PlotData>> plots,
+                                       std::vector<std::string> labels) {
+    std::erase_if(others_, [](const Beside& other) { return other.kind == Kind::PlotTogether; });
+    for (std::size_t n = 0; n < plots.size() && n < labels.size(); ++n) {
+        if (plots[n] && plots[n]->points() > 0) {
+            others_.push_back(
+                {nextId_++, Kind::PlotTogether, std::move(plots[n]), std::move(labels[n]), false});
+        }
+    }
+}
+
+PlotSession::PinOutcome PlotSession::togglePin(BesideId id) {
+    const auto run = std::find_if(runs_.begin(), runs_.end(),
+                                  [id](const Beside& each) { return each.id == id; });
+    if (run == runs_.end()) {
+        return PinOutcome::NotARun;
+    }
+    if (run->pinned) {
+        run->pinned = false;
+        return PinOutcome::Unpinned;
+    }
+    const auto pinned =
+        std::count_if(runs_.begin(), runs_.end(), [](const Beside& each) { return each.pinned; });
+    if (static_cast<std::size_t>(pinned) >= kMostPinned) {
+        return PinOutcome::TooManyPinned;
+    }
+    run->pinned = true;
+    return PinOutcome::Pinned;
+}
+
+bool PlotSession::remove(BesideId id) {
+    const auto matches = [id](const Beside& each) { return each.id == id; };
+    return std::erase_if(runs_, matches) + std::erase_if(others_, matches) > 0;
+}
+
+std::optional<PlotSession::BesideId> PlotSession::idAt(std::size_t index) const {
+    if (index < runs_.size()) {
+        return runs_[index].id;
+    }
+    index -= runs_.size();
+    if (index < others_.size()) {
+        return others_[index].id;
+    }
+    return std::nullopt;
+}
+
+std::size_t PlotSession::count(Kind kind) const {
+    return static_cast<std::size_t>(std::count_if(
+        others_.begin(), others_.end(), [kind](const Beside& each) { return each.kind == kind; }));
+}
+
+std::vector<Overlay> PlotSession::overlays() const {
+    std::vector<Overlay> overlays;
+    for (const Beside& run : runs_) {
+        overlays.push_back({run.data.get(),
+                            run.pinned ? "run of " + run.name : std::string("previous run"),
+                            run.pinned, OverlayLook::Faded});
+    }
+    for (const Beside& other : others_) {
+        overlays.push_back(
+            {other.data.get(), other.name, false,
+             other.kind == Kind::PlotTogether ? OverlayLook::Plain : OverlayLook::Dashed});
+    }
+    return overlays;
+}
+
+}  // namespace korvane::plotview

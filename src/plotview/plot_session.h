@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotview/plot_data.h"
+#include "plotview/plot_view.h"
+
+namespace korvane::plotview {
+
+// What a plot window keeps beside the plot it shows, plain C++: the earlier runs of its file
+// (the previous one, faded, and those pinned), the files compared with (dashed) and the other
+// plots drawn together with it (as its own curves). Each is known by an id that stays its own
+// while others come and go, so that an action on one never lands on another.
+class PlotSession {
+  public:
+    using BesideId = std::uint64_t;
+    enum class Kind { EarlierRun, ComparedFile, PlotTogether };
+
+    // At most this many runs stay pinned: as many as a legend shows.
+    static constexpr std::size_t kMostPinned = 4;
+
+    // The run on screen, read at `readAt` ("14:02:31"), becomes the previous run: the previous
+    // one before it goes, pinned ones stay. A run of fewer than two points is not drawn.
+    void keepAsEarlierRun(std::unique_ptr<PlotData> data, std::string readAt);
+    // A file compared with, under its name; none when it has no points.
+    std::optional<BesideId> addComparedFile(std::unique_ptr<PlotData> data, std::string name);
+    // The other plots drawn together, read again with each run: those before go. `labels`
+    // name them ("plot 2"); plots without points are left out.
+    void replacePlotsTogether(std::vector<std::unique_ptr<PlotData>> plots,
+                              std::vector<std::string> labels);
+
+    // What an action on the earlier run `id` came to.
+    enum class PinOutcome { Pinned, Unpinned, TooManyPinned, NotARun };
+    // Pins an earlier run or unpins it; at most kMostPinned stay pinned.
+    PinOutcome togglePin(BesideId id);
+    // Removes whatever is drawn beside under `id`; false when nothing is.
+    bool remove(BesideId id);
+
+    // The id of the overlay at `index` of overlays(), as the legend counts them; none past the
+    // end.
+    std::optional<BesideId> idAt(std::size_t index) const;
+
+    std::size_t earlierRuns() const { return runs_.size(); }
+    std::size_t comparedFiles() const { return count(Kind::ComparedFile); }
+    std::size_t plotsTogether() const { return count(Kind::PlotTogether); }
+
+    // What the view draws beside the plot: the earlier runs, oldest first, then the files
+    // compared with and the plots drawn together, in the order they came.
+    std::vector<Overlay> overlays() const;
+
+  private:
+    struct Beside {
+        BesideId id = 0;
+        Kind kind = Kind::EarlierRun;
+        std::unique_ptr<PlotData> data;
+        std::string name;  // the time of reading for a run
+        bool pinned = false;
+    };
+    std::size_t count(Kind kind) const;
+
+    std::vector<Beside> runs_;
+    std::vector<Beside> others_;
+    BesideId nextId_ = 1;
+};
+
+}  // namespace korvane::plotview

@@ -1,0 +1,201 @@
+// What a plot window keeps beside its plot: earlier runs kept and pinned, files compared with
+// and plots drawn together, each acted on by an id of its own, in the order the legend lists
+// them. Plain C++, no display.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plotview/plot_data.h"
+#include "plotview/plot_session.h"
+
+using korvane::plotview::OverlayLook;
+using korvane::plotview::PlotData;
+using korvane::plotview::PlotSession;
+using korvane::plotview::PlotVector;
+
+namespace {
+
+// v(out) = time over `points` samples.
+std::unique_ptr<PlotData> plotOf(std::size_t points) {
+    auto data = std::make_unique<PlotData>("time", "time", false,
+                                           std::vector{PlotVector{"v(out)", "voltage", {}, {}}});
+    std::vector<double> rows;
+    for (std::size_t i = 0; i < points; ++i) {
+        rows.insert(rows.end(), {static_cast<double>(i), static_cast<double>(i)});
+    }
+    data->append(rows.data(), points);
+    return data;
+}
+
+// One thing done to the session.
+struct Step {
+    enum Kind { Run, Compare, Together, Pin, Remove, RemoveCompared } kind;
+    std::string text = {};   // a run's time of reading, a file's name
+    std::size_t number = 0;  // points; plots together; an overlay's index; a compared file's
+};
+
+// An overlay as the case expects it: "label look" with " pinned" where it is.
+std::string described(const korvane::plotview::Overlay& overlay) {
+    const char* look = overlay.look == OverlayLook::Faded    ? "faded"
+                       : overlay.look == OverlayLook::Dashed ? "dashed"
+                                                             : "plain";
+    return overlay.label + " " + look + (overlay.pinned ? " pinned" : "");
+}
+
+struct SessionCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> overlays;
+    std::optional<PlotSession::PinOutcome> lastPin = std::nullopt;
+};
+
+// Its name, in place of its bytes, where a case fails.
+void PrintTo(const SessionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlotSessionCases : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(PlotSessionCases, KeepsWhatIsDrawnBesideThePlot) {
+    const SessionCase& c = GetParam();
+    PlotSession session;
+    std::vector<PlotSession::BesideId> compared;
+    std::optional<PlotSession::PinOutcome> lastPin;
+    for (const Step& step : c.steps) {
+        switch (step.kind) {
+            case Step::Run:
+                session.keepAsEarlierRun(plotOf(step.number), step.text);
+                break;
+            case Step::Compare:
+                if (const auto id = session.addComparedFile(plotOf(step.number), step.text)) {
+                    compared.push_back(*id);
+                }
+                break;
+            case Step::Together: {
+                std::vector<std::unique_ptr<PlotData>> plots;
+                std::vector<std::string> labels;
+                for (std::size_t n = 0; n < step.number; ++n) {
+                    plots.push_back(plotOf(n == 1 ? 0 : 10));
+                    labels.push_back("plot " + std::to_string(n + 2));
+                }
+                session.replacePlotsTogether(std::move(plots), std::move(labels));
+                break;
+            }
+            case Step::Pin:
+                lastPin = session.togglePin(*session.idAt(step.number));
+                break;
+            case Step::Remove:
+                EXPECT_TRUE(session.remove(*session.idAt(step.number))) << c.name;
+                break;
+            case Step::RemoveCompared:
+                EXPECT_TRUE(session.remove(compared.at(step.number))) << c.name;
+                break;
+        }
+    }
+    std::vector<std::string> overlays;
+    for (const auto& overlay : session.overlays()) {
+        EXPECT_NE(overlay.data, nullptr) << c.name;
+        overlays.push_back(described(overlay));
+    }
+    EXPECT_EQ(overlays, c.overlays) << c.name;
+    EXPECT_EQ(lastPin, c.lastPin) << c.name;
+    EXPECT_FALSE(session.idAt(overlays.size()).has_value()) << c.name;
+}
+
+using Outcome = PlotSession::PinOutcome;
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PlotSessionCases,
+    ::testing::Values(
+        SessionCase{"a new run replaces the previous run",
+                    {{Step::Run, "14:00:01", 10}, {Step::Run, "14:00:02", 10}},
+                    {"previous run faded"}},
+        SessionCase{"a run of fewer than two points is not kept, and the one before goes",
+                    {{Step::Run, "14:00:01", 10}, {Step::Run, "14:00:02", 1}},
+                    {}},
+        SessionCase{"a pinned run stays through later runs, named by its time",
+                    {{Step::Run, "14:00:01", 10}, {Step::Pin, {}, 0}, {Step::Run, "14:00:02", 10}},
+                    {"run of 14:00:01 faded pinned", "previous run faded"},
+                    Outcome::Pinned},
+        SessionCase{"pinning again unpins, and the next run lets it go",
+                    {{Step::Run, "14:00:01", 10},
+                     {Step::Pin, {}, 0},
+                     {Step::Pin, {}, 0},
+                     {Step::Run, "14:00:02", 10}},
+                    {"previous run faded"},
+                    Outcome::Unpinned},
+        SessionCase{"no more runs are pinned than a legend shows",
+                    {{Step::Run, "1", 10},
+                     {Step::Pin, {}, 0},
+                     {Step::Run, "2", 10},
+                     {Step::Pin, {}, 1},
+                     {Step::Run, "3", 10},
+                     {Step::Pin, {}, 2},
+                     {Step::Run, "4", 10},
+                     {Step::Pin, {}, 3},
+                     {Step::Run, "5", 10},
+                     {Step::Pin, {}, 4}},
+                    {"run of 1 faded pinned", "run of 2 faded pinned", "run of 3 faded pinned",
+                     "run of 4 faded pinned", "previous run faded"},
+                    Outcome::TooManyPinned},
+        SessionCase{"a compared file is no run to pin",
+                    {{Step::Compare, "colleague.raw", 10}, {Step::Pin, {}, 0}},
+                    {"colleague.raw dashed"},
+                    Outcome::NotARun},
+        SessionCase{
+            "a file without points is not compared with", {{Step::Compare, "empty.raw", 0}}, {}},
+        SessionCase{"runs come first, then files and plots in the order they came",
+                    {{Step::Compare, "a.raw", 10},
+                     {Step::Together, {}, 1},
+                     {Step::Run, "14:00:01", 10},
+                     {Step::Compare, "b.raw", 10}},
+                    {"previous run faded", "a.raw dashed", "plot 2 plain", "b.raw dashed"}},
+        SessionCase{
+            "plots drawn together are replaced with each run's, files stay; a plot "
+            "without points is left out",
+            {{Step::Together, {}, 3}, {Step::Compare, "a.raw", 10}, {Step::Together, {}, 2}},
+            {"a.raw dashed", "plot 2 plain"}},
+        SessionCase{"removing by the legend's index takes that entry",
+                    {{Step::Run, "14:00:01", 10},
+                     {Step::Compare, "a.raw", 10},
+                     {Step::Compare, "b.raw", 10},
+                     {Step::Remove, {}, 1}},
+                    {"previous run faded", "b.raw dashed"}},
+        // The id of a file compared with stays its own when a run is kept before it in the
+        // legend: removing it takes the file, not whatever stands at its old index now.
+        SessionCase{"an id outlives the entries before it coming and going",
+                    {{Step::Compare, "a.raw", 10},
+                     {Step::Compare, "b.raw", 10},
+                     {Step::Run, "14:00:01", 10},
+                     {Step::RemoveCompared, {}, 0}},
+                    {"previous run faded", "b.raw dashed"}}),
+    [](const ::testing::TestParamInfo<SessionCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+                name += *c;
+            }
+        }
+        return name;
+    });
+
+TEST(PlotSession, CountsWhatItKeepsByKind) {
+    PlotSession session;
+    session.keepAsEarlierRun(plotOf(10), "14:00:01");
+    session.addComparedFile(plotOf(10), "a.raw");
+    std::vector<std::unique_ptr<PlotData>> plots;
+    plots.push_back(plotOf(10));
+    plots.push_back(plotOf(10));
+    session.replacePlotsTogether(std::move(plots), {"plot 2", "plot 3"});
+    EXPECT_EQ(session.earlierRuns(), 1U);
+    EXPECT_EQ(session.comparedFiles(), 1U);
+    EXPECT_EQ(session.plotsTogether(), 2U);
+    EXPECT_FALSE(session.remove(12345));
+}
+
+}  // namespace
