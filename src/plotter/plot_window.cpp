@@ -114,7 +114,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
               request_.view ? request_.view->helpers : std::vector<std::string>{}},
           &heldOpenForWriting)) {
     if (request_.view) {
-        expressions_ = request_.view->expressions;
+        session_.setExpressions(request_.view->expressions);
     }
     // The read goes on while the widgets are made.
     startReading(source_->request());
@@ -416,7 +416,8 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     }
     readDeckMeasurements();
     source_ = std::move(source);
-    const QString expressionNote = addExpressionsTo(*source_->data());
+    const QString expressionNote =
+        QString::fromStdString(session_.addExpressionsTo(*source_->data()));
     const plotview::PlotData& data = *source_->data();
     const std::size_t points = data.points();
     const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -885,49 +886,38 @@ bool PlotWindow::addExpression(const QString& typed) {
     if (!view_ || job_.running()) {
         return false;
     }
-    const std::string text = typed.trimmed().toStdString();
-    auto parsed = plotview::Expression::parse(text);
-    if (const auto* error = std::get_if<plotview::ExpressionError>(&parsed)) {
-        showExpressionProblem(QString::fromStdString(error->message));
-        return false;
-    }
-    const plotview::Expression& expression = std::get<plotview::Expression>(parsed);
     plotview::PlotData& data = *source_->data();
-    if (data.vectorNamed(expression.text())) {
-        setStatus(QStringLiteral("%1 is drawn already").arg(typed.trimmed()));
-        return false;
+    const plotview::ExpressionPlan plan =
+        session_.planExpression(typed.trimmed().toStdString(), data, source_->plot());
+    switch (plan.outcome) {
+        case plotview::ExpressionPlan::Outcome::Problem:
+            showExpressionProblem(QString::fromStdString(plan.message));
+            return false;
+        case plotview::ExpressionPlan::Outcome::DrawnAlready:
+            setStatus(QString::fromStdString(plan.message));
+            return false;
+        case plotview::ExpressionPlan::Outcome::ReadFirst: {
+            // Read first, the view kept; planned again once they are read.
+            plotview::SourceRequest request = source_->request();
+            request.helperNames.insert(request.helperNames.end(), plan.toRead.begin(),
+                                       plan.toRead.end());
+            followTimer_->stop();
+            pendingExpression_ = typed;
+            startReading(std::move(request));
+            progressTimer_->start();
+            return true;
+        }
+        case plotview::ExpressionPlan::Outcome::Ready:
+            break;
     }
-    // The vectors it reads that are in the plot but not read yet: read first, the view kept.
-    std::vector<std::string> readNames{data.scaleName()};
-    for (const plotview::PlotVector& vector : data.vectors()) {
-        readNames.push_back(vector.name);
-    }
-    const std::vector<std::string> plotNames = plotview::plotNames(source_->plot());
-    const plotview::HelperReads helpers = plotview::helperReads(expression, readNames, plotNames);
-    if (helpers.unknown) {
-        showExpressionProblem(QStringLiteral("unknown vector %1 at %2")
-                                  .arg(QString::fromStdString(helpers.unknown->name))
-                                  .arg(helpers.unknown->position));
-        return false;
-    }
-    if (!helpers.toRead.empty()) {
-        plotview::SourceRequest request = source_->request();
-        request.helperNames.insert(request.helperNames.end(), helpers.toRead.begin(),
-                                   helpers.toRead.end());
-        followTimer_->stop();
-        pendingExpression_ = typed;
-        startReading(std::move(request));
-        progressTimer_->start();
-        return true;
-    }
-    const auto added = plotview::addExpressionVector(data, expression);
+    const plotview::Expression& expression = *plan.expression;
+    const auto added = session_.addExpression(data, expression);
     if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
         showExpressionProblem(QString::fromStdString(error->message));
         return false;
     }
     const std::size_t vector = std::get<std::size_t>(added);
     view_->layout().addVector(data, vector);
-    expressions_.push_back(expression.text());
     expression_->setStyleSheet(QString());
     expression_->clear();
     canvas_->refresh();
@@ -945,22 +935,6 @@ bool PlotWindow::addExpression(const QString& typed) {
                                         .arg(values.size()));
     }
     return true;
-}
-
-QString PlotWindow::addExpressionsTo(plotview::PlotData& data) {
-    QString note;
-    for (const std::string& text : expressions_) {
-        auto parsed = plotview::Expression::parse(text);
-        if (const auto* expression = std::get_if<plotview::Expression>(&parsed)) {
-            const auto added = plotview::addExpressionVector(data, *expression);
-            if (const auto* error = std::get_if<plotview::ExpressionError>(&added)) {
-                note +=
-                    QStringLiteral("; %1 cannot be computed: %2")
-                        .arg(QString::fromStdString(text), QString::fromStdString(error->message));
-            }
-        }
-    }
-    return note;
 }
 
 void PlotWindow::spectrumOf(std::optional<std::size_t> trace) {
@@ -1054,7 +1028,7 @@ plotview::SavedView PlotWindow::currentView() const {
     if (!view_) {
         return request_.view.value_or(plotview::SavedView{});
     }
-    return plotview::viewOf(*source_->data(), *view_, expressions_);
+    return plotview::viewOf(*source_->data(), *view_, session_.expressions());
 }
 
 bool PlotWindow::saveView(const QString& fileName) {

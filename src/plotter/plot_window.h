@@ -119,7 +119,7 @@ class PlotWindow final : public QWidget {
     // drawn is read first.
     bool addExpression(const QString& text);
     // The expressions drawn, in the order they were added; each is computed again on a new run.
-    const std::vector<std::string>& expressions() const { return expressions_; }
+    const std::vector<std::string>& expressions() const { return session_.expressions(); }
     // Opens a window of the spectrum of a trace (over the span between the cursors where both
     // stand); none when it has too few samples (the status says so).
     PlotWindow* openSpectrum(std::size_t trace, plotview::SpectrumWindow window);
@@ -182,8 +182,6 @@ class PlotWindow final : public QWidget {
     void showCursorComplaint(const QString& text);
     void withdrawCursorComplaint();
     void showExpressionProblem(const QString& message);
-    // The expressions drawn before, computed on new data; a note of those it cannot compute.
-    QString addExpressionsTo(plotview::PlotData& data);
     void spectrumOf(std::optional<std::size_t> trace);
     // Keeps the view for the rawfile in the views folder.
     void keepView();
@@ -203,7 +201,6 @@ class PlotWindow final : public QWidget {
     DeckMeasurementsList* deckMeasurements_ = nullptr;
     QLineEdit* expression_ = nullptr;
     QPushButton* spectrumButton_ = nullptr;
-    std::vector<std::string> expressions_;
     // An expression waiting for a read of the vectors it needs.
     std::optional<QString> pendingExpression_;
     SpectrumAsker askSpectrum_;

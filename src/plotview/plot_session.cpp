@@ -3,7 +3,68 @@
 #include <algorithm>
 #include <utility>
 
+#include "plotview/computed_traces.h"
+#include "plotview/view_recipe.h"
+
 namespace korvane::plotview {
+
+ExpressionPlan PlotSession::planExpression(const std::string& text, const PlotData& data,
+                                           const rawfile::Plot& plot) const {
+    ExpressionPlan plan;
+    auto parsed = Expression::parse(text);
+    if (const auto* error = std::get_if<ExpressionError>(&parsed)) {
+        plan.message = error->message;
+        return plan;
+    }
+    Expression& expression = std::get<Expression>(parsed);
+    if (data.vectorNamed(expression.text())) {
+        plan.outcome = ExpressionPlan::Outcome::DrawnAlready;
+        plan.message = text + " is drawn already";
+        return plan;
+    }
+    // The vectors it reads that are in the plot but not read yet are read first.
+    std::vector<std::string> readNames{data.scaleName()};
+    for (const PlotVector& vector : data.vectors()) {
+        readNames.push_back(vector.name);
+    }
+    HelperReads helpers = helperReads(expression, readNames, plotNames(plot));
+    if (helpers.unknown) {
+        plan.message = "unknown vector " + helpers.unknown->name + " at " +
+                       std::to_string(helpers.unknown->position);
+        return plan;
+    }
+    if (!helpers.toRead.empty()) {
+        plan.outcome = ExpressionPlan::Outcome::ReadFirst;
+        plan.toRead = std::move(helpers.toRead);
+        return plan;
+    }
+    plan.outcome = ExpressionPlan::Outcome::Ready;
+    plan.expression = std::move(expression);
+    return plan;
+}
+
+std::variant<std::size_t, ExpressionError> PlotSession::addExpression(
+    PlotData& data, const Expression& expression) {
+    auto added = addExpressionVector(data, expression);
+    if (std::holds_alternative<std::size_t>(added)) {
+        expressions_.push_back(expression.text());
+    }
+    return added;
+}
+
+std::string PlotSession::addExpressionsTo(PlotData& data) const {
+    std::string note;
+    for (const std::string& text : expressions_) {
+        auto parsed = Expression::parse(text);
+        if (const auto* expression = std::get_if<Expression>(&parsed)) {
+            const auto added = addExpressionVector(data, *expression);
+            if (const auto* error = std::get_if<ExpressionError>(&added)) {
+                note += "; " + text + " cannot be computed: " + error->message;
+            }
+        }
+    }
+    return note;
+}
 
 void PlotSession::keepAsEarlierRun(std::unique_ptr<PlotData> data, std::string readAt) {
     std::erase_if(runs_, [](const Beside& run) { return !run.pinned; });

@@ -5,19 +5,53 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "plotview/expression.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
+#include "rawfile/plot.h"
 
 namespace korvane::plotview {
 
-// What a plot window keeps beside the plot it shows, plain C++: the earlier runs of its file
-// (the previous one, faded, and those pinned), the files compared with (dashed) and the other
-// plots drawn together with it (as its own curves). Each is known by an id that stays its own
-// while others come and go, so that an action on one never lands on another.
+// What an expression typed into a plot window asks for.
+struct ExpressionPlan {
+    enum class Outcome {
+        Problem,       // it cannot be drawn: `message` says why
+        DrawnAlready,  // `message` says so
+        ReadFirst,     // the vectors `toRead` are read first, then it is planned again
+        Ready          // `expression` is computed now
+    };
+    Outcome outcome = Outcome::Problem;
+    std::string message;
+    std::vector<std::string> toRead;
+    std::optional<Expression> expression;
+};
+
+// What a plot window keeps besides the widgets, plain C++: the expressions drawn, and beside
+// the plot it shows, the earlier runs of its file (the previous one, faded, and those pinned),
+// the files compared with (dashed) and the other plots drawn together with it (as its own
+// curves). Each of these is known by an id that stays its own while others come and go, so
+// that an action on one never lands on another.
 class PlotSession {
   public:
+    // The expressions drawn, in the order they were added; each is computed again on new data.
+    const std::vector<std::string>& expressions() const { return expressions_; }
+    // Those of a view opened with, before the first read.
+    void setExpressions(std::vector<std::string> texts) { expressions_ = std::move(texts); }
+    // What `text` typed asks for, over `data` read of `plot`.
+    ExpressionPlan planExpression(const std::string& text, const PlotData& data,
+                                  const rawfile::Plot& plot) const;
+    // Computes a planned expression into `data` and keeps it among those drawn: the index of
+    // its vector, or why it cannot be computed.
+    std::variant<std::size_t, ExpressionError> addExpression(PlotData& data,
+                                                             const Expression& expression);
+    // Computes the expressions drawn into new data: "; x cannot be computed: why" for each
+    // that cannot, empty when all can.
+    std::string addExpressionsTo(PlotData& data) const;
+
     using BesideId = std::uint64_t;
     enum class Kind { EarlierRun, ComparedFile, PlotTogether };
 
@@ -63,6 +97,7 @@ class PlotSession {
     };
     std::size_t count(Kind kind) const;
 
+    std::vector<std::string> expressions_;
     std::vector<Beside> runs_;
     std::vector<Beside> others_;
     BesideId nextId_ = 1;

@@ -8,11 +8,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "plotview/plot_data.h"
 #include "plotview/plot_session.h"
+#include "rawfile/plot.h"
 
+using korvane::plotview::ExpressionPlan;
 using korvane::plotview::OverlayLook;
 using korvane::plotview::PlotData;
 using korvane::plotview::PlotSession;
@@ -196,6 +199,65 @@ TEST(PlotSession, CountsWhatItKeepsByKind) {
     EXPECT_EQ(session.comparedFiles(), 1U);
     EXPECT_EQ(session.plotsTogether(), 2U);
     EXPECT_FALSE(session.remove(12345));
+}
+
+// A plot of time, v(out) and v(in) of which only v(out) was read.
+korvane::rawfile::Plot headerOfThree() {
+    korvane::rawfile::Plot plot;
+    plot.variables = {{"time", "time"}, {"v(out)", "voltage"}, {"v(in)", "voltage"}};
+    return plot;
+}
+
+struct PlanCase {
+    const char* text;
+    ExpressionPlan::Outcome outcome;
+    std::string message = {};  // how it begins
+    std::vector<std::string> toRead = {};
+};
+
+void PrintTo(const PlanCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
+class ExpressionPlans : public ::testing::TestWithParam<PlanCase> {};
+
+// What an expression typed asks for, with v(out)*2 drawn already.
+TEST_P(ExpressionPlans, SayWhatToReadOrComputeNext) {
+    const PlanCase& c = GetParam();
+    PlotSession session;
+    auto data = plotOf(10);
+    const korvane::rawfile::Plot plot = headerOfThree();
+    const ExpressionPlan drawn = session.planExpression("v(out)*2", *data, plot);
+    ASSERT_EQ(drawn.outcome, ExpressionPlan::Outcome::Ready);
+    ASSERT_TRUE(
+        std::holds_alternative<std::size_t>(session.addExpression(*data, *drawn.expression)));
+
+    const ExpressionPlan plan = session.planExpression(c.text, *data, plot);
+    EXPECT_EQ(plan.outcome, c.outcome);
+    EXPECT_EQ(plan.message.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(plan.toRead, c.toRead);
+    EXPECT_EQ(plan.expression.has_value(), c.outcome == ExpressionPlan::Outcome::Ready);
+    EXPECT_EQ(session.expressions(), std::vector<std::string>{"v(out)*2"});
+}
+
+using Planned = ExpressionPlan::Outcome;
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ExpressionPlans,
+    ::testing::Values(PlanCase{"v(out)/2", Planned::Ready},
+                      PlanCase{"v(in)-v(out)", Planned::ReadFirst, "", {"v(in)"}},
+                      PlanCase{"v(out)*2", Planned::DrawnAlready, "v(out)*2 is drawn already"},
+                      PlanCase{"v(nowhere)+1", Planned::Problem, "unknown vector v(nowhere) at "},
+                      PlanCase{"v(out)*", Planned::Problem, ""}));
+
+TEST(PlotSession, ComputesTheExpressionsDrawnOnNewDataAndNamesThoseItCannot) {
+    PlotSession session;
+    session.setExpressions({"v(out)*2", "v(in)+1"});
+    auto data = plotOf(10);
+    const std::string note = session.addExpressionsTo(*data);
+    EXPECT_TRUE(data->vectorNamed("v(out)*2").has_value());
+    EXPECT_EQ(note.substr(0, 30), "; v(in)+1 cannot be computed: ") << note;
+    EXPECT_EQ(session.expressions(), (std::vector<std::string>{"v(out)*2", "v(in)+1"}));
 }
 
 }  // namespace
