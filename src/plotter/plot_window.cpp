@@ -641,18 +641,7 @@ void PlotWindow::lookForNewRun() {
 void PlotWindow::readNewRun() {
     runTimer_->stop();
     followTimer_->stop();
-    plotview::SourceRequest request = source_->request();
-    const plotview::PlotData& data = *source_->data();
-    request.names.clear();
-    for (std::size_t v = 0; v < data.readVectors(); ++v) {
-        if (data.vectors()[v].traced) {
-            request.names.push_back(data.vectors()[v].name);
-        }
-    }
-    if (request.xVariable && *request.xVariable > 0) {
-        request.xName = source_->plot().variables[*request.xVariable].name;
-    }
-    startReading(std::move(request), true);
+    startReading(plotview::newRunRequest(*source_), true);
     progressTimer_->start();
 }
 
@@ -763,36 +752,7 @@ void PlotWindow::chooseXVariable(std::size_t variable) {
 }
 
 void PlotWindow::showStatus(bool followed) {
-    const plotview::PlotData& data = *source_->data();
-    const std::size_t points = data.points();
-    std::size_t traced = 0;
-    for (const auto& vector : data.vectors()) {
-        traced += vector.traced ? 1 : 0;
-    }
-    // The table of one point lists the scale too; the chart draws it as the x axis.
-    const std::size_t listed = traced + (points == 1 ? 1 : 0);
-    std::string text = std::to_string(listed) +
-                       (points == 1 ? (listed == 1 ? " value, " : " values, ")
-                                    : (listed == 1 ? " vector, " : " vectors, ")) +
-                       groupedCount(points) + (points == 1 ? " point" : " points");
-    if (data.steps() > 1) {
-        text += " in " + std::to_string(data.steps()) + " steps";
-    }
-    if (!data.inMemory()) {
-        text += ", read from the file as needed";
-    }
-    const rawfile::Plot& plot = source_->plot();
-    if (source_->following()) {
-        text += " so far";
-    } else if (plot.countNotFinal() && plot.completePoints > 0) {
-        text += "; the file holds " + groupedCount(plot.completePoints) +
-                " points; the run ended early";
-    } else if (plot.cutShort()) {
-        text += "; the file " + plot.pointsText();
-    } else if (followed) {
-        text += "; the run has ended";
-    }
-    setStatus(QString::fromStdString(text) + runNote_ +
+    setStatus(QString::fromStdString(plotview::readStatusText(*source_, followed)) + runNote_ +
               (request_.note.isEmpty() ? QString() : QStringLiteral("; ") + request_.note));
 }
 

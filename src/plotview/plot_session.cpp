@@ -5,8 +5,58 @@
 
 #include "plotview/computed_traces.h"
 #include "plotview/view_recipe.h"
+#include "shared/engineering_text.h"
 
 namespace korvane::plotview {
+
+std::string readStatusText(const RawfileSource& source, bool followed) {
+    const PlotData& data = *source.data();
+    const std::size_t points = data.points();
+    std::size_t traced = 0;
+    for (const auto& vector : data.vectors()) {
+        traced += vector.traced ? 1 : 0;
+    }
+    // The table of one point lists the scale too; the chart draws it as the x axis.
+    const std::size_t listed = traced + (points == 1 ? 1 : 0);
+    std::string text = std::to_string(listed) +
+                       (points == 1 ? (listed == 1 ? " value, " : " values, ")
+                                    : (listed == 1 ? " vector, " : " vectors, ")) +
+                       groupedCount(points) + (points == 1 ? " point" : " points");
+    if (data.steps() > 1) {
+        text += " in " + std::to_string(data.steps()) + " steps";
+    }
+    if (!data.inMemory()) {
+        text += ", read from the file as needed";
+    }
+    const rawfile::Plot& plot = source.plot();
+    if (source.following()) {
+        text += " so far";
+    } else if (plot.countNotFinal() && plot.completePoints > 0) {
+        text += "; the file holds " + groupedCount(plot.completePoints) +
+                " points; the run ended early";
+    } else if (plot.cutShort()) {
+        text += "; the file " + plot.pointsText();
+    } else if (followed) {
+        text += "; the run has ended";
+    }
+    return text;
+}
+
+SourceRequest newRunRequest(const RawfileSource& source) {
+    SourceRequest request = source.request();
+    const PlotData& data = *source.data();
+    request.names.clear();
+    for (std::size_t v = 0; v < data.readVectors(); ++v) {
+        if (data.vectors()[v].traced) {
+            request.names.push_back(data.vectors()[v].name);
+        }
+    }
+    if (request.xVariable && *request.xVariable > 0 &&
+        *request.xVariable < source.plot().variables.size()) {
+        request.xName = source.plot().variables[*request.xVariable].name;
+    }
+    return request;
+}
 
 ExpressionPlan PlotSession::planExpression(const std::string& text, const PlotData& data,
                                            const rawfile::Plot& plot) const {

@@ -12,6 +12,7 @@
 #include "plotview/expression.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_view.h"
+#include "plotview/rawfile_source.h"
 #include "rawfile/plot.h"
 
 namespace korvane::plotview {
@@ -29,6 +30,14 @@ struct ExpressionPlan {
     std::vector<std::string> toRead;
     std::optional<Expression> expression;
 };
+
+// What the status line says of the plot `source` holds: its vectors, points and steps, and how
+// far its run has come; `followed`: the window followed the run until now.
+std::string readStatusText(const RawfileSource& source, bool followed);
+
+// The read of the file's next run: the vectors traced now and the x axis's vector, by name,
+// as a new run may order them otherwise; the helper vectors of the expressions drawn too.
+SourceRequest newRunRequest(const RawfileSource& source);
 
 // What a plot window keeps besides the widgets, plain C++: the expressions drawn, and beside
 // the plot it shows, the earlier runs of its file (the previous one, faded, and those pinned),

@@ -3,7 +3,9 @@
 // them. Plain C++, no display.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,7 +15,10 @@
 
 #include "plotview/plot_data.h"
 #include "plotview/plot_session.h"
+#include "plotview/rawfile_source.h"
 #include "rawfile/plot.h"
+#include "rawfile/rawfile_writer.h"
+#include "support/temp_folder.h"
 
 using korvane::plotview::ExpressionPlan;
 using korvane::plotview::OverlayLook;
@@ -259,5 +264,72 @@ TEST(PlotSession, ComputesTheExpressionsDrawnOnNewDataAndNamesThoseItCannot) {
     EXPECT_EQ(note.substr(0, 30), "; v(in)+1 cannot be computed: ") << note;
     EXPECT_EQ(session.expressions(), (std::vector<std::string>{"v(out)*2", "v(in)+1"}));
 }
+
+// A finished rawfile of time, v(in), v(out) and i(v1), three points, written as a simulator
+// writes one.
+std::filesystem::path writeFinished(const std::filesystem::path& folder) {
+    auto path = folder / "run.raw";
+    korvane::rawfile::BinaryRawfileWriter writer(
+        path.string(), "run", "Thu Jan  1 00:00:00 2027", "Transient Analysis", false,
+        {{"time", "time"}, {"v(in)", "voltage"}, {"v(out)", "voltage"}, {"i(v1)", "current"}}, 3);
+    const std::vector<double> rows{0, 1, 0, 0, 1e-3, 1, 0.5, -1e-3, 2e-3, 1, 0.75, -5e-4};
+    writer.write(rows.data(), 3);
+    writer.finish();
+    return path;
+}
+
+struct RunCase {
+    const char* name;
+    korvane::plotview::SourceRequest request;  // its path filled in
+    std::vector<std::string> names;            // asked of the next run
+    std::optional<std::string> xName;
+    const char* status;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NextRuns : public ::testing::TestWithParam<RunCase> {};
+
+// What the status says of a real read, and what the read of the next run asks for.
+TEST_P(NextRuns, AskForTheVectorsTracedByName) {
+    const RunCase& c = GetParam();
+    korvane::testing::TempFolder folder;
+    korvane::plotview::SourceRequest request = c.request;
+    request.path = writeFinished(folder.path()).string();
+    korvane::plotview::RawfileSource source(request, {});
+    std::atomic<std::uint64_t> read = 0;
+    std::atomic<std::uint64_t> total = 0;
+    auto loaded = source.load(read, total, nullptr);
+    ASSERT_NE(loaded.data, nullptr) << loaded.problem;
+    source.take(std::move(loaded));
+
+    EXPECT_EQ(korvane::plotview::readStatusText(source, false), c.status);
+    EXPECT_EQ(korvane::plotview::readStatusText(source, true),
+              std::string(c.status) + "; the run has ended");
+    const korvane::plotview::SourceRequest next = korvane::plotview::newRunRequest(source);
+    EXPECT_EQ(next.path, request.path);
+    EXPECT_EQ(next.names, c.names);
+    EXPECT_EQ(next.xName, c.xName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, NextRuns,
+    ::testing::Values(RunCase{"the vectors traced",
+                              {{}, 0, {2, 1}, {}, {}, {}},
+                              {"v(out)", "v(in)"},
+                              {},
+                              "2 vectors, 3 points"},
+                      RunCase{"an x axis not traced is named apart",
+                              {{}, 0, {2}, 3, {}, {}},
+                              {"v(out)"},
+                              "i(v1)",
+                              "1 vector, 3 points"},
+                      RunCase{"a helper of an expression is read again as a helper",
+                              {{}, 0, {2}, {}, {}, {}, {"v(in)"}},
+                              {"v(out)"},
+                              {},
+                              "1 vector, 3 points"}));
 
 }  // namespace
