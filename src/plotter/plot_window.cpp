@@ -35,7 +35,6 @@
 #include "plotter/deck_measurements_list.h"
 #include "plotter/measurement_panel.h"
 #include "plotter/plot_canvas.h"
-#include "plotter/scene_picture.h"
 #include "plotview/axis_ticks.h"
 #include "plotview/computed_traces.h"
 #include "plotview/expression.h"
@@ -59,44 +58,6 @@ namespace {
 constexpr int kFollowMilliseconds = 500;
 // How often the status follows a read under way.
 constexpr int kProgressMilliseconds = 100;
-
-const QString kPngFilter = QStringLiteral("PNG picture (*.png)");
-const QString kSvgFilter = QStringLiteral("SVG picture (*.svg)");
-
-// "png" of "PNG picture (*.png)"; empty for a filter of another form.
-QString extensionOf(const QString& filter) {
-    const qsizetype from = filter.lastIndexOf(QStringLiteral("(*."));
-    const qsizetype to = filter.lastIndexOf(QLatin1Char(')'));
-    return from < 0 || to < from + 3 ? QString() : filter.mid(from + 3, to - from - 3);
-}
-
-bool savable(const QString& extension) {
-    return extension == QStringLiteral("png") || extension == QStringLiteral("svg");
-}
-
-// The name a choice saves under: a name without an extension gets the chosen type's. Empty
-// with `refusal` set when the name has an extension no picture is saved as.
-QString pictureFileName(const PictureChoice& choice, QString& refusal) {
-    const QFileInfo info(choice.fileName);
-    const QString extension = info.suffix().toLower();
-    if (extension.isEmpty()) {
-        const QString added = extensionOf(choice.filter).toLower();
-        const QString name = choice.fileName.endsWith(QLatin1Char('.'))
-                                 ? choice.fileName + added
-                                 : choice.fileName + QLatin1Char('.') + added;
-        if (savable(added)) {
-            return name;
-        }
-    } else if (savable(extension)) {
-        return choice.fileName;
-    }
-    refusal = QStringLiteral(
-                  "%1 cannot be saved: a picture is saved as PNG or SVG, so its "
-                  "name ends in .png or .svg, or has no extension and takes the "
-                  "chosen type's.")
-                  .arg(info.fileName());
-    return {};
-}
 
 }  // namespace
 
@@ -1020,7 +981,7 @@ void PlotWindow::keepView() {
 }
 
 QStringList PlotWindow::pictureFilters() {
-    return {kPngFilter, kSvgFilter};
+    return plotter::pictureFilters();
 }
 
 PictureChoice PlotWindow::askInDialog(const QString& refusal) {
@@ -1032,9 +993,10 @@ PictureChoice PlotWindow::askInDialog(const QString& refusal) {
     dialog.setNameFilters(pictureFilters());
     // The dialog adds the chosen type's extension itself where it can, and then asks
     // before replacing that file.
-    dialog.setDefaultSuffix(extensionOf(kPngFilter));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog](const QString& filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
+    dialog.setDefaultSuffix(pictureExtensionOf(pictureFilters().front()));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(pictureExtensionOf(filter));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -1045,13 +1007,10 @@ bool PlotWindow::save(const QString& fileName) {
     if (!view_) {
         return false;
     }
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (!savable(suffix)) {
+    if (!isPictureName(fileName)) {
         return false;
     }
-    const plotview::Scene scene = canvas_->scene();
-    const std::optional<std::string> bytes =
-        suffix == QStringLiteral("svg") ? plotview::svgDocument(scene) : scenePng(scene);
+    const std::optional<std::string> bytes = pictureBytes(canvas_->scene(), fileName);
     if (!bytes) {
         setStatus(QStringLiteral("Could not save %1: the picture could not be made").arg(fileName));
         return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/background_job.h"
+#include "plotter/picture_file.h"
 #include "plotter/spectrum_dialog.h"
 #include "plotview/plot_data.h"
 #include "plotview/plot_session.h"
@@ -62,13 +63,6 @@ std::string viewFileOf(const std::string& viewsDir, const std::string& rawfile, 
 // The view kept there; none when there is none or it cannot be read.
 std::optional<plotview::SavedView> keptView(const std::string& viewsDir, const std::string& rawfile,
                                             std::size_t plot);
-
-// What "Save…" is told: the name typed, and the file type chosen in the dialog (one of
-// PlotWindow::pictureFilters()), whose extension a name without one gets.
-struct PictureChoice {
-    QString fileName;
-    QString filter;
-};
 
 // A window of its own for ticked vectors of a plot. It shows at once and reads the data off
 // its thread, once (a large binary plot in ranges, a thread for each processor up to four);
