@@ -78,7 +78,7 @@ PlotWindow::PlotWindow(PlotRequest request, QWidget* parent)
         session_.setExpressions(request_.view->expressions);
     }
     // The read goes on while the widgets are made.
-    startReading(source_->request());
+    startReading(source_->request(), plotview::ReadReason::First);
     tellAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("PlotWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -294,7 +294,7 @@ void PlotWindow::setStatus(const QString& text) {
     status_->setCursorPosition(0);
 }
 
-void PlotWindow::startReading(plotview::SourceRequest request, bool newRun) {
+void PlotWindow::startReading(plotview::SourceRequest request, plotview::ReadReason reason) {
     std::error_code error;
     const std::uint64_t fileBytes = std::filesystem::file_size(request.path, error);
     readingSize_ = QString::fromStdString(plotview::byteSizeText(error ? 0 : fileBytes));
@@ -308,10 +308,10 @@ void PlotWindow::startReading(plotview::SourceRequest request, bool newRun) {
             // A plot made here (a spectrum) is held in memory: there is no file to read.
             *loaded = made ? made() : source->load(*read, *total, job.stopFlag());
         },
-        [this, source, loaded, newRun] {
+        [this, source, loaded, reason] {
             progressTimer_->stop();
             showLoaded(std::make_unique<plotview::RawfileSource>(std::move(*source)), *loaded,
-                       newRun);
+                       reason);
         });
 }
 
@@ -330,23 +330,25 @@ void PlotWindow::showProgress() {
 }
 
 void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
-                            plotview::RawfileSource::Loaded& loaded, bool newRun) {
-    if (!loaded.data) {
-        if (newRun) {
-            // Caught between its truncation and its first points: looked at again soon.
+                            plotview::RawfileSource::Loaded& loaded, plotview::ReadReason reason) {
+    const plotview::HandOver plan =
+        plotview::handOver(reason, loaded, request_.together.size() > 1, request_.view.has_value());
+    const bool newRun = reason == plotview::ReadReason::NewRun;
+    switch (plan.show) {
+        case plotview::HandOver::Show::LookAgainSoon:
             runTimer_->start();
             return;
-        }
-        setStatus(QString::fromStdString(loaded.problem));
-        if (view_) {
-            fillXAxisChoice();  // a read for another x axis failed: the chart stays as it was
-        }
-        return;
-    }
-    if (newRun && loaded.data->points() < 2 && loaded.heldForWriting) {
-        // A run that has only begun: what is on screen stays until it has points to draw.
-        runTimer_->start();
-        return;
+        case plotview::HandOver::Show::Problem:
+            pendingExpression_.reset();
+            setStatus(QString::fromStdString(loaded.problem));
+            if (view_) {
+                fillXAxisChoice();  // a read for another x axis failed: the chart stays as it was
+            }
+            return;
+        case plotview::HandOver::Show::Table:
+        case plotview::HandOver::Show::Nothing:
+        case plotview::HandOver::Show::Chart:
+            break;
     }
     const std::vector<std::string> missing = loaded.missing;
     source->take(std::move(loaded));
@@ -365,14 +367,14 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     }
     // The old view reads its data while it hands its zoom and cursors over: kept till then.
     std::unique_ptr<plotview::PlotData> handingOver;
-    if (newRun) {
+    if (plan.previousRunBeside) {
         previous = source_->releaseData();
         if (previous && previous->file() && previous->file()->fileStillAtPath()) {
             // Written again in place, its file now holds the new run: the earlier one is drawn
             // from its summary. A file renamed over it leaves the one held open as it was.
             previous->file()->cutOff("the file holds a newer run");
         }
-    } else if (old && pendingExpression_) {
+    } else if (old && plan.keepZoomAndCursors) {
         handingOver = source_->releaseData();
     }
     readDeckMeasurements();
@@ -380,7 +382,6 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     const QString expressionNote =
         QString::fromStdString(session_.addExpressionsTo(*source_->data()));
     const plotview::PlotData& data = *source_->data();
-    const std::size_t points = data.points();
     const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     if (newRun) {
         runNote_ = QStringLiteral("; new run at %1").arg(now);
@@ -389,22 +390,22 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
                 QStringLiteral("; %1 is not in the new run").arg(QString::fromStdString(name));
         }
         runNote_ += expressionNote;
-    } else if (!old) {
+    } else if (reason == plotview::ReadReason::First) {
         runNote_ += expressionNote;  // of a view opened with
     }
     showStatus(false);
     runTimer_->start();
-    if (points == 1) {
+    if (plan.show == plotview::HandOver::Show::Table) {
         showTable();
         return;
     }
-    if (points == 0) {
+    if (plan.show == plotview::HandOver::Show::Nothing) {
         return;
     }
     view_ = std::make_unique<plotview::PlotView>(data);
     if (old) {
         // A new run, or a read for the vectors an expression needs: zoom and cursors stay.
-        if (newRun || pendingExpression_) {
+        if (plan.keepZoomAndCursors) {
             view_->takeOver(*old);
         } else {
             view_->layout() = old->layout();
@@ -420,8 +421,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     if (const auto x = source_->request().xVariable) {
         view_->setXVector(source_->vectorOf(*x));
     }
-    const bool firstRead = old == nullptr;
-    if (firstRead && request_.view) {
+    if (plan.applySavedView) {
         for (const std::string& name : plotview::applyView(*request_.view, data, *view_)) {
             runNote_ += QStringLiteral("; %1 of the view kept is not in the file")
                             .arg(QString::fromStdString(name));
@@ -435,7 +435,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
     }
     if (request_.together.size() > 1) {
         view_->setOwnLabel("plot " + std::to_string(source_->request().plot + 1));
-        if (firstRead || newRun) {
+        if (plan.readTogether) {
             readTogether();
         }
     }
@@ -452,7 +452,7 @@ void PlotWindow::showLoaded(std::unique_ptr<plotview::RawfileSource> source,
         canvas_->setFocus();
     }
     showReadout();
-    if (pendingExpression_) {
+    if (plan.planExpressionAgain && pendingExpression_) {
         const QString text = *pendingExpression_;
         pendingExpression_.reset();
         addExpression(text);
@@ -602,7 +602,7 @@ void PlotWindow::lookForNewRun() {
 void PlotWindow::readNewRun() {
     runTimer_->stop();
     followTimer_->stop();
-    startReading(plotview::newRunRequest(*source_), true);
+    startReading(plotview::newRunRequest(*source_), plotview::ReadReason::NewRun);
     progressTimer_->start();
 }
 
@@ -700,7 +700,7 @@ void PlotWindow::chooseXVariable(std::size_t variable) {
         followTimer_->stop();
         plotview::SourceRequest request = source_->request();
         request.xVariable = variable;
-        startReading(std::move(request));
+        startReading(std::move(request), plotview::ReadReason::XAxis);
         progressTimer_->start();
         return;
     }
@@ -824,7 +824,7 @@ bool PlotWindow::addExpression(const QString& typed) {
                                        plan.toRead.end());
             followTimer_->stop();
             pendingExpression_ = typed;
-            startReading(std::move(request));
+            startReading(std::move(request), plotview::ReadReason::ExpressionHelpers);
             progressTimer_->start();
             return true;
         }

@@ -153,12 +153,12 @@ class PlotWindow final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // `newRun`: the file was written again; what is on screen becomes the previous run.
-    void startReading(plotview::SourceRequest request, bool newRun = false);
+    // `reason` tells the hand-over of the read what to keep of what is on screen.
+    void startReading(plotview::SourceRequest request, plotview::ReadReason reason);
     void showProgress();
     void readDeckMeasurements();
     void showLoaded(std::unique_ptr<plotview::RawfileSource> source,
-                    plotview::RawfileSource::Loaded& loaded, bool newRun);
+                    plotview::RawfileSource::Loaded& loaded, plotview::ReadReason reason);
     void lookForNewRun();
     void readNewRun();
     void showBeside();

@@ -42,6 +42,32 @@ std::string readStatusText(const RawfileSource& source, bool followed) {
     return text;
 }
 
+HandOver handOver(ReadReason reason, const RawfileSource::Loaded& loaded, bool drawsTogether,
+                  bool opensWithView) {
+    HandOver plan;
+    const bool newRun = reason == ReadReason::NewRun;
+    if (!loaded.data) {
+        // A new run caught between its truncation and its first points.
+        plan.show = newRun ? HandOver::Show::LookAgainSoon : HandOver::Show::Problem;
+        return plan;
+    }
+    const std::size_t points = loaded.data->points();
+    if (newRun && points < 2 && loaded.heldForWriting) {
+        // A run that has only begun: what is on screen stays until it has points to draw.
+        plan.show = HandOver::Show::LookAgainSoon;
+        return plan;
+    }
+    plan.show = points == 1   ? HandOver::Show::Table
+                : points == 0 ? HandOver::Show::Nothing
+                              : HandOver::Show::Chart;
+    plan.previousRunBeside = newRun;
+    plan.keepZoomAndCursors = newRun || reason == ReadReason::ExpressionHelpers;
+    plan.applySavedView = reason == ReadReason::First && opensWithView;
+    plan.readTogether = drawsTogether && (reason == ReadReason::First || newRun);
+    plan.planExpressionAgain = reason == ReadReason::ExpressionHelpers;
+    return plan;
+}
+
 SourceRequest newRunRequest(const RawfileSource& source) {
     SourceRequest request = source.request();
     const PlotData& data = *source.data();

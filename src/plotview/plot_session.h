@@ -39,6 +39,36 @@ std::string readStatusText(const RawfileSource& source, bool followed);
 // as a new run may order them otherwise; the helper vectors of the expressions drawn too.
 SourceRequest newRunRequest(const RawfileSource& source);
 
+// Why a read of the plot was asked for: the window's first, a new run of the file, a vector
+// for the x axis, or the vectors an expression typed reads.
+enum class ReadReason { First, NewRun, XAxis, ExpressionHelpers };
+
+// What a window does with a finished read, by the reason it was asked for.
+struct HandOver {
+    enum class Show {
+        Problem,        // nothing was read: the status says why, the chart stays as it was
+        LookAgainSoon,  // a new run caught before it has points to draw: looked at again
+        Table,          // one point (an operating point): a table of its values
+        Nothing,        // no points
+        Chart
+    };
+    Show show = Show::Problem;
+    // What was on screen becomes the previous run, drawn beside.
+    bool previousRunBeside = false;
+    // The view before hands over its zoom and cursors with its layout; else its layout only.
+    bool keepZoomAndCursors = false;
+    // The view the window was opened with is applied.
+    bool applySavedView = false;
+    // The other plots drawn together are read (again).
+    bool readTogether = false;
+    // The expression that asked for the read is planned again, its vectors read now.
+    bool planExpressionAgain = false;
+};
+// `drawsTogether`: the window draws other plots together with its own; `opensWithView`: it
+// was opened with a saved view.
+HandOver handOver(ReadReason reason, const RawfileSource::Loaded& loaded, bool drawsTogether,
+                  bool opensWithView);
+
 // What a plot window keeps besides the widgets, plain C++: the expressions drawn, and beside
 // the plot it shows, the earlier runs of its file (the previous one, faded, and those pinned),
 // the files compared with (dashed) and the other plots drawn together with it (as its own

@@ -332,4 +332,154 @@ INSTANTIATE_TEST_SUITE_P(
                               {},
                               "1 vector, 3 points"}));
 
+// A finished read of `points` points, or none (nothing read), of a file held open for
+// writing or not.
+korvane::plotview::RawfileSource::Loaded readOf(std::optional<std::size_t> points,
+                                                bool heldForWriting) {
+    korvane::plotview::RawfileSource::Loaded loaded;
+    if (points) {
+        loaded.data = plotOf(*points);
+    } else {
+        loaded.problem = "no such plot";
+    }
+    loaded.heldForWriting = heldForWriting;
+    return loaded;
+}
+
+using korvane::plotview::HandOver;
+using korvane::plotview::ReadReason;
+
+struct HandOverCase {
+    const char* name;
+    ReadReason reason;
+    std::optional<std::size_t> points;
+    bool heldForWriting;
+    bool together;
+    bool withView;
+    HandOver::Show show;
+    // What else it asks: previous run beside, zoom and cursors kept, view applied, plots
+    // together read, expression planned again.
+    std::vector<bool> asks;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HandOvers : public ::testing::TestWithParam<HandOverCase> {};
+
+// A read handed over for each reason, and what the window does and reads next.
+TEST_P(HandOvers, FollowTheReasonTheReadWasAskedFor) {
+    const HandOverCase& c = GetParam();
+    const HandOver plan = korvane::plotview::handOver(c.reason, readOf(c.points, c.heldForWriting),
+                                                      c.together, c.withView);
+    EXPECT_EQ(plan.show, c.show);
+    const std::vector<bool> asks{plan.previousRunBeside, plan.keepZoomAndCursors,
+                                 plan.applySavedView, plan.readTogether, plan.planExpressionAgain};
+    EXPECT_EQ(asks, c.asks);
+}
+
+using Show = HandOver::Show;
+constexpr bool kYes = true;
+constexpr bool kNo = false;
+
+INSTANTIATE_TEST_SUITE_P(Reasons, HandOvers,
+                         ::testing::Values(HandOverCase{"first read",
+                                                        ReadReason::First,
+                                                        10,
+                                                        kNo,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::Chart,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"first read with a view, plots together",
+                                                        ReadReason::First,
+                                                        10,
+                                                        kNo,
+                                                        kYes,
+                                                        kYes,
+                                                        Show::Chart,
+                                                        {kNo, kNo, kYes, kYes, kNo}},
+                                           HandOverCase{"first read fails",
+                                                        ReadReason::First,
+                                                        std::nullopt,
+                                                        kNo,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::Problem,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"an operating point",
+                                                        ReadReason::First,
+                                                        1,
+                                                        kNo,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::Table,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"no points",
+                                                        ReadReason::First,
+                                                        0,
+                                                        kNo,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::Nothing,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"a new run",
+                                                        ReadReason::NewRun,
+                                                        10,
+                                                        kNo,
+                                                        kYes,
+                                                        kYes,
+                                                        Show::Chart,
+                                                        {kYes, kYes, kNo, kYes, kNo}},
+                                           HandOverCase{"a new run caught while truncated",
+                                                        ReadReason::NewRun,
+                                                        std::nullopt,
+                                                        kYes,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::LookAgainSoon,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"a new run that has only begun",
+                                                        ReadReason::NewRun,
+                                                        1,
+                                                        kYes,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::LookAgainSoon,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"a new run of one point, ended",
+                                                        ReadReason::NewRun,
+                                                        1,
+                                                        kNo,
+                                                        kNo,
+                                                        kNo,
+                                                        Show::Table,
+                                                        {kYes, kYes, kNo, kNo, kNo}},
+                                           HandOverCase{"another x axis keeps the layout only",
+                                                        ReadReason::XAxis,
+                                                        10,
+                                                        kNo,
+                                                        kYes,
+                                                        kYes,
+                                                        Show::Chart,
+                                                        {kNo, kNo, kNo, kNo, kNo}},
+                                           HandOverCase{"an expression's vectors",
+                                                        ReadReason::ExpressionHelpers,
+                                                        10,
+                                                        kNo,
+                                                        kYes,
+                                                        kYes,
+                                                        Show::Chart,
+                                                        {kNo, kYes, kNo, kNo, kYes}}),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+                                     name += *c;
+                                 }
+                             }
+                             return name;
+                         });
+
 }  // namespace
