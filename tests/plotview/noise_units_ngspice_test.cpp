@@ -39,17 +39,7 @@ using korvane::testing::writeFile;
 
 // Every vector of plot `index` of the rawfile, read as the plot window reads them.
 PlotData readPlot(const fs::path& raw, std::size_t index) {
-    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(index);
-    std::vector<PlotVector> vectors;
-    std::vector<std::size_t> chosen{0};
-    for (std::size_t k = 1; k < plot.variables.size(); ++k) {
-        vectors.push_back({plot.variables[k].name, plot.variables[k].type, {}, {}});
-        chosen.push_back(k);
-    }
-    PlotData data(plot.variables[0].name, plot.variables[0].type, plot.complex, std::move(vectors));
-    std::atomic<std::uint64_t> read{0};
-    korvane::plotview::readPlotData(raw.string(), plot, chosen, data, 1, read);
-    return data;
+    return korvane::testing::readPlotAt(raw, index);
 }
 
 std::string paneTitleOf(const ChartLayout& layout, const std::string& name) {

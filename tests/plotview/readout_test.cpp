@@ -51,17 +51,7 @@ bool runDeck(const fs::path& dir, const std::string& name, const std::string& te
 
 // Every vector of plot `index` of a rawfile, read as the plot window reads it.
 PlotData readPlot(const fs::path& raw, std::size_t index) {
-    const korvane::rawfile::Plot plot = korvane::rawfile::Rawfile(raw.string()).plot(index);
-    std::vector<PlotVector> vectors;
-    std::vector<std::size_t> chosen{0};
-    for (std::size_t k = 1; k < plot.variables.size(); ++k) {
-        vectors.push_back({plot.variables[k].name, plot.variables[k].type, {}, {}});
-        chosen.push_back(k);
-    }
-    PlotData data(plot.variables[0].name, plot.variables[0].type, plot.complex, std::move(vectors));
-    std::atomic<std::uint64_t> read{0};
-    korvane::plotview::readPlotData(raw.string(), plot, chosen, data, 1, read);
-    return data;
+    return korvane::testing::readPlotAt(raw, index);
 }
 
 // The readout's cell of one line ("A …", "B …" or "Δ …") without its mark; empty when the

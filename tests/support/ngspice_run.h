@@ -76,32 +76,37 @@ inline int runDeckInto(const std::filesystem::path& folder, const std::string& n
                       folder / (name + ".log"));
 }
 
-// These vectors of the first plot of a rawfile (every one when none are named), read as the
+// These vectors of plot `index` of a rawfile (every one when none are named), read as the
 // plot window reads them; a name the plot lacks throws.
-inline plotview::PlotData readFirstPlot(const std::filesystem::path& raw,
-                                        const std::vector<std::string>& names = {}) {
-    const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(0);
+inline plotview::PlotData readPlotAt(const std::filesystem::path& raw, std::size_t index,
+                                     const std::vector<std::string>& names = {}) {
+    const rawfile::Plot plot = rawfile::Rawfile(raw.string()).plot(index);
     std::vector<plotview::PlotVector> vectors;
     std::vector<std::size_t> chosen{0};
-    const auto choose = [&](std::size_t index) {
-        vectors.push_back({plot.variables[index].name, plot.variables[index].type, {}, {}});
-        chosen.push_back(index);
+    const auto choose = [&](std::size_t variable) {
+        vectors.push_back({plot.variables[variable].name, plot.variables[variable].type, {}, {}});
+        chosen.push_back(variable);
     };
     for (std::size_t k = 1; names.empty() && k < plot.variables.size(); ++k) {
         choose(k);
     }
     for (const std::string& name : names) {
-        const std::size_t index = plot.find(name);
-        if (index >= plot.variables.size()) {
+        const std::size_t variable = plot.find(name);
+        if (variable >= plot.variables.size()) {
             throw std::runtime_error(raw.string() + " holds no " + name);
         }
-        choose(index);
+        choose(variable);
     }
     plotview::PlotData data(plot.variables[0].name, plot.variables[0].type, plot.complex,
                             std::move(vectors));
     std::atomic<std::uint64_t> read{0};
     plotview::readPlotData(raw.string(), plot, chosen, data, 1, read);
     return data;
+}
+
+inline plotview::PlotData readFirstPlot(const std::filesystem::path& raw,
+                                        const std::vector<std::string>& names = {}) {
+    return readPlotAt(raw, 0, names);
 }
 
 }  // namespace korvane::testing
