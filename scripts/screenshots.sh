@@ -186,7 +186,7 @@ kill "${pids[-1]}" 2>/dev/null || true
 plot_example clipper_tran
 # "Spectrum…" at the right end of the expression's row; its dialog's OK is the default, and
 # the dialog has the keys.
-xdotool mousemove --window "$plot_window" 808 370 click 1
+xdotool mousemove --window "$plot_window" 808 386 click 1
 find_window '^Spectrum$' >/dev/null
 sleep 0.5
 xdotool key Return
