@@ -29,6 +29,7 @@
 #include "platform/run_external.h"
 #include "shared/file_checks.h"
 #include "shared/path_rules.h"
+#include "shared/program_options.h"
 #include "shared/simulator.h"
 #include "shared/user_folders.h"
 
@@ -214,11 +215,8 @@ void TForm1::startUp() {
         }
         putIntoEdit1(state_.InputFile);
     } else {
-        std::string joined;
-        for (const std::string& argument : context_.arguments) {
-            joined += (joined.empty() ? "" : " ") + argument;
-        }
-        state_.InputFile = absolutePath(joined, context_.workingDirectory);
+        state_.InputFile =
+            absolutePath(pathOfOperands(context_.arguments), context_.workingDirectory);
         putIntoEdit1(state_.InputFile);
         BatchButtonClick(nullptr);
     }

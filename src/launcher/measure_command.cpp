@@ -78,11 +78,7 @@ std::optional<std::string> measuredDeck(const std::vector<std::string>& argument
     }
     std::vector<std::string> rest(arguments.begin(), option);
     rest.insert(rest.end(), option + 1, arguments.end());
-    std::string deck;
-    for (const std::string& operand : operandsWithoutToolkitOptions(rest)) {
-        deck += (deck.empty() ? "" : " ") + operand;
-    }
-    return deck;
+    return pathOfOperands(operandsWithoutToolkitOptions(rest));
 }
 
 int measureDeck(const std::string& deck, const std::string& simulator, std::ostream& out,

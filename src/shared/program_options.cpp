@@ -95,6 +95,14 @@ std::vector<std::string> operandsOf(std::vector<std::string> arguments) {
     return arguments;
 }
 
+std::string pathOfOperands(const std::vector<std::string>& operands) {
+    std::string path;
+    for (const std::string& operand : operands) {
+        path += (path.empty() ? "" : " ") + operand;
+    }
+    return path;
+}
+
 std::vector<std::string> operandsWithoutToolkitOptions(const std::vector<std::string>& arguments) {
     std::vector<std::string> operands;
     for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -43,6 +43,10 @@ std::vector<std::string> operandsOf(std::vector<std::string> arguments);
 // options, and everything after "--". For a program that answers without the toolkit.
 std::vector<std::string> operandsWithoutToolkitOptions(const std::vector<std::string>& arguments);
 
+// The one path that several operands name: joined with blanks, as a name with blanks that was
+// given unquoted arrives in parts.
+std::string pathOfOperands(const std::vector<std::string>& operands);
+
 // Why no window can open (one line, no line end): no display to show it on, judged from the
 // toolkit's platform (the -platform option, else QT_QPA_PLATFORM) and DISPLAY or
 // WAYLAND_DISPLAY, read through `environment`. Nothing when a window can open, or where the
